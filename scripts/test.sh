@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: unit tests in parallel, then everything that opens a
+# view under one X server.
+set -euo pipefail
+raiz="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$raiz/scripts/setup.sh"
+build="$raiz/build-testes"
+cmake -S "$raiz" -B "$build" -G Ninja -DVELK_WERROR=ON -DVELK_TESTES=ON >/dev/null
+cmake --build "$build"
+jobs=$(nproc)
+if compgen -G "$raiz/interface/*.test.mjs" >/dev/null || compgen -G "$raiz/tests/interface/*.test.mjs" >/dev/null; then
+  node --test "$raiz"/tests/interface/*.test.mjs
+fi
+cd "$build"
+ctest -L unidade -j "$jobs" --output-on-failure --no-tests=ignore
+# One X server for every view-opening test; they share it, so they run a few at a time.
+xvfb-run -a -s "-screen 0 1920x1200x24" \
+  ctest -L 'webkit|e2e' -j "$(( jobs > 4 ? 4 : jobs ))" --output-on-failure --no-tests=ignore

@@ -1,0 +1,20 @@
+#include "comum/erro.hpp"
+
+#include <gtest/gtest.h>
+
+namespace velk {
+namespace {
+
+Resultado<int> interna() { return falha("Permissão negada"); }
+
+TEST(Erro, ContextoMostraSoAFraseDeFora) {
+  auto r = com_contexto(interna(), "Não foi possível salvar.");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().mensagem(), "Não foi possível salvar.");
+  ASSERT_NE(r.error().causa(), nullptr);
+  EXPECT_EQ(r.error().cadeia(), "Não foi possível salvar.: Permissão negada");
+  EXPECT_EQ(com_contexto(Resultado<int>(3), "x").value(), 3);
+}
+
+}  // namespace
+}  // namespace velk
