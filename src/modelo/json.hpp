@@ -1,0 +1,376 @@
+#pragma once
+// The JSON files of the program ("abas.json", "preferencias.json", "configuracoes.json"):
+// a strict reader that keeps each value's place in the text, per-record field tables that
+// drive reading (from text or from an in-memory value), the pretty writer and the value
+// builder, and the atomic file write.
+#include <concepts>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "comum/erro.hpp"
+
+namespace velk::json {
+
+inline constexpr std::size_t sem_posicao = static_cast<std::size_t>(-1);
+inline constexpr int profundidade_maxima = 127;
+
+// One parsed value. Members of an object stay in text order, repeated keys included, so the
+// record readers can refuse a key given twice.
+struct No {
+  enum class Tipo : std::uint8_t { nulo, booleano, inteiro, negativo, flutuante, texto, lista, objeto };
+  Tipo tipo = Tipo::nulo;
+  bool booleano = false;
+  std::uint64_t inteiro = 0;  // tipo inteiro: a number written without fraction or exponent
+  std::int64_t negativo = 0;  // tipo negativo: the same, below zero
+  double flutuante = 0;       // tipo flutuante: any other number
+  std::string texto;
+  std::vector<No> itens;
+  struct Membro;
+  std::vector<Membro> membros;
+  // Byte offsets of the value's first and last byte; sem_posicao for values built in memory.
+  std::size_t inicio = sem_posicao;
+  std::size_t fim = sem_posicao;
+};
+struct No::Membro {
+  std::string chave;
+  std::size_t posicao_chave = sem_posicao;
+  No valor;
+};
+
+// A reader's fault and the byte offset where it stopped (sem_posicao when unknown).
+struct FalhaLeitura {
+  std::string descricao;
+  std::size_t posicao = sem_posicao;
+};
+template <class T>
+using Leitura = std::expected<T, FalhaLeitura>;
+
+// " at line L column C" for an offset of the text, both counted from 1.
+std::string local_no_texto(std::string_view texto, std::size_t posicao);
+Erro erro_de_leitura(const FalhaLeitura& falha, std::string_view texto = {});
+
+// Strict RFC 8259 parse: no byte-order mark, nothing but white space after the value,
+// at most 127 levels of nesting.
+Leitura<No> analisar(std::string_view texto);
+// The same tree, without positions, from a value the program holds in memory.
+No de_nlohmann(const nlohmann::json& valor);
+
+// How a found value is named in reader errors ("integer `5`", "map", …).
+std::string descrever(const No& no);
+FalhaLeitura tipo_invalido(const No& no, std::string_view esperado);
+FalhaLeitura valor_invalido(const No& no, std::string_view esperado);
+
+// Floats in the shortest text that reads back to the same bits, always with a fraction or an
+// exponent ("380.0", "1e16"); not finite values are null.
+std::string texto_flutuante(double valor);
+
+// The pretty layout of the files: two spaces per level, one member per line, no final newline.
+class Escritor {
+ public:
+  void abrir_objeto();
+  void fechar_objeto();
+  void abrir_lista();
+  void fechar_lista();
+  void chave(std::string_view chave);
+  void texto(std::string_view valor);
+  void booleano(bool valor);
+  void inteiro(std::uint64_t valor);
+  void flutuante(double valor);
+  void nulo();
+  const std::string& saida() const { return saida_; }
+  std::string tomar() { return std::move(saida_); }
+
+ private:
+  void antes_do_valor();
+  void recuar();
+  std::string saida_;
+  std::vector<bool> vazio_;  // per open container: nothing written in it yet
+  bool apos_chave_ = false;
+};
+void escrever_texto_json(std::string& saida, std::string_view valor);
+
+// ---- Field tables -------------------------------------------------------------------------
+
+template <class T, class = void>
+struct Tipo;  // reading, writing and value building of one field type
+
+template <class R>
+struct Campo {
+  std::string_view chave;
+  bool obrigatorio = false;
+  Leitura<void> (*ler)(const No&, R&) = nullptr;
+  void (*escrever)(Escritor&, const R&) = nullptr;
+  nlohmann::json (*valor)(const R&) = nullptr;
+};
+
+// A record: its expecting text ("struct Opcoes") and its fields in declaration order.
+// A record type R provides `static const json::Descritor<R>& descritor();` and its default
+// member initialisers are the defaults of absent keys.
+template <class R>
+struct Descritor {
+  std::string_view nome;
+  std::vector<Campo<R>> campos;
+};
+
+enum class Presenca : bool { com_padrao, obrigatorio };
+
+namespace detalhe {
+template <class>
+struct Membro;
+template <class C, class T>
+struct Membro<T C::*> {
+  using Classe = C;
+  using Valor = T;
+};
+}  // namespace detalhe
+
+template <auto M>
+Campo<typename detalhe::Membro<decltype(M)>::Classe> campo(std::string_view chave,
+                                                           Presenca p = Presenca::com_padrao) {
+  using C = typename detalhe::Membro<decltype(M)>::Classe;
+  using T = typename detalhe::Membro<decltype(M)>::Valor;
+  return {chave, p == Presenca::obrigatorio,
+          [](const No& no, C& r) { return Tipo<T>::ler(no, r.*M); },
+          [](Escritor& e, const C& r) { Tipo<T>::escrever(e, r.*M); },
+          [](const C& r) { return Tipo<T>::valor(r.*M); }};
+}
+
+template <class R>
+concept Registrado = requires { { R::descritor() } -> std::same_as<const Descritor<R>&>; };
+
+template <class R>
+Leitura<void> ler_registro(const No& no, R& r) {
+  const Descritor<R>& d = R::descritor();
+  const auto& campos = d.campos;
+  if (no.tipo == No::Tipo::objeto) {
+    std::vector<bool> visto(campos.size(), false);
+    for (const auto& m : no.membros) {
+      std::size_t i = 0;
+      while (i < campos.size() && campos[i].chave != m.chave) ++i;
+      if (i == campos.size()) continue;  // unknown keys are skipped
+      if (visto[i]) return std::unexpected(FalhaLeitura{"duplicate field `" + m.chave + "`", m.posicao_chave});
+      visto[i] = true;
+      if (auto ok = campos[i].ler(m.valor, r); !ok) return ok;
+    }
+    for (std::size_t i = 0; i < campos.size(); ++i)
+      if (campos[i].obrigatorio && !visto[i])
+        return std::unexpected(FalhaLeitura{"missing field `" + std::string(campos[i].chave) + "`", no.fim});
+    return {};
+  }
+  if (no.tipo == No::Tipo::lista) {
+    for (std::size_t i = 0; i < no.itens.size(); ++i) {
+      if (i == campos.size()) {
+        if (no.inicio != sem_posicao) return std::unexpected(FalhaLeitura{"trailing characters", no.itens[i].inicio});
+        return std::unexpected(FalhaLeitura{
+            "invalid length " + std::to_string(no.itens.size()) + ", expected fewer elements in array", sem_posicao});
+      }
+      if (auto ok = campos[i].ler(no.itens[i], r); !ok) return ok;
+    }
+    for (std::size_t i = no.itens.size(); i < campos.size(); ++i)
+      if (campos[i].obrigatorio)
+        return std::unexpected(FalhaLeitura{"invalid length " + std::to_string(no.itens.size()) + ", expected " +
+                                                std::string(d.nome) + " with " + std::to_string(campos.size()) +
+                                                " elements",
+                                            no.fim});
+    return {};
+  }
+  return std::unexpected(tipo_invalido(no, d.nome));
+}
+
+template <class R>
+void escrever_registro(Escritor& e, const R& r) {
+  e.abrir_objeto();
+  for (const auto& c : R::descritor().campos) {
+    e.chave(c.chave);
+    c.escrever(e, r);
+  }
+  e.fechar_objeto();
+}
+
+template <class R>
+nlohmann::json valor_registro(const R& r) {
+  nlohmann::json v = nlohmann::json::object();
+  for (const auto& c : R::descritor().campos) v[std::string(c.chave)] = c.valor(r);
+  return v;
+}
+
+template <Registrado R>
+struct Tipo<R> {
+  static Leitura<void> ler(const No& no, R& r) {
+    R novo{};
+    if (auto ok = ler_registro(no, novo); !ok) return ok;
+    r = std::move(novo);
+    return {};
+  }
+  static void escrever(Escritor& e, const R& r) { escrever_registro(e, r); }
+  static nlohmann::json valor(const R& r) { return valor_registro(r); }
+};
+
+template <>
+struct Tipo<std::string> {
+  static Leitura<void> ler(const No& no, std::string& v);
+  static void escrever(Escritor& e, const std::string& v) { e.texto(v); }
+  static nlohmann::json valor(const std::string& v) { return v; }
+};
+template <>
+struct Tipo<bool> {
+  static Leitura<void> ler(const No& no, bool& v);
+  static void escrever(Escritor& e, bool v) { e.booleano(v); }
+  static nlohmann::json valor(bool v) { return v; }
+};
+template <>
+struct Tipo<double> {
+  static Leitura<void> ler(const No& no, double& v);
+  static void escrever(Escritor& e, double v) { e.flutuante(v); }
+  static nlohmann::json valor(double v);
+};
+
+Leitura<std::uint64_t> ler_inteiro(const No& no, std::uint64_t maximo, std::string_view esperado);
+
+template <class T>
+  requires(std::is_unsigned_v<T> && !std::is_same_v<T, bool>)
+struct Tipo<T> {
+  static constexpr std::string_view esperado = sizeof(T) == 1 ? "u8" : sizeof(T) == 2 ? "u16" : sizeof(T) == 4 ? "u32" : "u64";
+  static Leitura<void> ler(const No& no, T& v) {
+    auto n = ler_inteiro(no, std::numeric_limits<T>::max(), esperado);
+    if (!n) return std::unexpected(n.error());
+    v = static_cast<T>(*n);
+    return {};
+  }
+  static void escrever(Escritor& e, T v) { e.inteiro(v); }
+  static nlohmann::json valor(T v) { return static_cast<std::uint64_t>(v); }
+};
+
+template <class T>
+struct Tipo<std::optional<T>> {
+  static Leitura<void> ler(const No& no, std::optional<T>& v) {
+    if (no.tipo == No::Tipo::nulo) {
+      v.reset();
+      return {};
+    }
+    T novo{};
+    if (auto ok = Tipo<T>::ler(no, novo); !ok) return ok;
+    v = std::move(novo);
+    return {};
+  }
+  static void escrever(Escritor& e, const std::optional<T>& v) {
+    if (v) Tipo<T>::escrever(e, *v);
+    else e.nulo();
+  }
+  static nlohmann::json valor(const std::optional<T>& v) { return v ? Tipo<T>::valor(*v) : nlohmann::json(nullptr); }
+};
+
+template <class T>
+struct Tipo<std::vector<T>> {
+  static Leitura<void> ler(const No& no, std::vector<T>& v) {
+    if (no.tipo != No::Tipo::lista) return std::unexpected(tipo_invalido(no, "a sequence"));
+    std::vector<T> novo(no.itens.size());
+    for (std::size_t i = 0; i < no.itens.size(); ++i)
+      if (auto ok = Tipo<T>::ler(no.itens[i], novo[i]); !ok) return ok;
+    v = std::move(novo);
+    return {};
+  }
+  static void escrever(Escritor& e, const std::vector<T>& v) {
+    e.abrir_lista();
+    for (const auto& x : v) Tipo<T>::escrever(e, x);
+    e.fechar_lista();
+  }
+  static nlohmann::json valor(const std::vector<T>& v) {
+    nlohmann::json a = nlohmann::json::array();
+    for (const auto& x : v) a.push_back(Tipo<T>::valor(x));
+    return a;
+  }
+};
+
+template <class T>
+struct Tipo<std::map<std::string, T>> {
+  static Leitura<void> ler(const No& no, std::map<std::string, T>& v) {
+    if (no.tipo != No::Tipo::objeto) return std::unexpected(tipo_invalido(no, "a map"));
+    std::map<std::string, T> novo;
+    for (const auto& m : no.membros) {
+      T x{};
+      if (auto ok = Tipo<T>::ler(m.valor, x); !ok) return ok;
+      novo.insert_or_assign(m.chave, std::move(x));  // a repeated key keeps its last value
+    }
+    v = std::move(novo);
+    return {};
+  }
+  static void escrever(Escritor& e, const std::map<std::string, T>& v) {
+    e.abrir_objeto();
+    for (const auto& [k, x] : v) {
+      e.chave(k);
+      Tipo<T>::escrever(e, x);
+    }
+    e.fechar_objeto();
+  }
+  static nlohmann::json valor(const std::map<std::string, T>& v) {
+    nlohmann::json o = nlohmann::json::object();
+    for (const auto& [k, x] : v) o[k] = Tipo<T>::valor(x);
+    return o;
+  }
+};
+
+// ---- Whole values and files ---------------------------------------------------------------
+
+// Reads a T from JSON text; errors carry the line and column.
+template <class T>
+Resultado<T> de_texto(std::string_view texto) {
+  auto no = analisar(texto);
+  if (!no) return std::unexpected(erro_de_leitura(no.error(), texto));
+  T v{};
+  if (auto ok = Tipo<T>::ler(*no, v); !ok) return std::unexpected(erro_de_leitura(ok.error(), texto));
+  return v;
+}
+
+// Reads a T from a value held in memory (sent by a panel page); errors have no position.
+template <class T>
+Resultado<T> de_valor(const nlohmann::json& valor) {
+  T v{};
+  if (auto ok = Tipo<T>::ler(de_nlohmann(valor), v); !ok) return std::unexpected(erro_de_leitura(ok.error()));
+  return v;
+}
+
+template <class T>
+std::string para_texto(const T& v) {
+  Escritor e;
+  Tipo<T>::escrever(e, v);
+  return e.tomar();
+}
+
+// In-memory values keep their keys in byte order (nlohmann's default object).
+template <class T>
+nlohmann::json para_valor(const T& v) {
+  return Tipo<T>::valor(v);
+}
+
+// The whole file, or nothing when the system cannot tell its attributes (missing, unreachable).
+Resultado<std::optional<std::string>> ler_arquivo(const std::filesystem::path& caminho);
+// Writes name.json.tmp beside the target (0600, flushed to disk) and renames it over the target.
+Resultado<void> gravar_arquivo(const std::filesystem::path& caminho, std::string_view texto);
+
+template <class R>
+Resultado<std::optional<R>> ler_json(const std::filesystem::path& caminho) {
+  auto bytes = ler_arquivo(caminho);
+  if (!bytes) return std::unexpected(bytes.error());
+  if (!*bytes) return std::optional<R>{};
+  auto r = de_texto<R>(**bytes);
+  if (!r) return std::unexpected(r.error());
+  return std::optional<R>(std::move(*r));
+}
+
+template <class R>
+Resultado<void> gravar_json(const std::filesystem::path& caminho, const R& registro) {
+  return gravar_arquivo(caminho, para_texto(registro));
+}
+
+}  // namespace velk::json
