@@ -1,0 +1,207 @@
+#include "modelo/json.hpp"
+
+#include <sys/stat.h>
+
+#include <bit>
+#include <fstream>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "apoio/pasta_temporaria.hpp"
+
+namespace velk::json {
+namespace {
+
+using teste::PastaTemporaria;
+
+// A small record with every kind of field the files use.
+struct Amostra {
+  std::string nome;
+  std::uint8_t pequeno = 0;
+  std::uint32_t medio = 7;
+  std::uint64_t grande = 0;
+  double real = 1.5;
+  std::optional<std::string> talvez;
+  std::vector<std::string> lista;
+  std::map<std::string, std::uint64_t> mapa;
+
+  bool operator==(const Amostra&) const = default;
+  static const Descritor<Amostra>& descritor() {
+    static const Descritor<Amostra> d{"struct Amostra",
+                                      {campo<&Amostra::nome>("nome", Presenca::obrigatorio),
+                                       campo<&Amostra::pequeno>("pequeno"), campo<&Amostra::medio>("medio"),
+                                       campo<&Amostra::grande>("grande"), campo<&Amostra::real>("real"),
+                                       campo<&Amostra::talvez>("talvez"), campo<&Amostra::lista>("lista"),
+                                       campo<&Amostra::mapa>("mapa")}};
+    return d;
+  }
+};
+
+std::string erro(std::string_view texto) {
+  auto r = de_texto<Amostra>(texto);
+  return r ? "ok" : r.error().mensagem();
+}
+
+TEST(LeitorJson, TextosMalformadosERegistrosInvalidos) {
+  std::string fundo127 = std::string(126, '[') + std::string(126, ']');
+  struct Caso {
+    std::string texto;
+    std::string mensagem;
+  } casos[] = {
+      {"", "EOF while parsing a value at line 1 column 1"},
+      {" \n\t ", "EOF while parsing a value at line 2 column 3"},
+      {"\xEF\xBB\xBF{\"nome\":\"a\"}", "byte order mark is not allowed at line 1 column 1"},
+      {"{\"nome\":\"a\"} x", "trailing characters at line 1 column 14"},
+      {"null", "invalid type: null, expected struct Amostra at line 1 column 1"},
+      {"{\"nome\":\"a\",}", "trailing comma at line 1 column 13"},
+      {"[\"a\",]", "trailing comma at line 1 column 6"},
+      {"{\"nome\":\"a\" // x\n}", "expected `,` or `}` at line 1 column 13"},
+      {"{\"nome\":\"a\",\n \"nome\":\"b\"}", "duplicate field `nome` at line 2 column 2"},
+      {"{\"medio\": 1}", "missing field `nome` at line 1 column 12"},
+      {"{\"nome\": 5}", "invalid type: integer `5`, expected a string at line 1 column 10"},
+      {"{\"nome\":\"a\",\"medio\":1.5}", "invalid type: floating point `1.5`, expected u32 at line 1 column 21"},
+      {"{\"nome\":\"a\",\"medio\":1.0}", "invalid type: floating point `1.0`, expected u32 at line 1 column 21"},
+      {"{\"nome\":\"a\",\"medio\":1e2}", "invalid type: floating point `100.0`, expected u32 at line 1 column 21"},
+      {"{\"nome\":\"a\",\"medio\":-1}", "invalid value: integer `-1`, expected u32 at line 1 column 21"},
+      {"{\"nome\":\"a\",\"medio\":4294967296}", "invalid value: integer `4294967296`, expected u32 at line 1 column 21"},
+      {"{\"nome\":\"a\",\"pequeno\":300}", "invalid value: integer `300`, expected u8 at line 1 column 23"},
+      {"{\"nome\":\"a\",\"real\":null}", "invalid type: null, expected f64 at line 1 column 20"},
+      {"{\"nome\":\"a\",\"real\":\"50\"}", "invalid type: string \"50\", expected f64 at line 1 column 20"},
+      {"{\"nome\":\"a\",\"lista\":[\"x\",7]}", "invalid type: integer `7`, expected a string at line 1 column 26"},
+      {"{\"nome\":\"a\",\"lista\":null}", "invalid type: null, expected a sequence at line 1 column 21"},
+      {"{\"nome\":\"a\",\"mapa\":[]}", "invalid type: sequence, expected a map at line 1 column 20"},
+      {"{\"nome\":\"a\",\"real\":1e400}", "number out of range at line 1 column 20"},
+      {"{\"nome\":\"a\\x\"}", "invalid escape at line 1 column 12"},
+      {"{\"nome\":\"\\ud800\"}", "lone leading surrogate in hex escape at line 1 column 10"},
+      {"{\"nome\":\"a\xff\"}", "invalid unicode code point at line 1 column 11"},
+      {"{\"nome\":\"a\nb\"}", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 11"},
+      {"{\"nome\":01}", "invalid number at line 1 column 10"},
+      {"[]", "invalid length 0, expected struct Amostra with 8 elements at line 1 column 2"},
+      {"[\"a\",0,0,0,0.5,null,[],{},1]", "trailing characters at line 1 column 27"},
+      {"{\"nome\":\"a\",\"x\":" + fundo127 + "}", "ok"},
+      {"{\"nome\":\"a\",\"x\":[" + fundo127 + "]}", "recursion limit exceeded at line 1 column 143"},
+  };
+  for (const auto& c : casos) EXPECT_EQ(erro(c.texto), c.mensagem) << c.texto;
+}
+
+TEST(LeitorJson, FormasAceitas) {
+  auto r = de_texto<Amostra>(
+      "{\"extra\": {\"a\": [1, {}]}, \"Nome\": 3, \"nome\": \"\\u00e9\\ud83d\\ude00/\", \"real\": 380,"
+      " \"grande\": 18446744073709551615, \"talvez\": null, \"mapa\": {\"k\": 1, \"k\": 2}}");
+  ASSERT_TRUE(r) << r.error().mensagem();
+  EXPECT_EQ(r->nome, "é😀/");
+  EXPECT_EQ(r->real, 380.0);
+  EXPECT_EQ(r->grande, UINT64_MAX);
+  EXPECT_EQ(r->medio, 7u);  // absent keys keep their defaults
+  EXPECT_FALSE(r->talvez);
+  EXPECT_EQ(r->mapa.at("k"), 2u);
+
+  auto posicional = de_texto<Amostra>("[\"b\", 1, 2]");
+  ASSERT_TRUE(posicional);
+  EXPECT_EQ(posicional->nome, "b");
+  EXPECT_EQ(posicional->medio, 2u);
+  EXPECT_EQ(posicional->real, 1.5);
+
+  // Values held in memory have no position; too many elements is a length error there.
+  auto valor = de_valor<Amostra>(nlohmann::json::array({"a", 0, 0, 0, 0.5, nullptr, nlohmann::json::array(),
+                                                        nlohmann::json::object(), 1}));
+  ASSERT_FALSE(valor);
+  EXPECT_EQ(valor.error().mensagem(), "invalid length 9, expected fewer elements in array");
+  auto tipo = de_valor<Amostra>(nlohmann::json{{"nome", "a"}, {"medio", 1.0}});
+  ASSERT_FALSE(tipo);
+  EXPECT_EQ(tipo.error().mensagem(), "invalid type: floating point `1.0`, expected u32");
+}
+
+TEST(EscritorJson, LayoutEValores) {
+  Amostra a{.nome = "q\"\\/\b\f\n\r\t\x01\x1f\x7f é"};
+  a.lista = {"x"};
+  a.mapa = {{"b", 2}};
+  EXPECT_EQ(para_texto(a),
+            "{\n"
+            "  \"nome\": \"q\\\"\\\\/\\b\\f\\n\\r\\t\\u0001\\u001f\x7f é\",\n"
+            "  \"pequeno\": 0,\n"
+            "  \"medio\": 7,\n"
+            "  \"grande\": 0,\n"
+            "  \"real\": 1.5,\n"
+            "  \"talvez\": null,\n"
+            "  \"lista\": [\n"
+            "    \"x\"\n"
+            "  ],\n"
+            "  \"mapa\": {\n"
+            "    \"b\": 2\n"
+            "  }\n"
+            "}");
+  Amostra vazia{.nome = ""};
+  EXPECT_NE(para_texto(vazia).find("\"lista\": [],\n  \"mapa\": {}\n}"), std::string::npos);
+  // In-memory values keep their keys in byte order.
+  EXPECT_EQ(para_valor(a).dump().substr(0, 9), "{\"grande\"");
+  EXPECT_EQ(de_valor<Amostra>(para_valor(a)).value(), a);
+  EXPECT_EQ(de_texto<Amostra>(para_texto(a)).value(), a);
+}
+
+TEST(EscritorJson, Flutuantes) {
+  struct Caso {
+    double valor;
+    const char* texto;
+  } casos[] = {{100.0, "100.0"}, {380.0, "380.0"}, {1.0, "1.0"}, {-0.0, "-0.0"},
+               {0.30000000000000004, "0.30000000000000004"}, {1e16, "1e16"}, {0.1, "0.1"},
+               {std::numeric_limits<double>::infinity(), "null"}, {std::nan(""), "null"}};
+  for (const auto& c : casos) EXPECT_EQ(texto_flutuante(c.valor), c.texto) << c.texto;
+
+  std::mt19937_64 gerador(12345);
+  for (int i = 0; i < 20000; ++i) {
+    double d = std::bit_cast<double>(gerador());
+    if (!std::isfinite(d)) continue;
+    Amostra a{.nome = "x", .real = d};
+    auto volta = de_texto<Amostra>(para_texto(a));
+    ASSERT_TRUE(volta) << texto_flutuante(d);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(volta->real), std::bit_cast<std::uint64_t>(d)) << texto_flutuante(d);
+  }
+}
+
+TEST(ArquivoJson, GravacaoAtomica) {
+  PastaTemporaria tmp;
+  auto alvo = tmp.caminho() / "a" / "b" / "abas.json";
+  Amostra a{.nome = "um"};
+  ASSERT_TRUE(gravar_json(alvo, a));  // missing folders are created, private to the user
+  struct stat st {};
+  ASSERT_EQ(::stat((tmp.caminho() / "a").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(::stat(alvo.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(ler_json<Amostra>(alvo).value().value(), a);
+
+  // A leftover temporary file from an earlier failure is overwritten and moved.
+  auto tmpfile = tmp.caminho() / "a" / "b" / "abas.json.tmp";
+  { std::ofstream(tmpfile) << "lixo lixo lixo lixo lixo lixo lixo lixo lixo"; }
+  ::chmod(tmpfile.c_str(), 0644);
+  a.nome = "dois";
+  ASSERT_TRUE(gravar_json(alvo, a));
+  EXPECT_FALSE(std::filesystem::exists(tmpfile));
+  EXPECT_EQ(ler_json<Amostra>(alvo).value()->nome, "dois");
+  ASSERT_EQ(::stat(alvo.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // A failed move (the target is a folder that is not empty) leaves the old content alone.
+  auto pasta_alvo = tmp.caminho() / "c" / "abas.json";
+  std::filesystem::create_directories(pasta_alvo / "dentro");
+  auto falhou = gravar_json(pasta_alvo, a);
+  ASSERT_FALSE(falhou);
+  EXPECT_TRUE(std::filesystem::is_directory(pasta_alvo / "dentro"));
+  EXPECT_TRUE(std::filesystem::exists(tmp.caminho() / "c" / "abas.json.tmp"));
+  EXPECT_NE(falhou.error().mensagem().find("(os error"), std::string::npos);
+
+  auto sem_pasta = gravar_json(std::filesystem::path("abas.json"), a);
+  ASSERT_FALSE(sem_pasta);
+  EXPECT_EQ(sem_pasta.error().mensagem(), "Pasta inválida");
+
+  // A missing file is "no file", and reading creates nothing.
+  auto ausente = ler_json<Amostra>(tmp.caminho() / "nada" / "abas.json");
+  ASSERT_TRUE(ausente);
+  EXPECT_FALSE(*ausente);
+  EXPECT_FALSE(std::filesystem::exists(tmp.caminho() / "nada"));
+}
+
+}  // namespace
+}  // namespace velk::json
