@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "apoio/pasta_temporaria.hpp"
+
 namespace velk {
 namespace {
 
@@ -26,13 +28,6 @@ std::string conteudo(const fs::path& p) {
 
 class ChaveUsuarioTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string modelo = (fs::temp_directory_path() / "chave-usuario-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(modelo.data()), nullptr);
-    raiz_ = modelo;
-  }
-  void TearDown() override { fs::remove_all(raiz_); }
-
   fs::path pasta() const { return raiz_ / "config" / "chave"; }
   fs::path arquivo() const { return pasta() / std::string(ChaveUsuario::nome_arquivo); }
   static unsigned modo(const fs::path& p) {
@@ -41,7 +36,8 @@ class ChaveUsuarioTest : public ::testing::Test {
     return st.st_mode & 07777;
   }
 
-  fs::path raiz_;
+  teste::PastaTemporaria temporaria_;
+  const fs::path& raiz_ = temporaria_.caminho();
 };
 
 TEST_F(ChaveUsuarioTest, SelaEAbreComChaveCriadaUmaVezComPermissoesPrivadas) {
