@@ -1,0 +1,155 @@
+#include "verificacao/servidor_teste.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <thread>
+
+#include <fmt/format.h>
+
+namespace velk {
+
+namespace {
+
+constexpr std::string_view kPrefixoSegurado = "GET /game/godfather ";
+constexpr std::size_t kTamanhoLeitura = 4096;
+// What a client may still send after its answer before the connection is closed anyway.
+constexpr std::size_t kLimiteDescarte = 1 << 20;
+
+std::string texto_errno(int erro) { return std::system_category().message(erro); }
+
+void definir_tempo_leitura(int fd, std::chrono::milliseconds tempo) {
+  timeval tv{};
+  tv.tv_sec = static_cast<time_t>(tempo.count() / 1000);
+  tv.tv_usec = static_cast<suseconds_t>((tempo.count() % 1000) * 1000);
+  // A failure only leaves the blocking read without a limit.
+  (void)setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+}
+
+// One read of at most 4096 bytes; an error or the time-out counts as an empty request.
+std::string ler_pedido(int fd) {
+  std::array<char, kTamanhoLeitura> buffer{};
+  for (;;) {
+    ssize_t n = recv(fd, buffer.data(), buffer.size(), 0);
+    if (n >= 0) return std::string(buffer.data(), static_cast<std::size_t>(n));
+    if (errno != EINTR) return {};
+  }
+}
+
+void esperar_marcador(const std::filesystem::path& marcador, const TemposServidorTeste& tempos) {
+  const auto limite = std::chrono::steady_clock::now() + tempos.limite_espera;
+  for (;;) {
+    std::error_code erro;
+    if (std::filesystem::exists(marcador, erro)) return;
+    if (std::chrono::steady_clock::now() >= limite) return;
+    std::this_thread::sleep_for(tempos.intervalo_marcador);
+  }
+}
+
+// Writes everything; a client that went away must not raise SIGPIPE, so MSG_NOSIGNAL.
+void enviar_tudo(int fd, std::string_view dados) {
+  while (!dados.empty()) {
+    ssize_t n = send(fd, dados.data(), dados.size(), MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    dados.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// Closing with unread request bytes would reset the connection and could drop the answer on the
+// client's side: send our FIN first, then read what is left until the client closes.
+void encerrar(int fd, std::chrono::milliseconds tempo) {
+  if (shutdown(fd, SHUT_WR) != 0) return;
+  definir_tempo_leitura(fd, tempo);
+  const auto limite = std::chrono::steady_clock::now() + tempo;
+  std::array<char, kTamanhoLeitura> buffer{};
+  std::size_t descartados = 0;
+  while (descartados < kLimiteDescarte && std::chrono::steady_clock::now() < limite) {
+    ssize_t n = recv(fd, buffer.data(), buffer.size(), 0);
+    if (n == 0) return;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    descartados += static_cast<std::size_t>(n);
+  }
+}
+
+void atender(int fd, const ServidorPaginaTeste& servidor, std::string_view resposta) {
+  definir_tempo_leitura(fd, servidor.tempos.tempo_leitura);
+  const std::string pedido = ler_pedido(fd);
+  // Only the path plus the space matters, so "/game/godfather/duel" and query strings go through.
+  if (servidor.segurar && pedido.size() > 19 && pedido.starts_with(kPrefixoSegurado)) {
+    esperar_marcador(servidor.marcador, servidor.tempos);
+  }
+  enviar_tudo(fd, resposta);
+  encerrar(fd, servidor.tempos.tempo_leitura);
+}
+
+}  // namespace
+
+Soquete& Soquete::operator=(Soquete&& outro) noexcept {
+  if (this != &outro) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = outro.soltar();
+  }
+  return *this;
+}
+
+Soquete::~Soquete() {
+  if (fd_ >= 0) close(fd_);
+}
+
+Resultado<OuvinteLocal> abrir_ouvinte_local() {
+  Soquete ouvinte(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!ouvinte) return falha(fmt::format("socket: {}", texto_errno(errno)));
+  sockaddr_in endereco{};
+  endereco.sin_family = AF_INET;
+  endereco.sin_port = 0;
+  endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(ouvinte.get(), reinterpret_cast<const sockaddr*>(&endereco), sizeof endereco) != 0) {
+    return falha(fmt::format("bind 127.0.0.1:0: {}", texto_errno(errno)));
+  }
+  if (listen(ouvinte.get(), 128) != 0) return falha(fmt::format("listen: {}", texto_errno(errno)));
+  socklen_t tamanho = sizeof endereco;
+  if (getsockname(ouvinte.get(), reinterpret_cast<sockaddr*>(&endereco), &tamanho) != 0) {
+    return falha(fmt::format("getsockname: {}", texto_errno(errno)));
+  }
+  std::array<char, INET_ADDRSTRLEN> ip{};
+  if (!inet_ntop(AF_INET, &endereco.sin_addr, ip.data(), ip.size())) {
+    return falha(fmt::format("inet_ntop: {}", texto_errno(errno)));
+  }
+  return OuvinteLocal{std::move(ouvinte), fmt::format("{}:{}", ip.data(), ntohs(endereco.sin_port))};
+}
+
+std::string resposta_pagina_teste(std::string_view pagina) {
+  return fmt::format(
+      "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: {}\r\n"
+      "Connection: close\r\n\r\n{}",
+      pagina.size(), pagina);
+}
+
+void servidor_pagina_teste(ServidorPaginaTeste servidor) {
+  const std::string resposta = resposta_pagina_teste(servidor.pagina);
+  for (;;) {
+    int fd = accept4(servidor.ouvinte.get(), nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) {
+      // A signal or a client that gave up before it was accepted is no reason to stop serving.
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return;
+    }
+    Soquete conexao(fd);
+    atender(conexao.get(), servidor, resposta);
+  }
+}
+
+}  // namespace velk

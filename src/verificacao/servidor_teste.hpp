@@ -1,0 +1,66 @@
+#pragma once
+// The mock game server of the verification mode: every request on the loopback listener gets
+// the mock game page. Its one piece of logic is the hold of the opening scenario.
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "comum/erro.hpp"
+
+namespace velk {
+
+// An owned socket descriptor, closed when dropped.
+class Soquete {
+ public:
+  Soquete() = default;
+  explicit Soquete(int fd) : fd_(fd) {}
+  Soquete(Soquete&& outro) noexcept : fd_(outro.soltar()) {}
+  Soquete& operator=(Soquete&& outro) noexcept;
+  Soquete(const Soquete&) = delete;
+  Soquete& operator=(const Soquete&) = delete;
+  ~Soquete();
+
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  int soltar() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// The times of the server; tests shorten them.
+struct TemposServidorTeste {
+  std::chrono::milliseconds limite_espera{15000};   // longest hold of a godfather request
+  std::chrono::milliseconds intervalo_marcador{30};  // poll of the release marker
+  std::chrono::milliseconds tempo_leitura{2000};     // receive time-out of a connection
+};
+
+struct ServidorPaginaTeste {
+  std::string pagina;               // the page with its constants filled in, UTF-8
+  Soquete ouvinte;                // bound to 127.0.0.1 and listening
+  std::filesystem::path marcador;   // "liberar-pagina" in the run's data folder
+  bool segurar = false;             // "--cenario=abertura"
+  TemposServidorTeste tempos;
+};
+
+struct OuvinteLocal {
+  Soquete ouvinte;
+  std::string endereco;  // "127.0.0.1:<port>"
+};
+
+// A TCP listener on 127.0.0.1 with a port the system chooses (backlog 128).
+Resultado<OuvinteLocal> abrir_ouvinte_local();
+
+// The reply to every request: status line, headers and the page.
+std::string resposta_pagina_teste(std::string_view pagina);
+
+// The server thread's body. Serves one connection at a time until accepting fails (for instance
+// after the listener was shut down), then closes the listener and returns.
+void servidor_pagina_teste(ServidorPaginaTeste servidor);
+
+}  // namespace velk
