@@ -1,0 +1,70 @@
+#include "modelo/importacao.hpp"
+
+#include <sys/stat.h>
+
+#include <ostream>
+
+#include "modelo/json.hpp"
+#include "modelo/registro.hpp"
+
+namespace velk {
+
+namespace {
+
+bool existe(const std::filesystem::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0;
+}
+
+Resultado<void> criar_pasta(const std::filesystem::path& pasta) {
+  std::error_code ec;
+  std::filesystem::create_directories(pasta, ec);
+  if (ec) return falha(ec.message());
+  std::filesystem::permissions(pasta, std::filesystem::perms::owner_all, ec);
+  return {};
+}
+
+// Byte for byte, replacing a file of that name.
+Resultado<void> copiar_preferencias(const std::filesystem::path& de, const std::filesystem::path& para) {
+  auto bytes = json::ler_arquivo(de / "preferencias.json");
+  if (!bytes) return std::unexpected(bytes.error());
+  if (!*bytes) return {};
+  return json::gravar_arquivo(para / "preferencias.json", **bytes);
+}
+
+Resultado<void> importar(const std::filesystem::path& dados, const std::filesystem::path& legada) {
+  if (auto ok = criar_pasta(dados); !ok) return ok;
+  if (existe(legada / "abas.json")) {
+    auto registro = carregar_registro(legada);
+    if (!registro) return std::unexpected(registro.error());
+    for (const Aba& aba : registro->abas) {
+      auto antiga = pasta_do_perfil(legada, registro->abas, aba.id);
+      if (!antiga) return std::unexpected(antiga.error());
+      auto nova = pasta_do_perfil(dados, registro->abas, aba.id);
+      if (!nova) return std::unexpected(nova.error());
+      if (auto ok = criar_pasta(*nova); !ok) return ok;
+      if (existe(*antiga / "preferencias.json"))
+        if (auto ok = copiar_preferencias(*antiga, *nova); !ok) return ok;
+    }
+    // Written last: a start that finds "abas.json" does not import again.
+    return salvar_registro(*registro, dados);
+  }
+  if (existe(legada / "preferencias.json")) {
+    if (auto ok = copiar_preferencias(legada, dados); !ok) return ok;
+    auto registro = carregar_registro(dados);
+    if (!registro) return std::unexpected(registro.error());
+    return salvar_registro(*registro, dados);
+  }
+  return {};
+}
+
+}  // namespace
+
+void importar_dados_antigos(const std::filesystem::path& pasta_dados, const std::filesystem::path& pasta_legada,
+                            std::ostream& erros) {
+  if (existe(pasta_dados / "abas.json") || !existe(pasta_legada)) return;
+  if (auto ok = importar(pasta_dados, pasta_legada); !ok)
+    erros << "Não foi possível importar configurações: " << ok.error().mensagem() << '\n';
+}
+
+}  // namespace velk

@@ -1,0 +1,97 @@
+#include "modelo/importacao.hpp"
+
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "apoio/pasta_temporaria.hpp"
+#include "modelo/registro.hpp"
+
+namespace velk {
+namespace {
+
+using teste::PastaTemporaria;
+namespace fs = std::filesystem;
+
+std::string ler(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void escrever(const fs::path& p, std::string_view texto) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << texto;
+}
+
+struct Cenario {
+  PastaTemporaria tmp;
+  fs::path dados = tmp.caminho() / "Pellucar Velk";
+  fs::path legada = tmp.caminho() / "Pellucar";
+  std::ostringstream erros;
+  void importar() { importar_dados_antigos(dados, legada, erros); }
+};
+
+TEST(Importacao, RegistroComTresAbas) {
+  Cenario c;
+  escrever(c.legada / "abas.json",
+           R"({"ativa":"zz","abas":[{"id":"principal","nome":"P","aberta":true,"legada":true},)"
+           R"({"id":"a","nome":"A","aberta":true},{"id":"b","nome":"B","aberta":false}]})");
+  escrever(c.legada / "preferencias.json", "{\"p\": 1}");
+  escrever(c.legada / "perfis/a/preferencias.json", "{\"a\": 1}");
+  escrever(c.legada / "perfis/a/missoes.log", "x");
+  escrever(c.legada / "configuracoes.json", "[]");
+  c.importar();
+  EXPECT_EQ(c.erros.str(), "");
+  auto r = carregar_registro(c.dados);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->abas.size(), 3u);
+  EXPECT_EQ(ler(c.dados / "abas.json").find("\"ativa\": \"principal\""), 4u);  // repaired
+  EXPECT_EQ(ler(c.dados / "preferencias.json"), "{\"p\": 1}");
+  EXPECT_EQ(ler(c.dados / "perfis/a/preferencias.json"), "{\"a\": 1}");
+  EXPECT_TRUE(fs::is_directory(c.dados / "perfis/b"));
+  EXPECT_TRUE(fs::is_empty(c.dados / "perfis/b"));
+  EXPECT_FALSE(fs::exists(c.dados / "perfis/a/missoes.log"));
+  EXPECT_FALSE(fs::exists(c.dados / "configuracoes.json"));
+
+  // Once "abas.json" is there, the older folder is not looked at again.
+  escrever(c.legada / "perfis/a/preferencias.json", "{\"a\": 2}");
+  c.importar();
+  EXPECT_EQ(ler(c.dados / "perfis/a/preferencias.json"), "{\"a\": 1}");
+}
+
+TEST(Importacao, CasosSemRegistro) {
+  {
+    Cenario c;  // no older folder: nothing created
+    c.importar();
+    EXPECT_FALSE(fs::exists(c.dados));
+  }
+  {
+    Cenario c;  // only the single profile
+    escrever(c.legada / "preferencias.json", "{\"s\": 1}");
+    c.importar();
+    EXPECT_EQ(ler(c.dados / "preferencias.json"), "{\"s\": 1}");
+    EXPECT_EQ(carregar_registro(c.dados).value(), registro_padrao());
+    EXPECT_TRUE(fs::exists(c.dados / "abas.json"));
+  }
+  {
+    Cenario c;  // neither file: the data folder is created and stays empty
+    fs::create_directories(c.legada);
+    c.importar();
+    EXPECT_TRUE(fs::is_directory(c.dados));
+    EXPECT_TRUE(fs::is_empty(c.dados));
+  }
+  {
+    Cenario c;  // a bad id: the line on standard error, no file copied
+    escrever(c.legada / "abas.json", R"({"abas":[{"id":"a_b","nome":"A","aberta":true}]})");
+    c.importar();
+    EXPECT_EQ(c.erros.str(), "Não foi possível importar configurações: Registro de abas inválido.\n");
+    EXPECT_TRUE(fs::is_directory(c.dados));
+    EXPECT_TRUE(fs::is_empty(c.dados));
+  }
+}
+
+}  // namespace
+}  // namespace velk
