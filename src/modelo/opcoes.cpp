@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::string_view separador_rotulo = " · ";
 
-// The pieces of a food label before the first and the second separator.
+// The name and the tier of a food label (its first two segments).
 std::pair<std::string_view, std::string_view> nome_e_nivel(std::string_view rotulo) {
   auto p = rotulo.find(separador_rotulo);
   if (p == std::string_view::npos) return {rotulo, {}};

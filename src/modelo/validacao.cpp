@@ -74,7 +74,7 @@ std::vector<std::string_view> separar_lista(std::string_view texto) {
 }
 
 Resultado<void> validar_opcoes(Opcoes& o) {
-  // Duel classes: every piece known, then rewritten in table order; all three is "every class".
+  // Duel classes: every one known, then rewritten in table order; all three is "every class".
   auto pecas = separar_lista(o.classeDuelo);
   if (!std::ranges::all_of(pecas, [](std::string_view p) { return na_lista(CLASSES_DUELO, p); }))
     return falha("Confira as classes escolhidas para os duelos.");

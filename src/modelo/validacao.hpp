@@ -19,7 +19,7 @@ inline constexpr std::array<std::string_view, 2> TIPOS_FALHAS_SURVIVAL{"consecut
 // the caller drops them. Validating normalised options again changes nothing.
 Resultado<void> validar_opcoes(Opcoes& opcoes);
 
-// The non-empty pieces between commas, untrimmed, as views into the text.
+// The non-empty segments between commas, untrimmed, as views into the text.
 std::vector<std::string_view> separar_lista(std::string_view texto);
 
 }  // namespace velk
