@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "apoio/pasta_temporaria.hpp"
+#include "modelo/cofre.hpp"
+#include "modelo/dados.hpp"
 #include "modelo/registro.hpp"
 
 namespace velk {
@@ -91,6 +93,38 @@ TEST(Importacao, CasosSemRegistro) {
     EXPECT_TRUE(fs::is_directory(c.dados));
     EXPECT_TRUE(fs::is_empty(c.dados));
   }
+}
+
+}  // namespace
+}  // namespace velk
+
+namespace velk {
+namespace {
+
+// Lays out the older edition's folder with one tab whose saved login was sealed the old way.
+void preparar_pasta_antiga(const ChaveUsuario& chave, const fs::path& legada, std::string_view usuario,
+                           std::string_view senha) {
+  auto cifrada = selar_senha_antiga(chave, legada, senha);
+  ASSERT_TRUE(cifrada) << cifrada.error().mensagem();
+  Dados dados;
+  dados.conta = Conta{std::string(usuario), *cifrada, true, ""};
+  ASSERT_TRUE(salvar_preferencias(dados, legada));
+  ASSERT_TRUE(salvar_registro(registro_padrao(), legada));
+}
+
+TEST(Importacao, SenhaAntigaAbreDepoisDaImportacao) {
+  Cenario c;
+  ChaveUsuario chave(c.tmp.caminho() / "chave");
+  preparar_pasta_antiga(chave, c.legada, "jogador", "sëgredo");
+  c.importar();
+  ASSERT_EQ(c.erros.str(), "");
+  auto dados = carregar_preferencias(c.dados);
+  ASSERT_TRUE(dados);
+  ASSERT_TRUE(dados->conta);
+  EXPECT_EQ(dados->conta->formato, "");
+  auto senha = abrir_senha(chave, dados->conta->cifrada, dados->conta->formato, c.legada);
+  ASSERT_TRUE(senha) << senha.error().mensagem();
+  EXPECT_EQ(senha->texto(), "sëgredo");
 }
 
 }  // namespace
