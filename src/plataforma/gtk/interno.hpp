@@ -1,0 +1,61 @@
+#pragma once
+// Inside the GTK/WebKit implementation of plataforma/janelas.hpp only. Everything here runs on
+// the main thread (checked by VELK_NA_PRINCIPAL).
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "plataforma/janelas.hpp"
+
+namespace velk::janelas::interno {
+
+// Aborts with a message when a GTK or WebKit call would run off the main thread. Always on: a
+// GTK call from another thread is a bug that would otherwise show up as a rare crash.
+void exigir_principal(const char* funcao);
+#define VELK_NA_PRINCIPAL() ::velk::janelas::interno::exigir_principal(__func__)
+
+struct Janela {
+  std::string rotulo;
+  GtkWindow* janela = nullptr;  // owned by GTK (toplevels are kept by GTK until destroyed)
+  GtkLayout* layout = nullptr;
+  TratadorJanela tratador;
+  std::optional<std::string> dono;
+  bool sempre_no_topo = false;
+  int largura = 0;  // last inner size reported
+  int altura = 0;
+  bool minimizada = false;
+  bool maximizada = false;
+};
+
+struct View {
+  std::string rotulo;
+  std::string janela;
+  WebKitWebView* view = nullptr;  // owned by its window's layout
+  bool painel = false;
+  Retangulo area;
+  FiltroNavegacao filtro;
+};
+
+using MapaJanelas = std::map<std::string, std::unique_ptr<Janela>, std::less<>>;
+using MapaViews = std::map<std::string, std::unique_ptr<View>, std::less<>>;
+MapaJanelas& janelas();
+MapaViews& views();
+Janela* achar_janela(std::string_view rotulo);
+View* achar_view(std::string_view rotulo);
+
+std::string texto_sem_janela(std::string_view rotulo);
+std::string texto_sem_view(std::string_view rotulo);
+
+// After a layout change in a window that is not mapped: GTK does not allocate sizes there, and
+// a view without an allocation has a 0x0 viewport, so the layer allocates them itself.
+void alocar_se_oculta(Janela& janela);
+
+// Removes from the registry the views of a window that is being destroyed.
+void esquecer_views_da_janela(std::string_view janela);
+
+}  // namespace velk::janelas::interno

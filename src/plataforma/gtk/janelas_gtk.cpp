@@ -1,0 +1,444 @@
+// Windows: GtkWindow with a GtkLayout, their events, and the X11 read-backs.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <fmt/format.h>
+#include <gdk/gdkx.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "plataforma/gtk/interno.hpp"
+
+namespace velk::janelas {
+
+namespace interno {
+
+MapaJanelas& janelas() {
+  static MapaJanelas mapa;
+  return mapa;
+}
+
+MapaViews& views() {
+  static MapaViews mapa;
+  return mapa;
+}
+
+Janela* achar_janela(std::string_view rotulo) {
+  VELK_NA_PRINCIPAL();
+  auto it = janelas().find(rotulo);
+  return it == janelas().end() ? nullptr : it->second.get();
+}
+
+View* achar_view(std::string_view rotulo) {
+  VELK_NA_PRINCIPAL();
+  auto it = views().find(rotulo);
+  return it == views().end() ? nullptr : it->second.get();
+}
+
+std::string texto_sem_janela(std::string_view rotulo) {
+  return fmt::format("Janela {} não existe.", rotulo);
+}
+
+std::string texto_sem_view(std::string_view rotulo) {
+  return fmt::format("Webview {} não existe.", rotulo);
+}
+
+void alocar_se_oculta(Janela& j) {
+  VELK_NA_PRINCIPAL();
+  GtkWidget* w = GTK_WIDGET(j.janela);
+  if (gtk_widget_get_mapped(w)) return;
+  gtk_widget_realize(w);
+  for (auto& [rotulo, v] : views()) {
+    if (v->janela == j.rotulo && gtk_widget_get_visible(GTK_WIDGET(v->view))) {
+      gtk_widget_realize(GTK_WIDGET(v->view));
+    }
+  }
+  int largura = 0, altura = 0;
+  gtk_window_get_size(j.janela, &largura, &altura);
+  gtk_widget_get_preferred_size(w, nullptr, nullptr);
+  GtkAllocation a{0, 0, std::max(largura, 1), std::max(altura, 1)};
+  gtk_widget_size_allocate(w, &a);
+}
+
+void esquecer_views_da_janela(std::string_view janela) {
+  VELK_NA_PRINCIPAL();
+  auto& mapa = views();
+  for (auto it = mapa.begin(); it != mapa.end();) {
+    if (it->second->janela == janela) {
+      it = mapa.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace interno
+
+using namespace interno;
+
+namespace {
+
+const char* const chave_rotulo = "velk-rotulo";
+
+std::string rotulo_de(gpointer objeto) {
+  auto* r = static_cast<const char*>(g_object_get_data(G_OBJECT(objeto), chave_rotulo));
+  return r ? r : "";
+}
+
+// Calls the window's handler with a copy of it, so that the handler may change the registry.
+bool avisar(const std::string& rotulo, EventoJanela evento) {
+  Janela* j = achar_janela(rotulo);
+  if (!j || !j->tratador) return true;
+  TratadorJanela tratador = j->tratador;
+  evento.rotulo = rotulo;
+  return tratador(evento);
+}
+
+gboolean ao_pedir_fechamento(GtkWidget* w, GdkEvent*, gpointer) {
+  EventoJanela e{TipoEventoJanela::fechar_pedido, {}};
+  bool permitir = avisar(rotulo_de(w), e);
+  return permitir ? FALSE : TRUE;  // TRUE stops the close
+}
+
+void ao_destruir(GtkWidget* w, gpointer) {
+  std::string rotulo = rotulo_de(w);
+  auto it = janelas().find(rotulo);
+  if (it == janelas().end() || GTK_WIDGET(it->second->janela) != w) return;
+  TratadorJanela tratador = std::move(it->second->tratador);
+  esquecer_views_da_janela(rotulo);
+  janelas().erase(it);
+  if (tratador) tratador(EventoJanela{TipoEventoJanela::destruida, rotulo});
+}
+
+void ao_alocar(GtkWidget* w, GdkRectangle* area, gpointer) {
+  std::string rotulo = rotulo_de(w);
+  Janela* j = achar_janela(rotulo);
+  if (!j) return;
+  int largura = area->width, altura = area->height;
+  if (largura == j->largura && altura == j->altura) return;
+  j->largura = largura;
+  j->altura = altura;
+  EventoJanela e{TipoEventoJanela::redimensionada, {}, largura, altura, j->minimizada, j->maximizada};
+  avisar(rotulo, e);
+}
+
+gboolean ao_mudar_estado(GtkWidget* w, GdkEventWindowState* ev, gpointer) {
+  std::string rotulo = rotulo_de(w);
+  Janela* j = achar_janela(rotulo);
+  if (!j) return FALSE;
+  auto mascara = GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_MAXIMIZED;
+  if (!(ev->changed_mask & mascara)) return FALSE;
+  j->minimizada = (ev->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  j->maximizada = (ev->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+  EventoJanela e{TipoEventoJanela::estado, {}, j->largura, j->altura, j->minimizada, j->maximizada};
+  avisar(rotulo, e);
+  return FALSE;
+}
+
+gboolean ao_focar(GtkWidget* w, GdkEventFocus*, gpointer) {
+  avisar(rotulo_de(w), EventoJanela{TipoEventoJanela::foco, {}});
+  return FALSE;
+}
+
+Display* display_x11() { return gdk_x11_display_get_xdisplay(gdk_display_get_default()); }
+
+Window xid_de(Janela& j) {
+  gtk_widget_realize(GTK_WIDGET(j.janela));
+  GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(j.janela));
+  return gw ? gdk_x11_window_get_xid(gw) : 0;
+}
+
+std::vector<Atom> ler_atomos(Window xid, Atom propriedade) {
+  std::vector<Atom> atomos;
+  Atom tipo = 0;
+  int formato = 0;
+  unsigned long quantos = 0, resto = 0;
+  unsigned char* dados = nullptr;
+  gdk_x11_display_error_trap_push(gdk_display_get_default());
+  int r = XGetWindowProperty(display_x11(), xid, propriedade, 0, 1024, False, XA_ATOM, &tipo,
+                             &formato, &quantos, &resto, &dados);
+  gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
+  if (r == Success && dados) {
+    if (tipo == XA_ATOM && formato == 32) {
+      auto* lista = reinterpret_cast<Atom*>(dados);  // format 32 is stored as long
+      atomos.assign(lista, lista + quantos);
+    }
+    XFree(dados);
+  }
+  return atomos;
+}
+
+// With no window manager to act on the request (or before the window is mapped), the state
+// property is written here, as GDK would at map time, so that the read-back tells the truth.
+void escrever_estado_acima(Janela& j, bool sim) {
+  GtkWidget* w = GTK_WIDGET(j.janela);
+  GdkScreen* tela = gtk_widget_get_screen(w);
+  bool gerenciada = gtk_widget_get_mapped(w) &&
+                    gdk_x11_screen_supports_net_wm_hint(
+                        tela, gdk_atom_intern_static_string("_NET_WM_STATE_ABOVE"));
+  if (gerenciada) return;
+  Window xid = xid_de(j);
+  if (!xid) return;
+  Display* d = display_x11();
+  Atom estado = XInternAtom(d, "_NET_WM_STATE", False);
+  Atom acima = XInternAtom(d, "_NET_WM_STATE_ABOVE", False);
+  auto atomos = ler_atomos(xid, estado);
+  std::erase(atomos, acima);
+  if (sim) atomos.push_back(acima);
+  std::vector<long> valores(atomos.begin(), atomos.end());
+  gdk_x11_display_error_trap_push(gdk_display_get_default());
+  XChangeProperty(d, xid, estado, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(valores.data()),
+                  static_cast<int>(valores.size()));
+  XFlush(d);
+  gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
+}
+
+template <class F>
+Resultado<> com_janela(std::string_view rotulo, F f) {
+  return no_principal([rotulo = std::string(rotulo), f = std::move(f)]() mutable -> Resultado<> {
+    Janela* j = achar_janela(rotulo);
+    if (!j) return falha(texto_sem_janela(rotulo));
+    return f(*j);
+  });
+}
+
+}  // namespace
+
+Resultado<> criar_janela(const OpcoesJanela& opcoes) {
+  return no_principal([o = opcoes]() -> Resultado<> {
+    if (o.rotulo.empty()) return falha("Rótulo de janela vazio.");
+    if (achar_janela(o.rotulo) || achar_view(o.rotulo)) {
+      return falha(fmt::format("Já existe uma janela ou webview {}.", o.rotulo));
+    }
+    Janela* dono = nullptr;
+    if (o.dono) {
+      dono = achar_janela(*o.dono);
+      if (!dono) return falha(texto_sem_janela(*o.dono));
+    }
+    GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    g_object_set_data_full(G_OBJECT(w), chave_rotulo, g_strdup(o.rotulo.c_str()), g_free);
+    gtk_window_set_title(GTK_WINDOW(w), o.titulo.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(w), std::max(o.largura, 1), std::max(o.altura, 1));
+    if (o.largura_minima > 0 || o.altura_minima > 0) {
+      GdkGeometry g{};
+      g.min_width = std::max(o.largura_minima, 1);
+      g.min_height = std::max(o.altura_minima, 1);
+      gtk_window_set_geometry_hints(GTK_WINDOW(w), nullptr, &g, GDK_HINT_MIN_SIZE);
+    }
+    GtkWidget* layout = gtk_layout_new(nullptr, nullptr);
+    gtk_container_add(GTK_CONTAINER(w), layout);
+    gtk_widget_show(layout);
+
+    auto j = std::make_unique<Janela>();
+    j->rotulo = o.rotulo;
+    j->janela = GTK_WINDOW(w);
+    j->layout = GTK_LAYOUT(layout);
+    j->largura = std::max(o.largura, 1);
+    j->altura = std::max(o.altura, 1);
+    if (dono) {
+      gtk_window_set_transient_for(GTK_WINDOW(w), dono->janela);
+      gtk_window_set_destroy_with_parent(GTK_WINDOW(w), TRUE);  // as an owned Win32 window
+      j->dono = o.dono;
+    }
+    j->sempre_no_topo = o.sempre_no_topo;
+    gtk_window_set_keep_above(GTK_WINDOW(w), o.sempre_no_topo);
+
+    g_signal_connect(w, "delete-event", G_CALLBACK(ao_pedir_fechamento), nullptr);
+    g_signal_connect(w, "destroy", G_CALLBACK(ao_destruir), nullptr);
+    g_signal_connect(w, "size-allocate", G_CALLBACK(ao_alocar), nullptr);
+    g_signal_connect(w, "window-state-event", G_CALLBACK(ao_mudar_estado), nullptr);
+    g_signal_connect(w, "focus-in-event", G_CALLBACK(ao_focar), nullptr);
+
+    Janela& ref = *j;
+    janelas().emplace(o.rotulo, std::move(j));
+    if (o.visivel) {
+      if (o.focar) {
+        gtk_window_present(GTK_WINDOW(w));
+      } else {
+        gtk_window_set_focus_on_map(GTK_WINDOW(w), FALSE);
+        gtk_widget_show(w);
+      }
+    } else {
+      gtk_widget_realize(w);
+      if (o.sempre_no_topo) escrever_estado_acima(ref, true);
+      alocar_se_oculta(ref);
+    }
+    return {};
+  });
+}
+
+Resultado<> observar_janela(std::string_view rotulo, TratadorJanela tratador) {
+  return com_janela(rotulo, [t = std::move(tratador)](Janela& j) mutable -> Resultado<> {
+    j.tratador = std::move(t);
+    return {};
+  });
+}
+
+Resultado<> destruir_janela(std::string_view rotulo) {
+  return com_janela(rotulo, [](Janela& j) -> Resultado<> {
+    gtk_widget_destroy(GTK_WIDGET(j.janela));
+    return {};
+  });
+}
+
+Resultado<> pedir_fechamento(std::string_view rotulo) {
+  return com_janela(rotulo, [](Janela& j) -> Resultado<> {
+    gtk_window_close(j.janela);
+    return {};
+  });
+}
+
+bool existe_janela(std::string_view rotulo) {
+  auto r = no_principal([r = std::string(rotulo)] { return achar_janela(r) != nullptr; });
+  return r && *r;
+}
+
+std::vector<std::string> listar_janelas() {
+  auto r = no_principal([] {
+    std::vector<std::string> nomes;
+    for (auto& [rotulo, j] : janelas()) nomes.push_back(rotulo);
+    return nomes;
+  });
+  return r ? std::move(*r) : std::vector<std::string>{};
+}
+
+Resultado<> mostrar_janela(std::string_view rotulo) {
+  return com_janela(rotulo, [](Janela& j) -> Resultado<> {
+    gtk_window_set_focus_on_map(j.janela, FALSE);
+    gtk_widget_show(GTK_WIDGET(j.janela));
+    gtk_window_set_focus_on_map(j.janela, TRUE);
+    return {};
+  });
+}
+
+Resultado<> esconder_janela(std::string_view rotulo) {
+  return com_janela(rotulo, [](Janela& j) -> Resultado<> {
+    gtk_widget_hide(GTK_WIDGET(j.janela));
+    alocar_se_oculta(j);
+    return {};
+  });
+}
+
+Resultado<> focar_janela(std::string_view rotulo) {
+  return com_janela(rotulo, [](Janela& j) -> Resultado<> {
+    gtk_window_present(j.janela);
+    return {};
+  });
+}
+
+Resultado<> minimizar_janela(std::string_view rotulo) {
+  return com_janela(rotulo, [](Janela& j) -> Resultado<> {
+    gtk_window_iconify(j.janela);
+    return {};
+  });
+}
+
+Resultado<> desminimizar_janela(std::string_view rotulo) {
+  return com_janela(rotulo, [](Janela& j) -> Resultado<> {
+    gtk_window_deiconify(j.janela);
+    return {};
+  });
+}
+
+Resultado<> maximizar_janela(std::string_view rotulo, bool maximizar) {
+  return com_janela(rotulo, [maximizar](Janela& j) -> Resultado<> {
+    if (maximizar) {
+      gtk_window_maximize(j.janela);
+    } else {
+      gtk_window_unmaximize(j.janela);
+    }
+    return {};
+  });
+}
+
+Resultado<> mover_janela(std::string_view rotulo, int x, int y) {
+  return com_janela(rotulo, [x, y](Janela& j) -> Resultado<> {
+    gtk_window_move(j.janela, x, y);
+    return {};
+  });
+}
+
+Resultado<> redimensionar_janela(std::string_view rotulo, int largura, int altura) {
+  return com_janela(rotulo, [largura, altura](Janela& j) -> Resultado<> {
+    gtk_window_resize(j.janela, std::max(largura, 1), std::max(altura, 1));
+    alocar_se_oculta(j);
+    return {};
+  });
+}
+
+Resultado<> definir_sempre_no_topo(std::string_view rotulo, bool sim) {
+  return com_janela(rotulo, [sim](Janela& j) -> Resultado<> {
+    gtk_window_set_keep_above(j.janela, sim);
+    j.sempre_no_topo = sim;
+    escrever_estado_acima(j, sim);
+    return {};
+  });
+}
+
+Resultado<> definir_titulo(std::string_view rotulo, std::string_view titulo) {
+  return com_janela(rotulo, [t = std::string(titulo)](Janela& j) -> Resultado<> {
+    gtk_window_set_title(j.janela, t.c_str());
+    return {};
+  });
+}
+
+Resultado<EstadoJanela> estado_janela(std::string_view rotulo) {
+  return no_principal([rotulo = std::string(rotulo)]() -> Resultado<EstadoJanela> {
+    Janela* j = achar_janela(rotulo);
+    if (!j) return falha(texto_sem_janela(rotulo));
+    EstadoJanela e;
+    GtkWidget* w = GTK_WIDGET(j->janela);
+    gtk_window_get_position(j->janela, &e.x, &e.y);
+    gtk_window_get_size(j->janela, &e.largura, &e.altura);
+    e.escala = gtk_widget_get_scale_factor(w);
+    e.visivel = gtk_widget_get_mapped(w);
+    if (GdkWindow* gw = gtk_widget_get_window(w)) {
+      GdkWindowState s = gdk_window_get_state(gw);
+      e.minimizada = (s & GDK_WINDOW_STATE_ICONIFIED) != 0;
+      e.maximizada = (s & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    }
+    e.focada = gtk_window_is_active(j->janela);
+    e.sempre_no_topo = j->sempre_no_topo;
+    e.dono = j->dono;
+    return e;
+  });
+}
+
+Resultado<std::optional<std::string>> dono_no_x11(std::string_view rotulo) {
+  return no_principal([rotulo = std::string(rotulo)]() -> Resultado<std::optional<std::string>> {
+    Janela* j = achar_janela(rotulo);
+    if (!j) return falha(texto_sem_janela(rotulo));
+    Window xid = xid_de(*j);
+    if (!xid) return falha(fmt::format("A janela {} não tem janela X11.", rotulo));
+    gdk_display_sync(gdk_display_get_default());
+    Window dono = 0;
+    gdk_x11_display_error_trap_push(gdk_display_get_default());
+    Status ok = XGetTransientForHint(display_x11(), xid, &dono);
+    if (gdk_x11_display_error_trap_pop(gdk_display_get_default()) != 0) {
+      return falha(fmt::format("Não foi possível ler o dono da janela {}.", rotulo));
+    }
+    if (!ok || !dono) return std::optional<std::string>{};
+    for (auto& [outro, oj] : janelas()) {
+      GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(oj->janela));
+      if (gw && gdk_x11_window_get_xid(gw) == dono) return std::optional<std::string>(outro);
+    }
+    return std::optional<std::string>{};
+  });
+}
+
+Resultado<bool> sempre_no_topo_no_x11(std::string_view rotulo) {
+  return no_principal([rotulo = std::string(rotulo)]() -> Resultado<bool> {
+    Janela* j = achar_janela(rotulo);
+    if (!j) return falha(texto_sem_janela(rotulo));
+    Window xid = xid_de(*j);
+    if (!xid) return falha(fmt::format("A janela {} não tem janela X11.", rotulo));
+    gdk_display_sync(gdk_display_get_default());
+    Display* d = display_x11();
+    auto atomos = ler_atomos(xid, XInternAtom(d, "_NET_WM_STATE", False));
+    Atom acima = XInternAtom(d, "_NET_WM_STATE_ABOVE", False);
+    return std::find(atomos.begin(), atomos.end(), acima) != atomos.end();
+  });
+}
+
+}  // namespace velk::janelas

@@ -1,0 +1,135 @@
+// Start, event loop, end, and the main-thread dispatcher.
+#include <fmt/format.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "plataforma/gtk/interno.hpp"
+
+namespace velk::janelas {
+
+namespace {
+
+std::atomic<bool> iniciado{false};
+std::thread::id thread_principal;
+std::atomic<bool> encerrado{false};     // encerrar_laco was called: new work is refused
+std::atomic<bool> laco_acabou{false};   // gtk_main has returned
+std::atomic<int> status_saida{0};
+
+using Tarefa = std::move_only_function<void()>;
+
+gboolean rodar_tarefa(gpointer dados) {
+  auto* tarefa = static_cast<Tarefa*>(dados);
+  try {
+    (*tarefa)();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "velk: tarefa da thread principal falhou: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "velk: tarefa da thread principal falhou\n");
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void apagar_tarefa(gpointer dados) { delete static_cast<Tarefa*>(dados); }
+
+}  // namespace
+
+namespace interno {
+
+void exigir_principal(const char* funcao) {
+  if (!iniciado.load(std::memory_order_acquire)) {
+    std::fprintf(stderr, "velk: %s chamada antes de janelas::iniciar\n", funcao);
+    std::abort();
+  }
+  if (std::this_thread::get_id() != thread_principal) {
+    std::fprintf(stderr, "velk: %s chamada fora da thread principal\n", funcao);
+    std::abort();
+  }
+}
+
+}  // namespace interno
+
+Resultado<> iniciar() {
+  if (iniciado.load()) return {};
+  gdk_set_allowed_backends("x11");
+  if (!gtk_init_check(nullptr, nullptr)) {
+    return falha("Não foi possível abrir a tela (X11).");
+  }
+  thread_principal = std::this_thread::get_id();
+  iniciado.store(true, std::memory_order_release);
+  return {};
+}
+
+int executar_laco() {
+  VELK_NA_PRINCIPAL();
+  if (!encerrado.load()) gtk_main();
+  laco_acabou.store(true);
+  return status_saida.load();
+}
+
+void encerrar_laco(int status) {
+  if (encerrado.exchange(true)) return;
+  status_saida.store(status);
+  // Directly on the default context: gtk_main_quit must run even though posts are now refused.
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer) -> gboolean {
+        if (gtk_main_level() > 0) gtk_main_quit();
+        return G_SOURCE_REMOVE;
+      },
+      nullptr, nullptr);
+}
+
+bool na_thread_principal() {
+  return iniciado.load(std::memory_order_acquire) && std::this_thread::get_id() == thread_principal;
+}
+
+bool postar(std::move_only_function<void()> tarefa) {
+  if (!iniciado.load() || encerrado.load() || !tarefa) return false;
+  // Always a source on the default context, never inline: g_main_context_invoke would run the
+  // task on a worker that manages to acquire the context while the loop is not running.
+  g_idle_add_full(G_PRIORITY_DEFAULT, rodar_tarefa, new Tarefa(std::move(tarefa)), apagar_tarefa);
+  return true;
+}
+
+Resultado<> postar_e_esperar(std::move_only_function<void()> tarefa,
+                             std::chrono::milliseconds limite) {
+  if (na_thread_principal()) {
+    tarefa();
+    return {};
+  }
+  struct Espera {
+    std::mutex m;
+    std::condition_variable cv;
+    bool feito = false;
+  };
+  auto espera = std::make_shared<Espera>();
+  bool postado = postar([espera, tarefa = std::move(tarefa)]() mutable {
+    struct Aviso {
+      Espera& e;
+      ~Aviso() {
+        std::lock_guard trava(e.m);
+        e.feito = true;
+        e.cv.notify_all();
+      }
+    } aviso{*espera};
+    tarefa();
+  });
+  if (!postado) return falha(texto_laco_encerrado);
+  auto prazo = std::chrono::steady_clock::now() + limite;
+  std::unique_lock trava(espera->m);
+  while (!espera->feito) {
+    auto agora = std::chrono::steady_clock::now();
+    if (agora >= prazo) return falha(texto_tempo_esgotado);
+    if (laco_acabou.load()) return falha(texto_laco_encerrado);
+    espera->cv.wait_for(trava, std::min<std::chrono::steady_clock::duration>(prazo - agora, 50ms));
+  }
+  return {};
+}
+
+}  // namespace velk::janelas

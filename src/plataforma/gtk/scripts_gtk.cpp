@@ -1,0 +1,298 @@
+// Script evaluation, typing, clearing browsing data and snapshots: asynchronous jobs on the main
+// thread whose completion callback runs exactly once.
+#include <cairo.h>
+#include <fmt/format.h>
+#include <string.h>
+
+#include <cctype>
+
+#include "plataforma/gtk/interno.hpp"
+
+namespace velk::janelas {
+
+using namespace interno;
+
+namespace {
+
+// A completion callback that runs exactly once: when the job is dropped without calling it
+// (the loop ended before the job ran), its destructor calls it with the failure value.
+template <class T>
+class UmaVez {
+ public:
+  UmaVez(std::function<void(T)> f, T se_perdido) : f_(std::move(f)), perdido_(std::move(se_perdido)) {}
+  UmaVez(UmaVez&& outra) noexcept : f_(std::move(outra.f_)), perdido_(std::move(outra.perdido_)) {
+    outra.f_ = nullptr;
+  }
+  UmaVez(const UmaVez&) = delete;
+  UmaVez& operator=(const UmaVez&) = delete;
+  UmaVez& operator=(UmaVez&&) = delete;
+  ~UmaVez() {
+    if (f_) f_(std::move(perdido_));
+  }
+  void operator()(T valor) {
+    if (!f_) return;
+    auto f = std::move(f_);
+    f_ = nullptr;
+    f(std::move(valor));
+  }
+
+ private:
+  std::function<void(T)> f_;
+  T perdido_;
+};
+
+// Text that must not stay in freed memory (typed passwords).
+class TextoSecreto {
+ public:
+  explicit TextoSecreto(std::string t) : t_(std::move(t)) {}
+  TextoSecreto(TextoSecreto&& outro) noexcept : t_(std::move(outro.t_)) { outro.apagar(); }
+  TextoSecreto(const TextoSecreto&) = delete;
+  TextoSecreto& operator=(const TextoSecreto&) = delete;
+  ~TextoSecreto() { apagar(); }
+  const std::string& texto() const { return t_; }
+  void apagar() {
+    if (t_.capacity() > 0) explicit_bzero(t_.data(), t_.capacity());
+    t_.clear();
+  }
+
+ private:
+  std::string t_;
+};
+
+// Runs `job` on the main thread (at once when already there).
+void no_principal_sem_esperar(std::move_only_function<void()> job) {
+  if (na_thread_principal()) {
+    job();
+  } else {
+    postar(std::move(job));  // when refused, the job and its UmaVez are dropped: they answer
+  }
+}
+
+ResultadoScript falha_script(std::string texto) {
+  return ResultadoScript{TipoResultadoScript::falha, std::move(texto)};
+}
+
+// WebKit writes an exception as "{page address}:{line}:{column}: {message}"; the message alone
+// is the thrown value as text.
+std::string mensagem_da_excecao(const char* bruta) {
+  std::string_view m = bruta ? bruta : "";
+  auto digitos = [&m](std::size_t i) {
+    std::size_t j = i;
+    while (j < m.size() && std::isdigit(static_cast<unsigned char>(m[j]))) ++j;
+    return j;
+  };
+  for (std::size_t i = m.find(':'); i != std::string_view::npos; i = m.find(':', i + 1)) {
+    std::size_t a = digitos(i + 1);
+    if (a == i + 1 || a >= m.size() || m[a] != ':') continue;
+    std::size_t b = digitos(a + 1);
+    if (b == a + 1 || b + 1 >= m.size() || m[b] != ':' || m[b + 1] != ' ') continue;
+    return std::string(m.substr(b + 2));
+  }
+  return std::string(m);
+}
+
+using Conclusao = UmaVez<ResultadoScript>;
+
+void ao_avaliar(GObject* objeto, GAsyncResult* resultado, gpointer dados) {
+  std::unique_ptr<Conclusao> concluir(static_cast<Conclusao*>(dados));
+  GError* erro = nullptr;
+  JSCValue* valor = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(objeto), resultado, &erro);
+  ResultadoScript r;
+  if (erro) {
+    if (erro->domain == WEBKIT_JAVASCRIPT_ERROR && erro->code == WEBKIT_JAVASCRIPT_ERROR_SCRIPT_FAILED) {
+      r = {TipoResultadoScript::excecao, mensagem_da_excecao(erro->message)};
+    } else {
+      // WebKit answers "Unsupported result type" when the evaluation did not complete (the page
+      // or its process went away) as well as for values that cannot leave the page.
+      r = {TipoResultadoScript::nulo, erro->message ? erro->message : ""};
+    }
+    g_error_free(erro);
+  } else if (!valor || jsc_value_is_undefined(valor)) {
+    r = {TipoResultadoScript::indefinido, {}};
+  } else {
+    char* json = jsc_value_to_json(valor, 0);
+    if (json) {
+      r = {TipoResultadoScript::valor, json};
+      g_free(json);
+    } else {
+      if (JSCContext* c = jsc_value_get_context(valor)) jsc_context_clear_exception(c);
+      r = {TipoResultadoScript::indefinido, {}};
+    }
+  }
+  if (valor) g_object_unref(valor);
+  (*concluir)(std::move(r));
+}
+
+void avaliar_na_view(WebKitWebView* v, const std::string& script, std::unique_ptr<Conclusao> concluir) {
+  webkit_web_view_evaluate_javascript(v, script.data(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, nullptr, ao_avaliar, concluir.release());
+}
+
+}  // namespace
+
+void avaliar_script(std::string_view rotulo, std::string script,
+                    std::function<void(ResultadoScript)> ao_concluir) {
+  auto concluir = std::make_unique<Conclusao>(std::move(ao_concluir), falha_script(texto_laco_encerrado));
+  no_principal_sem_esperar([rotulo = std::string(rotulo), script = std::move(script),
+                            concluir = std::move(concluir)]() mutable {
+    View* v = achar_view(rotulo);
+    if (!v) {
+      (*concluir)(falha_script(texto_sem_view(rotulo)));
+      return;
+    }
+    avaliar_na_view(v->view, script, std::move(concluir));
+  });
+}
+
+std::future<ResultadoScript> avaliar_script(std::string_view rotulo, std::string script) {
+  auto promessa = std::make_shared<std::promise<ResultadoScript>>();
+  auto futuro = promessa->get_future();
+  avaliar_script(rotulo, std::move(script),
+                 [promessa](ResultadoScript r) { promessa->set_value(std::move(r)); });
+  return futuro;
+}
+
+void executar_script(std::string_view rotulo, std::string script) {
+  avaliar_script(rotulo, std::move(script), [](ResultadoScript) {});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Typing
+
+namespace {
+
+struct Digitacao {
+  WebKitWebView* view;  // kept alive by the pending GTask between the steps
+  TextoSecreto texto;
+  UmaVez<bool> concluir;
+};
+
+void ao_pode_inserir(GObject* objeto, GAsyncResult* resultado, gpointer dados) {
+  std::unique_ptr<Digitacao> d(static_cast<Digitacao*>(dados));
+  GError* erro = nullptr;
+  gboolean pode = webkit_web_view_can_execute_editing_command_finish(WEBKIT_WEB_VIEW(objeto), resultado, &erro);
+  if (erro) g_error_free(erro);
+  if (!pode) {
+    d->texto.apagar();
+    d->concluir(false);
+    return;
+  }
+  webkit_web_view_execute_editing_command_with_argument(d->view, "InsertText", d->texto.texto().c_str());
+  d->texto.apagar();
+  // The command is one-way; a trivial evaluation after it returns once the page has run it.
+  auto concluir = std::make_shared<UmaVez<bool>>(std::move(d->concluir));
+  auto barreira = std::make_unique<Conclusao>(
+      [concluir](ResultadoScript r) { (*concluir)(r.tipo == TipoResultadoScript::valor); },
+      falha_script(texto_laco_encerrado));
+  avaliar_na_view(d->view, "true", std::move(barreira));
+}
+
+}  // namespace
+
+void inserir_texto(std::string_view rotulo, std::string texto, std::function<void(bool)> ao_concluir) {
+  auto d = std::make_unique<Digitacao>(Digitacao{nullptr, TextoSecreto(std::move(texto)),
+                                                 UmaVez<bool>(std::move(ao_concluir), false)});
+  explicit_bzero(texto.data(), texto.capacity());
+  no_principal_sem_esperar([rotulo = std::string(rotulo), d = std::move(d)]() mutable {
+    View* v = achar_view(rotulo);
+    if (!v) {
+      d->texto.apagar();
+      d->concluir(false);
+      return;
+    }
+    d->view = v->view;
+    webkit_web_view_can_execute_editing_command(v->view, "InsertText", nullptr, ao_pode_inserir,
+                                                d.release());
+  });
+}
+
+std::future<bool> inserir_texto(std::string_view rotulo, std::string texto) {
+  auto promessa = std::make_shared<std::promise<bool>>();
+  auto futuro = promessa->get_future();
+  inserir_texto(rotulo, std::move(texto), [promessa](bool ok) { promessa->set_value(ok); });
+  return futuro;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Browsing data
+
+namespace {
+
+void ao_limpar(GObject* objeto, GAsyncResult* resultado, gpointer dados) {
+  std::unique_ptr<UmaVez<bool>> concluir(static_cast<UmaVez<bool>*>(dados));
+  GError* erro = nullptr;
+  gboolean ok = webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(objeto), resultado, &erro);
+  if (erro) g_error_free(erro);
+  (*concluir)(ok != FALSE);
+}
+
+}  // namespace
+
+void limpar_dados_navegacao(std::string_view rotulo, std::function<void(bool)> ao_concluir) {
+  auto concluir = std::make_unique<UmaVez<bool>>(std::move(ao_concluir), false);
+  no_principal_sem_esperar([rotulo = std::string(rotulo), concluir = std::move(concluir)]() mutable {
+    View* v = achar_view(rotulo);
+    if (!v) {
+      (*concluir)(false);
+      return;
+    }
+    WebKitWebsiteDataManager* dados = webkit_web_view_get_website_data_manager(v->view);
+    webkit_website_data_manager_clear(dados, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, ao_limpar,
+                                      concluir.release());
+  });
+}
+
+std::future<bool> limpar_dados_navegacao(std::string_view rotulo) {
+  auto promessa = std::make_shared<std::promise<bool>>();
+  auto futuro = promessa->get_future();
+  limpar_dados_navegacao(rotulo, [promessa](bool ok) { promessa->set_value(ok); });
+  return futuro;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Snapshots
+
+namespace {
+
+struct Captura {
+  std::filesystem::path arquivo;
+  UmaVez<bool> concluir;
+};
+
+void ao_capturar(GObject* objeto, GAsyncResult* resultado, gpointer dados) {
+  std::unique_ptr<Captura> c(static_cast<Captura*>(dados));
+  GError* erro = nullptr;
+  cairo_surface_t* imagem = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(objeto), resultado, &erro);
+  if (erro) g_error_free(erro);
+  bool ok = false;
+  if (imagem) {
+    ok = cairo_surface_write_to_png(imagem, c->arquivo.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(imagem);
+  }
+  c->concluir(ok);
+}
+
+}  // namespace
+
+void capturar_png(std::string_view rotulo, std::filesystem::path arquivo,
+                  std::function<void(bool)> ao_concluir) {
+  auto c = std::make_unique<Captura>(Captura{std::move(arquivo), UmaVez<bool>(std::move(ao_concluir), false)});
+  no_principal_sem_esperar([rotulo = std::string(rotulo), c = std::move(c)]() mutable {
+    View* v = achar_view(rotulo);
+    if (!v) {
+      c->concluir(false);
+      return;
+    }
+    webkit_web_view_get_snapshot(v->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
+                                 nullptr, ao_capturar, c.release());
+  });
+}
+
+std::future<bool> capturar_png(std::string_view rotulo, std::filesystem::path arquivo) {
+  auto promessa = std::make_shared<std::promise<bool>>();
+  auto futuro = promessa->get_future();
+  capturar_png(rotulo, std::move(arquivo), [promessa](bool ok) { promessa->set_value(ok); });
+  return futuro;
+}
+
+}  // namespace velk::janelas

@@ -1,0 +1,477 @@
+// Views: the panel context with its scheme and host command, game views with their own data,
+// placement in the window's layout, navigation and zoom.
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <system_error>
+
+#include "plataforma/gtk/interno.hpp"
+
+namespace velk::janelas {
+
+using namespace interno;
+
+// ---------------------------------------------------------------------------------------------
+// The answer to a host command
+
+struct RespostaComando::Estado {
+  std::atomic<bool> respondida{false};
+  WebKitScriptMessageReply* resposta = nullptr;  // released on the main thread by the answer
+  JSCContext* contexto = nullptr;
+};
+
+namespace {
+
+void entregar_resposta(const std::shared_ptr<RespostaComando::Estado>& e, const std::string& texto,
+                       bool erro) {
+  VELK_NA_PRINCIPAL();
+  if (!e->resposta) return;
+  if (!erro && !nlohmann::json::accept(texto)) {
+    webkit_script_message_reply_return_error_message(e->resposta, texto_resposta_invalida);
+  } else if (erro) {
+    webkit_script_message_reply_return_error_message(e->resposta, texto.c_str());
+  } else {
+    JSCValue* valor = jsc_value_new_from_json(e->contexto, texto.c_str());
+    if (valor) {
+      webkit_script_message_reply_return_value(e->resposta, valor);
+      g_object_unref(valor);
+    } else {
+      webkit_script_message_reply_return_error_message(e->resposta, texto_resposta_invalida);
+    }
+  }
+  webkit_script_message_reply_unref(e->resposta);
+  e->resposta = nullptr;
+  if (e->contexto) g_object_unref(e->contexto);
+  e->contexto = nullptr;
+}
+
+void responder_uma_vez(const std::shared_ptr<RespostaComando::Estado>& e, std::string texto,
+                       bool erro) {
+  if (!e || e->respondida.exchange(true)) return;
+  // Always posted, also from the main thread: never inside the handler's own call.
+  postar([e, texto = std::move(texto), erro] { entregar_resposta(e, texto, erro); });
+}
+
+}  // namespace
+
+RespostaComando& RespostaComando::operator=(RespostaComando&& outra) noexcept {
+  if (this != &outra) {
+    if (estado_ && !estado_->respondida.load()) recusar(texto_sem_resposta);
+    estado_ = std::move(outra.estado_);
+  }
+  return *this;
+}
+
+RespostaComando::~RespostaComando() {
+  if (estado_ && !estado_->respondida.load()) recusar(texto_sem_resposta);
+}
+
+void RespostaComando::responder(std::string json) { responder_uma_vez(estado_, std::move(json), false); }
+
+void RespostaComando::recusar(std::string mensagem) {
+  responder_uma_vez(estado_, std::move(mensagem), true);
+}
+
+bool RespostaComando::respondida() const { return !estado_ || estado_->respondida.load(); }
+
+// ---------------------------------------------------------------------------------------------
+// The panels' shared context
+
+namespace {
+
+struct Paineis {
+  WebKitWebContext* contexto = nullptr;
+  ServidorRecursos servidor;
+  std::string politica;
+  TratadorComando tratador;
+};
+
+Paineis*& paineis() {
+  static Paineis* p = nullptr;
+  return p;
+}
+
+void responder_recurso(WebKitURISchemeRequest* pedido, gpointer) {
+  Paineis* p = paineis();
+  std::string uri = webkit_uri_scheme_request_get_uri(pedido);
+  std::string prefixo = std::string(origem_app) + "/";
+  std::optional<RecursoServido> recurso;
+  if (p && p->servidor && uri.starts_with(prefixo)) {
+    const char* caminho = webkit_uri_scheme_request_get_path(pedido);
+    recurso = p->servidor(caminho ? caminho : "/");
+  }
+  GBytes* bytes = recurso ? g_bytes_new(recurso->bytes.data(), recurso->bytes.size())
+                          : g_bytes_new(nullptr, 0);
+  gsize tamanho = g_bytes_get_size(bytes);
+  GInputStream* fluxo = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
+  WebKitURISchemeResponse* resposta = webkit_uri_scheme_response_new(fluxo, static_cast<gint64>(tamanho));
+  g_object_unref(fluxo);
+  SoupMessageHeaders* cabecalhos = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  if (p && !p->politica.empty()) {
+    soup_message_headers_append(cabecalhos, "Content-Security-Policy", p->politica.c_str());
+  }
+  soup_message_headers_append(cabecalhos, "Cache-Control", "no-cache");
+  soup_message_headers_append(cabecalhos, "Content-Type",
+                              recurso ? recurso->tipo.c_str() : "text/plain; charset=utf-8");
+  webkit_uri_scheme_response_set_http_headers(resposta, cabecalhos);  // takes them
+  if (recurso) {
+    webkit_uri_scheme_response_set_status(resposta, 200, "OK");
+    webkit_uri_scheme_response_set_content_type(resposta, recurso->tipo.c_str());
+  } else {
+    webkit_uri_scheme_response_set_status(resposta, 404, "Not Found");
+    webkit_uri_scheme_response_set_content_type(resposta, "text/plain; charset=utf-8");
+  }
+  webkit_uri_scheme_request_finish_with_response(pedido, resposta);
+  g_object_unref(resposta);
+}
+
+gboolean ao_receber_comando(WebKitUserContentManager*, JSCValue* valor,
+                            WebKitScriptMessageReply* resposta, gpointer dados) {
+  const std::string& rotulo = *static_cast<std::string*>(dados);
+  auto estado = std::make_shared<RespostaComando::Estado>();
+  estado->resposta = webkit_script_message_reply_ref(resposta);
+  estado->contexto = JSC_CONTEXT(g_object_ref(jsc_value_get_context(valor)));
+  RespostaComando responder(estado);
+
+  Paineis* p = paineis();
+  View* v = achar_view(rotulo);
+  if (!p || !p->tratador || !v) {
+    responder.recusar(texto_sem_view(rotulo));
+    return TRUE;
+  }
+  ChamadaComando chamada;
+  chamada.rotulo = rotulo;
+  const char* uri = webkit_web_view_get_uri(v->view);
+  chamada.uri = uri ? uri : "";
+  char* json = jsc_value_to_json(valor, 0);
+  chamada.mensagem = json ? json : "null";
+  g_free(json);
+  TratadorComando tratador = p->tratador;
+  tratador(std::move(chamada), std::move(responder));
+  return TRUE;
+}
+
+void apagar_texto(gpointer dados, GClosure*) { delete static_cast<std::string*>(dados); }
+
+// ---------------------------------------------------------------------------------------------
+// Views
+
+Resultado<> criar_pasta(const std::filesystem::path& pasta) {
+  std::error_code erro;
+  std::filesystem::create_directories(pasta, erro);
+  if (erro) {
+    return falha(fmt::format("Não foi possível criar a pasta {}: {}", pasta.string(), erro.message()));
+  }
+  return {};
+}
+
+WebKitSettings* novas_configuracoes() {
+  WebKitSettings* s = webkit_settings_new();
+  // The Linux form of the spec's browser arguments against background throttling.
+  static const char* const sem_freio[] = {"HiddenPageDOMTimerThrottling", "DOMTimersThrottling",
+                                          "HiddenPageCSSAnimationSuspension"};
+  WebKitFeatureList* lista = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(lista); ++i) {
+    WebKitFeature* f = webkit_feature_list_get(lista, i);
+    const char* id = webkit_feature_get_identifier(f);
+    for (const char* nome : sem_freio) {
+      if (id && std::string_view(id) == nome) webkit_settings_set_feature_enabled(s, f, FALSE);
+    }
+  }
+  webkit_feature_list_unref(lista);
+  webkit_settings_set_javascript_can_open_windows_automatically(s, FALSE);
+  return s;
+}
+
+void ao_destruir_view(GtkWidget* w, gpointer dados) {
+  const std::string& rotulo = *static_cast<std::string*>(dados);
+  auto it = views().find(rotulo);
+  if (it != views().end() && GTK_WIDGET(it->second->view) == w) views().erase(it);
+}
+
+gboolean ao_decidir(WebKitWebView*, WebKitPolicyDecision* decisao, WebKitPolicyDecisionType tipo,
+                    gpointer dados) {
+  const std::string& rotulo = *static_cast<std::string*>(dados);
+  if (tipo == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decisao);
+    return TRUE;
+  }
+  if (tipo != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  View* v = achar_view(rotulo);
+  if (!v || !v->filtro) return FALSE;
+  WebKitNavigationAction* acao =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decisao));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(acao));
+  FiltroNavegacao filtro = v->filtro;
+  if (filtro(uri ? uri : "")) {
+    webkit_policy_decision_use(decisao);
+  } else {
+    webkit_policy_decision_ignore(decisao);
+  }
+  return TRUE;
+}
+
+GtkWidget* ao_pedir_janela(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+void ao_terminar_processo(WebKitWebView*, WebKitWebProcessTerminationReason motivo, gpointer dados) {
+  const std::string& rotulo = *static_cast<std::string*>(dados);
+  std::fprintf(stderr, "velk: o processo da página %s terminou (%d)\n", rotulo.c_str(),
+               static_cast<int>(motivo));
+}
+
+void conectar(WebKitWebView* v, const char* sinal, GCallback f, const std::string& rotulo) {
+  g_signal_connect_data(v, sinal, f, new std::string(rotulo), apagar_texto, GConnectFlags(0));
+}
+
+Resultado<> validar(const OpcoesView& o) {
+  if (o.rotulo.empty()) return falha("Rótulo de webview vazio.");
+  if (achar_janela(o.rotulo) || achar_view(o.rotulo)) {
+    return falha(fmt::format("Já existe uma janela ou webview {}.", o.rotulo));
+  }
+  if (!achar_janela(o.janela)) return falha(texto_sem_janela(o.janela));
+  return {};
+}
+
+// Puts a new view into its window and the registry; takes the view's floating reference.
+void instalar(WebKitWebView* wv, const OpcoesView& o, bool painel, FiltroNavegacao filtro) {
+  Janela* j = achar_janela(o.janela);
+  GtkWidget* w = GTK_WIDGET(wv);
+  conectar(wv, "destroy", G_CALLBACK(ao_destruir_view), o.rotulo);
+  conectar(wv, "web-process-terminated", G_CALLBACK(ao_terminar_processo), o.rotulo);
+  gtk_widget_set_size_request(w, std::max(o.area.largura, 1), std::max(o.area.altura, 1));
+  gtk_layout_put(j->layout, w, o.area.x, o.area.y);
+  if (o.visivel) gtk_widget_show(w);
+  if (o.zoom != 1.0) webkit_web_view_set_zoom_level(wv, o.zoom);
+
+  auto v = std::make_unique<View>();
+  v->rotulo = o.rotulo;
+  v->janela = o.janela;
+  v->view = wv;
+  v->painel = painel;
+  v->area = o.area;
+  v->filtro = std::move(filtro);
+  views().emplace(o.rotulo, std::move(v));
+  alocar_se_oculta(*j);
+  if (!o.uri.empty()) webkit_web_view_load_uri(wv, o.uri.c_str());
+}
+
+WebKitUserContentManager* novo_gerenciador(const OpcoesView& o) {
+  WebKitUserContentManager* g = webkit_user_content_manager_new();
+  for (const auto& texto : o.scripts_iniciais) {
+    WebKitUserScript* s = webkit_user_script_new(texto.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                 nullptr, nullptr);
+    webkit_user_content_manager_add_script(g, s);
+    webkit_user_script_unref(s);
+  }
+  return g;
+}
+
+template <class F>
+Resultado<> com_view(std::string_view rotulo, F f) {
+  return no_principal([rotulo = std::string(rotulo), f = std::move(f)]() mutable -> Resultado<> {
+    View* v = achar_view(rotulo);
+    if (!v) return falha(texto_sem_view(rotulo));
+    return f(*v);
+  });
+}
+
+}  // namespace
+
+Resultado<> configurar_paineis(ConfiguracaoPaineis configuracao) {
+  return no_principal([c = std::move(configuracao)]() mutable -> Resultado<> {
+    if (paineis()) return falha("Os painéis já foram configurados.");
+    if (auto r = criar_pasta(c.pasta_dados); !r) return r;
+    std::string base = c.pasta_dados.string();
+    std::string cache = (c.pasta_dados / "cache").string();
+    WebKitWebsiteDataManager* dados = webkit_website_data_manager_new(
+        "base-data-directory", base.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+    WebKitWebContext* contexto = webkit_web_context_new_with_website_data_manager(dados);
+    g_object_unref(dados);
+    webkit_web_context_register_uri_scheme(contexto, esquema_app, responder_recurso, nullptr, nullptr);
+    webkit_security_manager_register_uri_scheme_as_secure(
+        webkit_web_context_get_security_manager(contexto), esquema_app);
+    auto* p = new Paineis;  // lives as long as the process
+    p->contexto = contexto;
+    p->servidor = std::move(c.servidor);
+    p->politica = std::move(c.politica_conteudo);
+    p->tratador = std::move(c.tratador);
+    paineis() = p;
+    return {};
+  });
+}
+
+Resultado<> criar_view_painel(const OpcoesView& opcoes) {
+  return no_principal([o = opcoes]() -> Resultado<> {
+    if (auto r = validar(o); !r) return r;
+    Paineis* p = paineis();
+    if (!p) return falha("Os painéis não foram configurados.");
+    WebKitUserContentManager* g = novo_gerenciador(o);
+    if (!webkit_user_content_manager_register_script_message_handler_with_reply(g, "comandar", nullptr)) {
+      g_object_unref(g);
+      return falha("Não foi possível registrar o comando comandar.");
+    }
+    g_signal_connect_data(g, "script-message-with-reply-received::comandar",
+                          G_CALLBACK(ao_receber_comando), new std::string(o.rotulo), apagar_texto,
+                          GConnectFlags(0));
+    WebKitSettings* s = novas_configuracoes();
+    auto* wv = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", p->contexto,
+                                            "user-content-manager", g, "settings", s, nullptr));
+    g_object_unref(g);
+    g_object_unref(s);
+    instalar(wv, o, true, {});
+    return {};
+  });
+}
+
+Resultado<> criar_view_jogo(const OpcoesView& opcoes, const OpcoesJogo& jogo) {
+  return no_principal([o = opcoes, jg = jogo]() mutable -> Resultado<> {
+    if (auto r = validar(o); !r) return r;
+    if (jg.pasta_dados.empty()) return falha("Pasta de dados da webview vazia.");
+    if (auto r = criar_pasta(jg.pasta_dados); !r) return r;
+    std::string base = jg.pasta_dados.string();
+    std::string cache = (jg.pasta_dados / "cache").string();
+    std::string cookies = (jg.pasta_dados / "cookies.sqlite").string();
+    WebKitWebsiteDataManager* dados = webkit_website_data_manager_new(
+        "base-data-directory", base.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+    WebKitCookieManager* biscoitos = webkit_website_data_manager_get_cookie_manager(dados);
+    webkit_cookie_manager_set_persistent_storage(biscoitos, cookies.c_str(),
+                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    webkit_cookie_manager_set_accept_policy(biscoitos, WEBKIT_COOKIE_POLICY_ACCEPT_ALWAYS);
+    WebKitWebContext* contexto = webkit_web_context_new_with_website_data_manager(dados);
+    g_object_unref(dados);
+    WebKitUserContentManager* g = novo_gerenciador(o);  // no message handler: no bridge at all
+    WebKitSettings* s = novas_configuracoes();
+    auto* wv = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto,
+                                            "user-content-manager", g, "settings", s, nullptr));
+    g_object_unref(contexto);  // the view keeps it
+    g_object_unref(g);
+    g_object_unref(s);
+    conectar(wv, "decide-policy", G_CALLBACK(ao_decidir), o.rotulo);
+    conectar(wv, "create", G_CALLBACK(ao_pedir_janela), o.rotulo);
+    instalar(wv, o, false, std::move(jg.filtro));
+    return {};
+  });
+}
+
+Resultado<> destruir_view(std::string_view rotulo) {
+  return com_view(rotulo, [](View& v) -> Resultado<> {
+    gtk_widget_destroy(GTK_WIDGET(v.view));  // the destroy handler forgets it
+    return {};
+  });
+}
+
+bool existe_view(std::string_view rotulo) {
+  auto r = no_principal([r = std::string(rotulo)] { return achar_view(r) != nullptr; });
+  return r && *r;
+}
+
+std::vector<std::string> listar_views() {
+  auto r = no_principal([] {
+    std::vector<std::string> nomes;
+    for (auto& [rotulo, v] : views()) nomes.push_back(rotulo);
+    return nomes;
+  });
+  return r ? std::move(*r) : std::vector<std::string>{};
+}
+
+Resultado<> posicionar_view(std::string_view rotulo, Retangulo area) {
+  return com_view(rotulo, [area](View& v) -> Resultado<> {
+    Janela* j = achar_janela(v.janela);
+    if (!j) return falha(texto_sem_janela(v.janela));
+    GtkWidget* w = GTK_WIDGET(v.view);
+    gtk_layout_move(j->layout, w, area.x, area.y);
+    gtk_widget_set_size_request(w, std::max(area.largura, 1), std::max(area.altura, 1));
+    v.area = area;
+    alocar_se_oculta(*j);
+    return {};
+  });
+}
+
+Resultado<Retangulo> area_da_view(std::string_view rotulo) {
+  return no_principal([rotulo = std::string(rotulo)]() -> Resultado<Retangulo> {
+    View* v = achar_view(rotulo);
+    if (!v) return falha(texto_sem_view(rotulo));
+    return v->area;
+  });
+}
+
+Resultado<> mostrar_view(std::string_view rotulo, bool visivel) {
+  return com_view(rotulo, [visivel](View& v) -> Resultado<> {
+    gtk_widget_set_visible(GTK_WIDGET(v.view), visivel);
+    if (Janela* j = achar_janela(v.janela)) alocar_se_oculta(*j);
+    return {};
+  });
+}
+
+Resultado<> elevar_view(std::string_view rotulo) {
+  return com_view(rotulo, [](View& v) -> Resultado<> {
+    GtkWidget* w = GTK_WIDGET(v.view);
+    // The view has a window of its own inside the layout; stacking is that window's order.
+    if (!gtk_widget_get_realized(w)) gtk_widget_realize(w);
+    if (GdkWindow* gw = gtk_widget_get_window(w)) gdk_window_raise(gw);
+    gtk_widget_queue_draw(w);
+    return {};
+  });
+}
+
+Resultado<> focar_view(std::string_view rotulo) {
+  return com_view(rotulo, [](View& v) -> Resultado<> {
+    Janela* j = achar_janela(v.janela);
+    if (j && gtk_widget_get_mapped(GTK_WIDGET(j->janela))) gtk_window_present(j->janela);
+    gtk_widget_grab_focus(GTK_WIDGET(v.view));
+    return {};
+  });
+}
+
+Resultado<> carregar_uri(std::string_view rotulo, std::string_view uri) {
+  return com_view(rotulo, [u = std::string(uri)](View& v) -> Resultado<> {
+    webkit_web_view_load_uri(v.view, u.c_str());
+    return {};
+  });
+}
+
+Resultado<> carregar_html(std::string_view rotulo, std::string_view html, std::string_view base) {
+  return com_view(rotulo, [h = std::string(html), b = std::string(base)](View& v) -> Resultado<> {
+    webkit_web_view_load_html(v.view, h.c_str(), b.empty() ? nullptr : b.c_str());
+    return {};
+  });
+}
+
+Resultado<> recarregar(std::string_view rotulo) {
+  return com_view(rotulo, [](View& v) -> Resultado<> {
+    webkit_web_view_reload(v.view);
+    return {};
+  });
+}
+
+Resultado<std::string> uri_atual(std::string_view rotulo) {
+  return no_principal([rotulo = std::string(rotulo)]() -> Resultado<std::string> {
+    View* v = achar_view(rotulo);
+    if (!v) return falha(texto_sem_view(rotulo));
+    const char* uri = webkit_web_view_get_uri(v->view);
+    return std::string(uri ? uri : "");
+  });
+}
+
+Resultado<> definir_zoom(std::string_view rotulo, double zoom) {
+  return com_view(rotulo, [zoom](View& v) -> Resultado<> {
+    if (!(zoom > 0)) return falha("Zoom inválido.");
+    webkit_web_view_set_zoom_level(v.view, zoom);
+    return {};
+  });
+}
+
+Resultado<double> zoom_da_view(std::string_view rotulo) {
+  return no_principal([rotulo = std::string(rotulo)]() -> Resultado<double> {
+    View* v = achar_view(rotulo);
+    if (!v) return falha(texto_sem_view(rotulo));
+    return webkit_web_view_get_zoom_level(v->view);
+  });
+}
+
+}  // namespace velk::janelas

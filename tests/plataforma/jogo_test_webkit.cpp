@@ -1,0 +1,167 @@
+// Game views: browser data of their own per folder, navigation filter and new windows,
+// clearing the data, animation frames beneath the active view, zoom.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "plataforma/apoio_gtk.hpp"
+
+namespace velk {
+namespace {
+
+using namespace std::chrono_literals;
+namespace j = janelas;
+
+const char* const origem = "http://corvane.test/";
+
+Resultado<> abrir_jogo(const std::string& rotulo, const std::string& janela,
+                       const std::filesystem::path& pasta, j::Retangulo area = {0, 0, 800, 600},
+                       j::FiltroNavegacao filtro = {}) {
+  j::OpcoesView o;
+  o.rotulo = rotulo;
+  o.janela = janela;
+  o.area = area;
+  j::OpcoesJogo jogo;
+  jogo.pasta_dados = pasta;
+  jogo.filtro = std::move(filtro);
+  return j::criar_view_jogo(o, jogo);
+}
+
+void carregar(const std::string& rotulo, const std::string& html) {
+  ASSERT_TRUE(j::carregar_html(rotulo, html, origem));
+  ASSERT_TRUE(teste::esperar_verdadeiro(rotulo, "document.readyState==='complete'&&location.href==='" +
+                                                    std::string(origem) + "'"));
+}
+
+TEST(Jogo, DadosDeCadaPastaSobrevivemEFicamSeparados) {
+  teste::garantir_laco();
+  std::string janela = teste::nova_janela("dados");
+  auto raiz = teste::pasta_temporaria();
+  auto pasta_a = raiz / "perfis" / "a" / "webview2";
+  auto pasta_b = raiz / "perfis" / "b" / "webview2";
+
+  ASSERT_TRUE(abrir_jogo("jogo-a-1", janela, pasta_a));
+  EXPECT_TRUE(std::filesystem::is_directory(pasta_a));  // created with the view
+  carregar("jogo-a-1", "<p>a</p>");
+  EXPECT_EQ(teste::avaliar_json("jogo-a-1", "document.cookie"), "\"\"");
+  EXPECT_EQ(teste::avaliar_json("jogo-a-1",
+                                "(()=>{document.cookie='sessao=abc; max-age=86400; path=/';"
+                                "localStorage.setItem('chave','valor');return document.cookie})()"),
+            "\"sessao=abc\"");
+  ASSERT_TRUE(j::destruir_view("jogo-a-1"));
+  EXPECT_FALSE(j::existe_view("jogo-a-1"));
+  EXPECT_TRUE(std::filesystem::exists(pasta_a / "cookies.sqlite"));
+
+  // The same folder again: cookie and storage are back.
+  ASSERT_TRUE(abrir_jogo("jogo-a-2", janela, pasta_a));
+  carregar("jogo-a-2", "<p>a de novo</p>");
+  EXPECT_EQ(teste::avaliar_json("jogo-a-2", "document.cookie"), "\"sessao=abc\"");
+  EXPECT_TRUE(teste::esperar_verdadeiro("jogo-a-2", "localStorage.getItem('chave')==='valor'", 5s))
+      << teste::avaliar_json("jogo-a-2", "localStorage.getItem('chave')");
+
+  // Another folder sees none of it, while the first view is still open.
+  ASSERT_TRUE(abrir_jogo("jogo-b-1", janela, pasta_b, {0, 0, 400, 300}));
+  carregar("jogo-b-1", "<p>b</p>");
+  EXPECT_EQ(teste::avaliar_json("jogo-b-1", "[document.cookie, localStorage.getItem('chave')]"),
+            R"(["",null])");
+
+  // Clearing the browsing data of one view clears its own folder's data only.
+  ASSERT_EQ(teste::avaliar_json("jogo-b-1", "(()=>{document.cookie='b=1; max-age=86400';return document.cookie})()"),
+            "\"b=1\"");
+  auto limpou = j::limpar_dados_navegacao("jogo-a-2");
+  ASSERT_EQ(limpou.wait_for(10s), std::future_status::ready);
+  EXPECT_TRUE(limpou.get());
+  carregar("jogo-a-2", "<p>a limpo</p>");
+  EXPECT_EQ(teste::avaliar_json("jogo-a-2", "[document.cookie, localStorage.getItem('chave')]"),
+            R"(["",null])");
+  EXPECT_EQ(teste::avaliar_json("jogo-b-1", "document.cookie"), "\"b=1\"");
+
+  auto sem_view = j::limpar_dados_navegacao("nenhuma");
+  ASSERT_EQ(sem_view.wait_for(5s), std::future_status::ready);
+  EXPECT_FALSE(sem_view.get());
+}
+
+TEST(Jogo, FiltroDeNavegacaoENovasJanelas) {
+  teste::garantir_laco();
+  std::string janela = teste::nova_janela("filtro");
+  struct Vistos {
+    std::mutex m;
+    std::vector<std::string> uris;
+  };
+  auto vistos = std::make_shared<Vistos>();
+  auto filtro = [vistos](std::string_view uri) {
+    EXPECT_TRUE(j::na_thread_principal());
+    std::lock_guard t(vistos->m);
+    vistos->uris.emplace_back(uri);
+    return uri.starts_with("http://corvane.test/");
+  };
+  ASSERT_TRUE(abrir_jogo("jogo-f-1", janela, teste::pasta_temporaria(), {0, 0, 800, 600}, filtro));
+  carregar("jogo-f-1", "<p>inicio</p>");
+
+  // Refused: another origin (a loopback port where nothing listens, and not one of the ports
+  // that WebKit blocks by itself, so that only the filter can stop it).
+  EXPECT_EQ(teste::avaliar_json("jogo-f-1", "location.href='http://127.0.0.1:8/fora';1"), "1");
+  // New windows: none, whatever the address.
+  EXPECT_EQ(teste::avaliar_json("jogo-f-1", "window.open('http://corvane.test/nova')===null"), "true");
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(teste::avaliar_json("jogo-f-1", "[location.href, document.body.textContent]"),
+            R"(["http://corvane.test/","inicio"])");
+  {
+    std::lock_guard t(vistos->m);
+    EXPECT_NE(std::find(vistos->uris.begin(), vistos->uris.end(), "http://127.0.0.1:8/fora"),
+              vistos->uris.end())
+        << ::testing::PrintToString(vistos->uris);
+  }
+  auto u = j::uri_atual("jogo-f-1");
+  ASSERT_TRUE(u);
+  EXPECT_EQ(*u, "http://corvane.test/");
+  EXPECT_EQ(j::listar_janelas().size() >= 1, true);
+  for (const auto& w : j::listar_janelas()) EXPECT_EQ(w.find("nova"), std::string::npos);
+}
+
+TEST(Jogo, ViewDeBaixoContinuaAnimandoEZoom) {
+  teste::garantir_laco();
+  std::string janela = teste::nova_janela("pilha");
+  const char* pagina =
+      "<body style='margin:0'><script>window.quadros=0;"
+      "function f(){window.quadros++;requestAnimationFrame(f)}requestAnimationFrame(f);</script></body>";
+  ASSERT_TRUE(abrir_jogo("jogo-p-ativa", janela, teste::pasta_temporaria()));
+  ASSERT_TRUE(abrir_jogo("jogo-p-inativa", janela, teste::pasta_temporaria()));
+  carregar("jogo-p-ativa", pagina);
+  carregar("jogo-p-inativa", pagina);
+  // The active view on top, the inactive one beneath it in the same rectangle.
+  ASSERT_TRUE(j::posicionar_view("jogo-p-ativa", {0, 0, 800, 600}));
+  ASSERT_TRUE(j::posicionar_view("jogo-p-inativa", {0, 0, 800, 600}));
+  ASSERT_TRUE(j::elevar_view("jogo-p-ativa"));
+
+  auto quadros = [](const char* rotulo) {
+    auto r = teste::avaliar(rotulo, "window.quadros");
+    return r.tipo == j::TipoResultadoScript::valor ? std::stol(r.texto) : -1L;
+  };
+  long a0 = quadros("jogo-p-ativa"), b0 = quadros("jogo-p-inativa");
+  std::this_thread::sleep_for(1500ms);
+  long a1 = quadros("jogo-p-ativa"), b1 = quadros("jogo-p-inativa");
+  EXPECT_GT(a1 - a0, 10) << a0 << " " << a1;
+  EXPECT_GT(b1 - b0, 10) << b0 << " " << b1;
+  EXPECT_EQ(teste::avaliar_json("jogo-p-inativa", "document.visibilityState"), "\"visible\"");
+
+  // Swap: the other one on top; both still run.
+  ASSERT_TRUE(j::elevar_view("jogo-p-inativa"));
+  a0 = quadros("jogo-p-ativa");
+  std::this_thread::sleep_for(1000ms);
+  EXPECT_GT(quadros("jogo-p-ativa") - a0, 5);
+
+  // Zoom 0.5: the page sees twice the width.
+  EXPECT_EQ(teste::avaliar_json("jogo-p-ativa", "innerWidth"), "800");
+  ASSERT_TRUE(j::definir_zoom("jogo-p-ativa", 0.5));
+  EXPECT_TRUE(teste::esperar_verdadeiro("jogo-p-ativa", "innerWidth===1600", 5s))
+      << teste::avaliar_json("jogo-p-ativa", "innerWidth");
+  EXPECT_EQ(*j::zoom_da_view("jogo-p-ativa"), 0.5);
+  ASSERT_TRUE(j::definir_zoom("jogo-p-ativa", 1.0));
+  EXPECT_TRUE(teste::esperar_verdadeiro("jogo-p-ativa", "innerWidth===800", 5s));
+}
+
+}  // namespace
+}  // namespace velk

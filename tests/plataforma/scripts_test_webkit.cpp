@@ -1,0 +1,144 @@
+// Script evaluation and its outcomes, typing with InsertText, snapshots to PNG.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+#include "plataforma/apoio_gtk.hpp"
+
+namespace velk {
+namespace {
+
+using namespace std::chrono_literals;
+namespace j = janelas;
+using T = j::TipoResultadoScript;
+
+std::string abrir(const std::string& rotulo, const std::string& html) {
+  std::string janela = teste::nova_janela("scripts");
+  j::OpcoesView o;
+  o.rotulo = rotulo;
+  o.janela = janela;
+  o.area = {0, 0, 640, 480};
+  j::OpcoesJogo jogo;
+  jogo.pasta_dados = teste::pasta_temporaria();
+  EXPECT_TRUE(j::criar_view_jogo(o, jogo));
+  EXPECT_TRUE(j::carregar_html(rotulo, html, "http://corvane.test/"));
+  EXPECT_TRUE(teste::esperar_verdadeiro(rotulo, "document.readyState==='complete'&&location.host==='corvane.test'"));
+  return janela;
+}
+
+TEST(Scripts, CadaDesfechoDaAvaliacaoEDistinto) {
+  teste::garantir_laco();
+  abrir("jogo-s-1", "<p id=p>texto</p>");
+
+  auto r = teste::avaliar("jogo-s-1", "undefined");
+  EXPECT_EQ(r.tipo, T::indefinido);
+  r = teste::avaliar("jogo-s-1", "null");
+  EXPECT_EQ(r.tipo, T::valor);
+  EXPECT_EQ(r.texto, "null");
+  r = teste::avaliar("jogo-s-1", "({b:[1,'x',true],a:document.getElementById('p').textContent})");
+  EXPECT_EQ(r.tipo, T::valor);
+  EXPECT_EQ(nlohmann::json::parse(r.texto), nlohmann::json::parse(R"({"a":"texto","b":[1,"x",true]})"));
+  r = teste::avaliar("jogo-s-1", "'a:1:2: b'");  // a text that looks like a location is a value
+  EXPECT_EQ(r.tipo, T::valor);
+  EXPECT_EQ(r.texto, R"("a:1:2: b")");
+  r = teste::avaliar("jogo-s-1", "throw new Error('x')");
+  EXPECT_EQ(r.tipo, T::excecao);
+  EXPECT_EQ(r.texto, "Error: x");
+  r = teste::avaliar("jogo-s-1", "throw 'simples'");
+  EXPECT_EQ(r.tipo, T::excecao);
+  EXPECT_EQ(r.texto, "simples");
+  r = teste::avaliar("jogo-s-1", "throw new TypeError('a:1:2: b')");
+  EXPECT_EQ(r.tipo, T::excecao);
+  EXPECT_EQ(r.texto, "TypeError: a:1:2: b");
+  // The spec's envelope, as the page bridge wraps every expression.
+  r = teste::avaliar("jogo-s-1",
+                     "(()=>{try{return {ok:true,valor:(undefined)};}catch(e){return {ok:false,erro:String(e.message)};}})()");
+  EXPECT_EQ(r.tipo, T::valor);
+  EXPECT_EQ(r.texto, R"({"ok":true})");
+  // A value that cannot leave the page: WebKit's "no result", WebView2's null.
+  r = teste::avaliar("jogo-s-1", "document.body");
+  EXPECT_EQ(r.tipo, T::nulo);
+  r = teste::avaliar("nenhuma", "1");
+  EXPECT_EQ(r.tipo, T::falha);
+  EXPECT_EQ(r.texto, "Webview nenhuma não existe.");
+
+  // The page goes away while the script runs: no result.
+  auto pendente = j::avaliar_script(
+      "jogo-s-1", "(()=>{const t=Date.now();while(Date.now()-t<1500);return 7})()");
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(j::destruir_view("jogo-s-1"));
+  ASSERT_EQ(pendente.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(pendente.get().tipo, T::nulo);
+
+  // The callback form answers on the main thread, exactly once.
+  abrir("jogo-s-2", "<p>b</p>");
+  std::atomic<int> chamadas{0};
+  std::atomic<bool> na_principal{false};
+  std::promise<void> feito;
+  j::avaliar_script("jogo-s-2", "1+1", [&](j::ResultadoScript res) {
+    na_principal = j::na_thread_principal();
+    EXPECT_EQ(res.texto, "2");
+    if (++chamadas == 1) feito.set_value();
+  });
+  ASSERT_EQ(feito.get_future().wait_for(10s), std::future_status::ready);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(chamadas.load(), 1);
+  EXPECT_TRUE(na_principal.load());
+}
+
+TEST(Scripts, InsertTextNoCampoFocadoECaptura) {
+  teste::garantir_laco();
+  abrir("jogo-t-1",
+        "<input id=u value='antigo'><input id=v>"
+        "<script>window.entradas=[];document.getElementById('u').addEventListener('input',"
+        "e=>window.entradas.push([e.inputType,e.isTrusted]))</script>");
+  ASSERT_TRUE(j::focar_view("jogo-t-1"));
+  ASSERT_EQ(teste::avaliar_json("jogo-t-1", "(()=>{const u=document.getElementById('u');u.focus();u.select();"
+                                            "return document.activeElement.id})()"),
+            "\"u\"");
+  auto ok = j::inserir_texto("jogo-t-1", "senha çá 123");
+  ASSERT_EQ(ok.wait_for(10s), std::future_status::ready);
+  EXPECT_TRUE(ok.get());
+  // The barrier: once the answer came, the page has the text.
+  EXPECT_EQ(teste::avaliar_json("jogo-t-1", "[document.getElementById('u').value, document.getElementById('v').value]"),
+            R"(["senha çá 123",""])");
+  EXPECT_EQ(teste::avaliar_json("jogo-t-1", "window.entradas[0]"), R"(["insertText",true])");
+
+  // Nothing focused that takes text: false.
+  ASSERT_EQ(teste::avaliar_json("jogo-t-1", "(()=>{document.activeElement.blur();return document.activeElement===document.body})()"),
+            "true");
+  auto nao = j::inserir_texto("jogo-t-1", "x");
+  ASSERT_EQ(nao.wait_for(10s), std::future_status::ready);
+  EXPECT_FALSE(nao.get());
+  auto sem_view = j::inserir_texto("nenhuma", "x");
+  ASSERT_EQ(sem_view.wait_for(10s), std::future_status::ready);
+  EXPECT_FALSE(sem_view.get());
+
+  // A snapshot of the view as a PNG file.
+  ASSERT_TRUE(j::carregar_html("jogo-t-1", "<body style='background:#1a7f37;margin:0'></body>", "http://corvane.test/"));
+  ASSERT_TRUE(teste::esperar_verdadeiro("jogo-t-1", "document.readyState==='complete'&&document.body.style.margin==='0px'"));
+  auto arquivo = teste::pasta_temporaria() / "preview-teste.png";
+  auto capturou = j::capturar_png("jogo-t-1", arquivo);
+  ASSERT_EQ(capturou.wait_for(10s), std::future_status::ready);
+  EXPECT_TRUE(capturou.get());
+  std::ifstream png(arquivo, std::ios::binary);
+  std::string cabeca(24, '\0');
+  png.read(cabeca.data(), 24);
+  ASSERT_TRUE(png);
+  EXPECT_EQ(cabeca.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  auto be32 = [&](int i) {
+    auto b = [&](int k) { return static_cast<unsigned>(static_cast<unsigned char>(cabeca[i + k])); };
+    return (b(0) << 24) | (b(1) << 16) | (b(2) << 8) | b(3);
+  };
+  EXPECT_EQ(be32(16), 640u);  // IHDR width and height: the view's size
+  EXPECT_EQ(be32(20), 480u);
+  auto falhou = j::capturar_png("nenhuma", arquivo);
+  ASSERT_EQ(falhou.wait_for(10s), std::future_status::ready);
+  EXPECT_FALSE(falhou.get());
+}
+
+}  // namespace
+}  // namespace velk
