@@ -1,0 +1,134 @@
+#include "plataforma/instancia_unica.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace velk {
+
+namespace {
+
+constexpr const char* nome_trava = "PellucarVelk.lock";
+constexpr const char* nome_socket = "PellucarVelk.sock";
+constexpr char pedido_frente = 'F';
+
+bool endereco(const std::filesystem::path& caminho, sockaddr_un& sa) {
+  std::memset(&sa, 0, sizeof sa);
+  sa.sun_family = AF_UNIX;
+  std::string s = caminho.string();
+  if (s.size() >= sizeof sa.sun_path) return false;
+  std::memcpy(sa.sun_path, s.c_str(), s.size() + 1);
+  return true;
+}
+
+void pedir_frente(const std::filesystem::path& caminho) {
+  sockaddr_un sa;
+  if (!endereco(caminho, sa)) return;
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) {
+    char c = pedido_frente;
+    (void)::send(fd, &c, 1, MSG_NOSIGNAL);
+  }
+  ::close(fd);
+}
+
+}  // namespace
+
+struct InstanciaUnica::Estado {
+  int trava = -1;
+  int servidor = -1;
+  std::atomic<bool> encerrando{false};
+  std::function<void()> ao_pedido;
+  std::filesystem::path socket;
+
+  void atender() {
+    while (!encerrando) {
+      int c = ::accept4(servidor, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        return;
+      }
+      // Only a start of the same user may bring the window forward.
+      ucred cred{};
+      socklen_t n = sizeof cred;
+      char pedido = 0;
+      timeval limite{2, 0};
+      ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &limite, sizeof limite);
+      bool valido = ::getsockopt(c, SOL_SOCKET, SO_PEERCRED, &cred, &n) == 0 && cred.uid == ::getuid() &&
+                    ::recv(c, &pedido, 1, 0) == 1 && pedido == pedido_frente;
+      ::close(c);
+      if (valido && !encerrando && ao_pedido) ao_pedido();
+    }
+  }
+};
+
+InstanciaUnica::~InstanciaUnica() {
+  if (!estado_) return;
+  estado_->encerrando = true;
+  if (estado_->servidor >= 0) {
+    ::shutdown(estado_->servidor, SHUT_RDWR);
+    ::unlink(estado_->socket.c_str());
+  }
+  // The lock is released when the process ends; closing it here would let a second start in
+  // while this one is still writing its files.
+}
+
+std::unique_ptr<InstanciaUnica> InstanciaUnica::garantir(const std::filesystem::path& pasta, bool traz_frente,
+                                                         std::function<void()> ao_pedido) {
+  auto caminho_socket = pasta / nome_socket;
+  // Close-on-exec: the program started after an update must not inherit the lock.
+  int fd = ::open((pasta / nome_trava).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return nullptr;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    if (traz_frente) pedir_frente(caminho_socket);
+    return nullptr;
+  }
+  auto estado = std::make_shared<Estado>();
+  estado->trava = fd;
+  estado->ao_pedido = std::move(ao_pedido);
+  estado->socket = caminho_socket;
+  sockaddr_un sa;
+  if (endereco(caminho_socket, sa)) {
+    ::unlink(caminho_socket.c_str());  // left by a process that died; we hold the lock now
+    int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 && ::chmod(sa.sun_path, 0600) == 0 &&
+        ::listen(s, 8) == 0) {
+      estado->servidor = s;
+      std::thread([estado] { estado->atender(); }).detach();
+    } else if (s >= 0) {
+      ::close(s);
+    }
+  }
+  std::unique_ptr<InstanciaUnica> r(new InstanciaUnica());
+  r->estado_ = std::move(estado);
+  return r;
+}
+
+Resultado<std::filesystem::path> pasta_de_execucao() {
+  std::filesystem::path pasta;
+  if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg == '/') {
+    pasta = xdg;
+  } else {
+    pasta = "/tmp/corvane-automation-" + std::to_string(::getuid());
+    if (::mkdir(pasta.c_str(), 0700) != 0 && errno != EEXIST) return falha(std::strerror(errno));
+  }
+  struct stat st {};
+  if (::lstat(pasta.c_str(), &st) != 0) return falha(std::strerror(errno));
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 0022) != 0)
+    return falha("Pasta de execução insegura: " + pasta.string());
+  return pasta;
+}
+
+}  // namespace velk
