@@ -1,0 +1,43 @@
+#pragma once
+// Who may use the host command: only the program's own pages in its three panel views, and
+// from the mini window only its seven commands.
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "comum/erro.hpp"
+
+namespace velk {
+
+inline constexpr std::string_view ORIGEM_PROPRIA = "velk://app";
+inline constexpr std::array<std::string_view, 3> ROTULOS_COM_COMANDO{"painel", "controle", "mini"};
+inline constexpr std::array<std::string_view, 7> COMANDOS_DO_MINI{
+    "resumo", "listar-abas", "layout", "iniciar", "parar", "fechar-mini", "mostrar-principal"};
+
+// The whole origin must be the program's own ("velk://app"), not just its scheme or host.
+bool endereco_proprio(std::string_view uri);
+Resultado<void> verificar_chamada(std::string_view rotulo, std::string_view uri, std::string_view nome);
+
+// A missing value becomes an error with one fixed sentence.
+template <class T>
+Resultado<T> exigir(std::optional<T> valor, std::string_view mensagem) {
+  if (!valor) return falha(std::string(mensagem));
+  return std::move(*valor);
+}
+template <class T>
+Resultado<T> exigir_aba(std::optional<T> valor) { return exigir(std::move(valor), "Aba não encontrada"); }
+template <class T>
+Resultado<T> exigir_janela(std::optional<T> valor) { return exigir(std::move(valor), "Janela fechada"); }
+template <class T>
+Resultado<T> exigir_senha(std::optional<T> valor) {
+  return exigir(std::move(valor), "Informe a senha para salvar esta conta.");
+}
+template <class T>
+Resultado<T> exigir_conta_salva(std::optional<T> valor) { return exigir(std::move(valor), "Salve a conta primeiro."); }
+template <class T>
+Resultado<T> exigir_janela_solta(std::optional<T> valor) {
+  return exigir(std::move(valor), "Painel solto não reabriu");
+}
+
+}  // namespace velk

@@ -1,0 +1,40 @@
+#include "aplicacao/portao.hpp"
+
+#include <gtest/gtest.h>
+
+namespace velk {
+namespace {
+
+TEST(Portao, RotuloOrigemEListaDoMini) {
+  struct Caso {
+    const char* rotulo;
+    const char* uri;
+    const char* nome;
+    const char* resultado;
+  } casos[] = {
+      {"painel", "velk://app/index.html", "idioma", "ok"},
+      {"controle", "velk://app/index.html#x", "nova-aba", "ok"},
+      {"mini", "velk://app/mini.html", "layout", "ok"},
+      {"mini", "velk://app/mini.html", "iniciar", "ok"},
+      {"mini", "velk://app/mini.html", "parar", "ok"},
+      {"mini", "velk://app/mini.html", "idioma", "Comando não disponível no mini painel."},
+      {"jogo-principal-0b7c2a94-2f7e-4c1e-9a51-3d2f6f0e8b11", "velk://app/index.html", "layout", "Origem inválida."},
+      {"Painel", "velk://app/index.html", "layout", "Origem inválida."},
+      {"painel", "https://corvane.game/game/godfather", "layout", "Origem inválida."},
+      {"painel", "velk://app.example/index.html", "layout", "Origem inválida."},
+      {"painel", "velk://app@evil/index.html", "layout", "Origem inválida."},
+      {"painel", "velk://other/index.html", "layout", "Origem inválida."},
+      {"painel", "http://app/index.html", "layout", "Origem inválida."},
+      {"painel", "", "layout", "Origem inválida."},
+      {"mini", "https://corvane.game/", "idioma", "Origem inválida."},
+  };
+  for (const auto& c : casos) {
+    auto r = verificar_chamada(c.rotulo, c.uri, c.nome);
+    EXPECT_EQ(r ? "ok" : r.error().mensagem(), c.resultado) << c.rotulo << " " << c.uri << " " << c.nome;
+  }
+  EXPECT_EQ(exigir_aba(std::optional<int>{}).error().mensagem(), "Aba não encontrada");
+  EXPECT_EQ(exigir(std::optional<int>{4}, "x").value(), 4);
+}
+
+}  // namespace
+}  // namespace velk
