@@ -1,6 +1,6 @@
 #pragma once
 // The mock game server of the verification mode: every request on the loopback listener gets
-// the mock game page. Its one piece of logic is the hold of the opening scenario.
+// the mock game page. Its only logic is the hold of the opening scenario.
 #include <chrono>
 #include <filesystem>
 #include <string>

@@ -11,37 +11,16 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
+
+#include "verificacao/apoio_servidor.hpp"
 
 namespace velk {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A server on its own thread, stopped by shutting its listener down.
-class ServidorEmTeste {
- public:
-  explicit ServidorEmTeste(ServidorPaginaTeste base) {
-    auto ouvinte = abrir_ouvinte_local();
-    EXPECT_TRUE(ouvinte.has_value());
-    porta_ = static_cast<uint16_t>(std::stoi(ouvinte->endereco.substr(ouvinte->endereco.rfind(':') + 1)));
-    fd_ = ouvinte->ouvinte.get();
-    base.ouvinte = std::move(ouvinte->ouvinte);
-    thread_ = std::thread(servidor_pagina_teste, std::move(base));
-  }
-  ~ServidorEmTeste() {
-    shutdown(fd_, SHUT_RDWR);
-    thread_.join();
-  }
-  uint16_t porta() const { return porta_; }
-
- private:
-  uint16_t porta_ = 0;
-  int fd_ = -1;
-  std::thread thread_;
-};
+using teste::ServidorEmTeste;
 
 Soquete conectar(uint16_t porta) {
   Soquete s(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));

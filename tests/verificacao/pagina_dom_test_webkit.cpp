@@ -1,0 +1,545 @@
+// The page library against the mock game page in a real WebKit view, served by the real mock
+// server: what each screen of the page reads as and what each action does there. The library is
+// called the way the page bridge calls it: its whole text in parentheses, a method, compact JSON
+// arguments, inside the bridge's reply envelope.
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "verificacao/apoio_servidor.hpp"
+#include "verificacao/apoio_webkit.hpp"
+#include "verificacao/pagina_teste.hpp"
+
+namespace velk {
+namespace {
+
+using namespace std::chrono_literals;
+using json = nlohmann::json;
+using teste::NavegadorTeste;
+using teste::ServidorEmTeste;
+
+std::string ler_arquivo(const std::string& caminho) {
+  std::ifstream arquivo(caminho, std::ios::binary);
+  std::stringstream texto;
+  texto << arquivo.rdbuf();
+  return texto.str();
+}
+
+const std::string& biblioteca() {
+  static const std::string texto = ler_arquivo(VELK_FONTES "/interface/dom.js");
+  return texto;
+}
+
+// Expected values are compared as subsets: an object names only the members it checks. {"=": v}
+// asks for v exactly, and "*numero*" for any number.
+void conferir(const json& atual, const json& esperado, const std::string& onde) {
+  if (esperado.is_object() && esperado.size() == 1 && esperado.contains("=")) {
+    EXPECT_EQ(atual, esperado["="]) << onde;
+  } else if (esperado.is_object()) {
+    if (!atual.is_object()) {
+      ADD_FAILURE() << onde << ": an object was expected, got " << atual.dump();
+      return;
+    }
+    for (const auto& [chave, valor] : esperado.items()) {
+      if (!atual.contains(chave)) {
+        ADD_FAILURE() << onde << "." << chave << " is missing in " << atual.dump();
+        continue;
+      }
+      conferir(atual[chave], valor, onde + "." + chave);
+    }
+  } else if (esperado == "*numero*") {
+    EXPECT_TRUE(atual.is_number()) << onde << ": " << atual.dump();
+  } else {
+    EXPECT_EQ(atual, esperado) << onde;
+  }
+}
+
+// One step of a case table: load a path, let the page run, type, run a page script, call the
+// library; the value of the call (or of the script, when there is no call) is checked.
+struct Passo {
+  std::string abrir;
+  std::chrono::milliseconds espera{0};
+  std::optional<std::string> digitar;
+  std::string script;
+  std::string metodo;
+  json argumentos = json::array();
+  std::optional<json> esperado;
+};
+
+Passo abre(std::string caminho) { return {.abrir = std::move(caminho)}; }
+Passo espera(std::chrono::milliseconds t) { return {.espera = t}; }
+Passo digita(std::string texto) { return {.digitar = std::move(texto)}; }
+Passo roda(std::string script) { return {.script = std::move(script)}; }
+Passo confere(std::string script, json esperado) { return {.script = std::move(script), .esperado = std::move(esperado)}; }
+Passo ler(json esperado) { return {.metodo = "lerPagina", .esperado = std::move(esperado)}; }
+Passo acao(std::string tipo, json valor, json esperado) {
+  return {.metodo = "acao", .argumentos = json::array({std::move(tipo), std::move(valor)}), .esperado = std::move(esperado)};
+}
+Passo chama(std::string metodo, json argumentos, json esperado) {
+  return {.metodo = std::move(metodo), .argumentos = std::move(argumentos), .esperado = std::move(esperado)};
+}
+
+std::string descrever(const Passo& p) {
+  if (!p.metodo.empty()) return p.metodo + p.argumentos.dump();
+  if (!p.script.empty()) return p.script.substr(0, 120);
+  if (!p.abrir.empty()) return "open " + p.abrir;
+  if (p.digitar) return "type " + *p.digitar;
+  return "wait";
+}
+
+void executar(NavegadorTeste& nav, const std::string& origem, const std::vector<Passo>& passos) {
+  for (std::size_t i = 0; i < passos.size(); ++i) {
+    const Passo& p = passos[i];
+    SCOPED_TRACE("step " + std::to_string(i) + ": " + descrever(p));
+    if (!p.abrir.empty()) {
+      auto r = nav.abrir(origem + p.abrir);
+      ASSERT_TRUE(r) << r.error().mensagem();
+    }
+    if (p.espera.count() > 0) nav.esperar(p.espera);
+    if (p.digitar) {
+      auto r = nav.digitar(*p.digitar);
+      ASSERT_TRUE(r) << r.error().mensagem();
+    }
+    std::optional<json> valor;
+    if (!p.script.empty()) {
+      auto r = nav.avaliar(p.script);
+      ASSERT_TRUE(r) << r.error().mensagem();
+      valor = *r;
+    }
+    if (!p.metodo.empty()) {
+      std::string argumentos;
+      for (const auto& a : p.argumentos) argumentos += (argumentos.empty() ? "" : ",") + a.dump();
+      auto r = nav.avaliar("(" + biblioteca() + ")." + p.metodo + "(" + argumentos + ")");
+      ASSERT_TRUE(r) << r.error().mensagem();
+      valor = *r;
+    }
+    if (p.esperado) conferir(*valor, *p.esperado, "value");
+  }
+}
+
+const json kPersonagens = {"sean", "velvet", "vincenzo", "cookie", "rosa"};
+
+json ficha(int valor) {
+  return {{"classe", "bully"}, {"equipamentos", json::array()}, {"ataque", valor},
+          {"resistencia", valor}, {"sorte", valor}, {"tenacidade", valor}};
+}
+
+json comparacao_com(int nivel_oponente, std::string nome_oponente) {
+  return {{"meuNivel", 16}, {"nivelOponente", nivel_oponente}, {"eu", ficha(100)}, {"oponente", ficha(10)},
+          {"meuNome", "Jogador-ficticio"}, {"nomeOponente", std::move(nome_oponente)},
+          {"gratuito", true}, {"habilitado", true}, {"cotacao", ""}};
+}
+
+json atributos(int ataque, int resistencia, int sorte, int tenacidade) {
+  auto a = [](int v) { return json{{"valor", v}, {"botao", true}}; };
+  return {{"=", {{"attack", a(ataque)}, {"endurance", a(resistencia)}, {"luck", a(sorte)}, {"toughness", a(tenacidade)}}}};
+}
+
+struct Aviso {
+  std::string titulo;
+  std::string texto;
+  std::vector<std::string> botoes;
+  std::optional<std::string> escolha;  // the label the page clicks, or none when nothing is safe
+  bool com_campo = false;
+};
+
+// Shows the notice, checks how it reads, that it blocks other actions, and that "modal" clicks
+// only the label the page itself would choose.
+void passos_do_aviso(std::vector<Passo>& passos, const Aviso& a) {
+  std::string mostrar = "(()=>{const s=aviso(" + json(a.titulo).dump() + "," + json(a.texto).dump() + "," +
+                        json(a.botoes).dump() + ");";
+  if (a.com_campo) mostrar += "s.append(document.createElement('input'));";
+  passos.push_back(roda(mostrar + "return true;})()"));
+  const bool tem_okay = std::find(a.botoes.begin(), a.botoes.end(), "Okay") != a.botoes.end();
+  passos.push_back(ler({{"aviso", {{"botoes", a.botoes}, {"temCampos", a.com_campo}}}, {"modalOkay", tem_okay}}));
+  passos.push_back(confere("(" + biblioteca() + ").lerPagina().aviso.texto.startsWith(" +
+                               json(a.titulo + " " + a.texto).dump() + ")", true));
+  passos.push_back(acao("botao", a.botoes.front(), "interrompida"));
+  if (!a.escolha) {
+    for (const auto& b : a.botoes) passos.push_back(acao("modal", b, "interrompida"));
+    passos.push_back(roda("(()=>{document.querySelectorAll('[aria-modal=\"true\"]').forEach(e=>e.remove());return true;})()"));
+    return;
+  }
+  for (const auto& b : a.botoes) {
+    if (b != *a.escolha) passos.push_back(acao("modal", b, "interrompida"));
+  }
+  passos.push_back(acao("modal", *a.escolha, true));
+  passos.push_back(confere("sessionStorage.getItem(" + json("botao:" + a.titulo).dump() + ")", *a.escolha));
+  passos.push_back(ler({{"aviso", nullptr}, {"modal", nullptr}}));
+}
+
+class PaginaDom : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    navegador_ = new NavegadorTeste();
+    ServidorPaginaTeste jogo;
+    jogo.pagina = pagina_teste_configurada({});
+    servidor_ = new ServidorEmTeste(std::move(jogo));
+  }
+  static void TearDownTestSuite() {
+    delete navegador_;
+    delete servidor_;
+  }
+
+  static NavegadorTeste* navegador_;
+  static ServidorEmTeste* servidor_;
+};
+NavegadorTeste* PaginaDom::navegador_ = nullptr;
+ServidorEmTeste* PaginaDom::servidor_ = nullptr;
+
+TEST_F(PaginaDom, UmaSoExpressaoTerminadaEmCrLf) {
+  const std::string& texto = biblioteca();
+  ASSERT_TRUE(texto.ends_with("})()\r\n"));
+  auto r = navegador_->avaliar("Object.keys(" + biblioteca() + ").join()");
+  ASSERT_TRUE(r) << r.error().mensagem();
+  EXPECT_EQ(*r, "lerPagina,acao,login,preparar,entrar");
+}
+
+TEST_F(PaginaDom, LeituraTemAsQuarentaChavesNaOrdem) {
+  executar(*navegador_, servidor_->origem(), {abre("/game/godfather")});
+  auto r = navegador_->avaliar("Object.keys((" + biblioteca() + ").lerPagina()).join()");
+  ASSERT_TRUE(r) << r.error().mensagem();
+  EXPECT_EQ(*r,
+            "caminho,entradaSurvival,survival,meuNivel,login,carregando,duelo,candidatoDuelo,sugestaoDuelo,"
+            "outroOponente,energia,dinheiro,atributos,recursos,energiaMaxima,bebida,modal,aviso,policia,"
+            "modalOkay,erro,captcha,personagens,comida,botoesVisiveis,start,back,esperando,skip,okay,ganhou,"
+            "perdeu,final,falarNpc,finalBloqueado,trabalho,quadros,trabalhoTotal,perfil,oferta");
+}
+
+TEST_F(PaginaDom, TelasDoJogoFalso) {
+  const std::string origem = servidor_->origem();
+  std::vector<Passo> passos = {
+      // The godfather menu and the top bar.
+      abre("/game/godfather"),
+      roda("(()=>{sessionStorage.clear();sessionStorage.setItem('dinheiro','3200');barra();return true;})()"),
+      ler({{"caminho", "/game/godfather"}, {"login", false}, {"carregando", false}, {"personagens", kPersonagens},
+           {"dinheiro", "3200"}, {"energia", "100"}, {"energiaMaxima", nullptr}, {"meuNivel", 16},
+           {"recursos", {{"=", {{"cash", "3200"}, {"gold", "3.865"}, {"rank", "651"}}}}}, {"quadros", "*numero*"},
+           {"aviso", nullptr}, {"modal", nullptr}, {"modalOkay", false}, {"oferta", nullptr}, {"start", false},
+           {"esperando", false}, {"bebida", nullptr}, {"atributos", nullptr}, {"comida", nullptr},
+           {"policia", nullptr}, {"erro", false}, {"captcha", false}, {"perfil", nullptr}, {"trabalho", nullptr},
+           {"duelo", nullptr}, {"sugestaoDuelo", nullptr}, {"entradaSurvival", nullptr}, {"survival", nullptr},
+           {"final", false}, {"finalBloqueado", false}, {"falarNpc", nullptr}, {"ganhou", false}, {"perdeu", false}}),
+      // A mission offer: its icons belong to the offer, not to the top bar.
+      acao("personagem", "sean", true),
+      ler({{"oferta", {{"=", {{"energia", "1.00"}, {"xp", "12"}, {"cash", "100"}, {"tempo", "01:00"}}}}},
+           {"start", true}, {"back", true}, {"dinheiro", "3200"},
+           {"recursos", {{"=", {{"cash", "3200"}, {"gold", "3.865"}, {"rank", "651"}}}}}}),
+      acao("botao", "Back", true),
+      ler({{"start", false}, {"oferta", nullptr}, {"personagens", kPersonagens}}),
+      acao("personagem", "velvet", true),
+      ler({{"oferta", {{"xp", "10"}, {"cash", "800"}}}}),
+      acao("botao", "Back", true),
+      acao("personagem", "ninguem", false),
+      // The drinks character: a paid drink, then the family's free ones.
+      acao("personagem", "cookie", true),
+      ler({{"bebida", {{"=", {{"energia", 20}, {"preco", 125}, {"hoje", 0}, {"maximo", 10}, {"botao", "Drinks"},
+                              {"familia", false}, {"familiaRestantes", nullptr}, {"habilitado", true}}}}}}),
+      acao("cotacao", nullptr, true),
+      acao("botao", "Drinks", true),
+      ler({{"energia", "120"}, {"bebida", {{"hoje", 1}}}}),
+      roda("(()=>{sessionStorage.setItem('familia','2');menu();return true;})()"),
+      acao("personagem", "cookie", true),
+      ler({{"bebida", {{"=", {{"energia", 20}, {"preco", nullptr}, {"hoje", 1}, {"maximo", 10},
+                              {"botao", "FREE FAMILY DRINK"}, {"familia", true}, {"familiaRestantes", 2},
+                              {"habilitado", true}}}}}}),
+      acao("botao", "Free family drink", true),
+      ler({{"energia", "140"}, {"bebida", {{"familiaRestantes", 1}, {"hoje", 1}}}}),
+      confere("[sessionStorage.getItem('familiaUsada'),sessionStorage.getItem('pagos')]", {"1", "1"}),
+      roda("(()=>{sessionStorage.setItem('familia','0');return true;})()"),
+      acao("botao", "Close", true),
+      ler({{"bebida", nullptr}, {"personagens", kPersonagens}}),
+      // Work at the character "rosa": offer, working, two summaries.
+      acao("personagem", "rosa", true),
+      ler({{"trabalho", "livre"}, {"trabalhoTotal", nullptr}}),
+      acao("botao", "Work", true),
+      ler({{"trabalho", nullptr}, {"personagens", kPersonagens}}),
+      acao("personagem", "rosa", true),
+      ler({{"trabalho", "trabalhando"}}),
+      acao("botao", "Quit", true),
+      ler({{"trabalho", "resumo"}, {"trabalhoTotal", "1,350"}}),
+      acao("botao", "Okay", true),
+      ler({{"trabalho", "resumo"}}),
+      acao("botao", "Okay", true),
+      ler({{"trabalho", nullptr}}),
+      confere("[sessionStorage.getItem('trabalhos'),sessionStorage.getItem('saidas'),sessionStorage.getItem('trabalhando')]",
+              {"1", "1", nullptr}),
+      // A mission and its final fight.
+      acao("personagem", "sean", true),
+      acao("botao", "Start", true),
+      ler({{"esperando", true}, {"start", false}, {"energia", "139"}}),
+      acao("personagem", "vincenzo", false),
+      espera(700ms),
+      ler({{"final", true}, {"esperando", false}}),
+      acao("final", nullptr, true),
+      ler({{"caminho", "/game/godfather/duel"}, {"skip", true}, {"final", false}}),
+      acao("botao", "Skip", true),
+      ler({{"ganhou", true}, {"perdeu", false}, {"okay", true}}),
+      acao("botao", "Okay", true),
+      ler({{"caminho", "/game/godfather"}, {"personagens", kPersonagens}}),
+      // The final fight without energy: Okay locked, the drinks character offered.
+      roda("(()=>{energia=0;sessionStorage.setItem('finalSemEnergia','1');barra();menu();return true;})()"),
+      acao("personagem", "sean", true),
+      acao("botao", "Start", true),
+      espera(700ms),
+      ler({{"finalBloqueado", true}, {"falarNpc", "Talk to Cookie"}, {"okay", false}, {"final", false}}),
+      acao("botao", "Talk to Cookie", true),
+      acao("botao", "Drinks", true),
+      acao("botao", "Close", true),
+      ler({{"final", true}, {"finalBloqueado", false}, {"energia", "19"}}),
+      roda("(()=>{sessionStorage.removeItem('finalSemEnergia');return true;})()"),
+      // The character page: attributes with the food bonuses, a purchase, the food slots.
+      abre("/game/character"),
+      ler({{"caminho", "/game/character"}, {"atributos", atributos(12, 14, 11, 11)},
+           {"comida", {{"=", {{"slots", {"power_bar", "energy_drink", "pasta_1"}},
+                              {"inventario", {"coffee_1", "power_bar", "energy_drink", "pasta_1"}}}}}}}),
+      roda("(()=>{document.querySelector('[aria-label=\"Remove active food\"]').click();return true;})()"),
+      ler({{"atributos", atributos(11, 13, 10, 10)}, {"comida", {{"slots", {nullptr, "energy_drink", "pasta_1"}}}}}),
+      acao("subir-status", {{"stat", "endurance"}, {"antes", 14}}, false),
+      acao("subir-status", {{"stat", "endurance"}, {"antes", 13}}, true),
+      ler({{"atributos", {{"endurance", {{"valor", 14}}}}}, {"dinheiro", "1700"}}),
+      confere("sessionStorage.getItem('attr-endurance')", "11"),
+      acao("subir-status", {{"stat", "strength"}, {"antes", 10}}, false),
+      // The food drag into the empty slot.
+      acao("comida-pegar", {{"comida", "coffee_1"}, {"slot", 0}}, true),
+      acao("comida-pegar", {{"comida", "coffee_1"}, {"slot", 0}}, false),
+      acao("comida-mover", {{"comida", "coffee_1"}, {"slot", 0}}, true),
+      acao("comida-soltar", {{"comida", "coffee_1"}, {"slot", 0}}, true),
+      ler({{"comida", {{"=", {{"slots", {"coffee_1", "energy_drink", "pasta_1"}},
+                              {"inventario", {"coffee_1", "power_bar", "energy_drink", "pasta_1"}}}}}}}),
+      confere("[sessionStorage.getItem('comidasEquipadas'),JSON.parse(sessionStorage.getItem('comidaInv')).coffee_1]",
+              {"1", 4}),
+      acao("comida-soltar", nullptr, false),
+      acao("comida-pegar", {{"comida", "power_bar"}, {"slot", 0}}, false),
+      // A drag that is cancelled changes nothing.
+      roda("(()=>{document.querySelectorAll('[aria-label=\"Remove active food\"]')[2].click();return true;})()"),
+      acao("comida-pegar", {{"comida", "carrot_1"}, {"slot", 2}}, false),
+      acao("comida-pegar", {{"comida", "power_bar"}, {"slot", 2}}, true),
+      acao("comida-mover", nullptr, true),
+      acao("comida-cancelar", nullptr, true),
+      ler({{"comida", {{"slots", {"coffee_1", "energy_drink", nullptr}}}}}),
+      confere("[sessionStorage.getItem('comidasEquipadas'),window.__arrastoComida===undefined]", {"1", true}),
+      acao("comida-cancelar", nullptr, true),
+      // A slot filled while the drag goes on stops it.
+      acao("comida-pegar", {{"comida", "power_bar"}, {"slot", 2}}, true),
+      roda("(()=>{const s=JSON.parse(sessionStorage.getItem('comidaSlots'));s[2]='pasta_2';"
+           "sessionStorage.setItem('comidaSlots',JSON.stringify(s));telaPersonagem();return true;})()"),
+      acao("comida-mover", nullptr, false),
+      acao("comida-soltar", nullptr, false),
+      acao("comida-cancelar", nullptr, true),
+      ler({{"comida", {{"slots", {"coffee_1", "energy_drink", "pasta_2"}}}}}),
+      // The profile balloon opens on hover and closes when the pointer leaves.
+      acao("perfil", nullptr, true),
+      ler({{"perfil", {{"=", {{"nivel", 16}, {"xp", "1,000"}, {"falta", "500"}}}}}}),
+      acao("perfil-sair", nullptr, true),
+      ler({{"perfil", nullptr}}),
+      // The duel lobby, another opponent, the comparison and a fight.
+      abre("/game/duel"),
+      ler({{"caminho", "/game/duel"}, {"meuNivel", 16}, {"candidatoDuelo", "/game/duel/compare/2"},
+           {"sugestaoDuelo", {{"=", {{"nome", "Adversario-2"}, {"href", "/game/duel/compare/2"}, {"nivel", 20},
+                                     {"gratuito", true}, {"cotacao", ""}}}}},
+           {"outroOponente", true}, {"entradaSurvival", {{"=", {{"habilitado", true}, {"gratuito", true}, {"cotacao", ""}}}}},
+           {"atributos", nullptr}, {"comida", nullptr}, {"personagens", json::array()}}),
+      acao("personagem", "sean", "interrompida"),
+      acao("comida-pegar", {{"comida", "coffee_1"}, {"slot", 2}}, false),
+      roda("(()=>{sessionStorage.setItem('pago','1');telaDuelos();return true;})()"),
+      ler({{"sugestaoDuelo", {{"gratuito", false}, {"cotacao", ""}}}}),
+      roda("(()=>{sessionStorage.removeItem('pago');telaDuelos();return true;})()"),
+      acao("botao", "Other opponent", true),
+      ler({{"sugestaoDuelo", {{"nome", "Adversario-2"}}}}),
+      espera(1300ms),
+      ler({{"outroOponente", true}, {"candidatoDuelo", "/game/duel/compare/1"},
+           {"sugestaoDuelo", {{"nome", "Adversario-1"}, {"nivel", 5}, {"href", "/game/duel/compare/1"}}}}),
+      acao("comparar-duelo", "/game/duel/compare/1", true),
+      ler({{"caminho", "/game/duel/compare/1"}, {"meuNivel", 16}, {"duelo", {{"=", comparacao_com(5, "Adversario-1")}}}}),
+      // The page refuses the fight while consumables are on.
+      acao("iniciar-duelo", comparacao_com(5, "Adversario-1"), true),
+      ler({{"caminho", "/game/duel/compare/1"}}),
+      confere("sessionStorage.getItem('duelos')", nullptr),
+      acao("sem-consumiveis", nullptr, true),
+      acao("sem-consumiveis", nullptr, true),
+      confere("document.querySelector('input[type=checkbox]').checked", true),
+      acao("iniciar-duelo", comparacao_com(6, "Adversario-1"), false),
+      acao("iniciar-duelo", comparacao_com(5, "Adversario-2"), false),
+      acao("iniciar-duelo", [] {
+        auto c = comparacao_com(5, "Adversario-1");
+        c["oponente"]["ataque"] = 11;
+        return c;
+      }(), false),
+      acao("iniciar-duelo", comparacao_com(5, "Adversario-1"), true),
+      ler({{"caminho", "/game/duel/fight/1"}, {"skip", true}, {"okay", false}}),
+      acao("botao", "Skip", true),
+      ler({{"ganhou", true}, {"okay", true}}),
+      acao("botao", "Okay", true),
+      ler({{"caminho", "/game/duel"}, {"sugestaoDuelo", {{"nome", "Adversario-1"}}}}),
+      confere("sessionStorage.getItem('duelos')", "1"),
+      roda("(()=>{sessionStorage.setItem('semAtributos','1');return true;})()"),
+      acao("comparar-duelo", "/game/duel/compare/1", true),
+      ler({{"duelo", {{"eu", {{"=", {{"classe", nullptr}, {"equipamentos", json::array()}}}}},
+                      {"oponente", {{"=", {{"classe", nullptr}, {"equipamentos", json::array()}}}}}}}}),
+      roda("(()=>{sessionStorage.removeItem('semAtributos');history.pushState({},'','/game/duel');telaDuelos();return true;})()"),
+      // Survival: a paid or disabled entry is not opened; the cost beside the attack button.
+      roda("(()=>{sessionStorage.setItem('survivalPago','1');telaDuelos();return true;})()"),
+      ler({{"entradaSurvival", {{"=", {{"habilitado", true}, {"gratuito", false}, {"cotacao", "625 Free of charge in: 02:00"}}}}}}),
+      acao("abrir-survival", nullptr, false),
+      roda("(()=>{sessionStorage.setItem('survivalPago','0');sessionStorage.setItem('entradaAtrasada','2');telaDuelos();return true;})()"),
+      ler({{"entradaSurvival", {{"habilitado", false}, {"gratuito", true}}}}),
+      acao("abrir-survival", nullptr, false),
+      roda("(()=>{sessionStorage.setItem('entradaAtrasada','0');telaDuelos();return true;})()"),
+      acao("abrir-survival", nullptr, true),
+      ler({{"caminho", "/game/duel/survival"}, {"entradaSurvival", nullptr},
+           {"survival", {{"=", {{"botao", "Attack"}, {"energia", 3}, {"habilitado", true}}}}},
+           {"recursos", {{"=", {{"cash", "1700"}, {"gold", "3.865"}, {"rank", "651"}}}}}}),
+      confere("sessionStorage.getItem('entradasSurvival')", "1"),
+      acao("survival-resultado", "Okay", false),
+      roda("(()=>{sessionStorage.setItem('survivalCusto','5');sessionStorage.setItem('survivalNovo','1');telaSurvival();return true;})()"),
+      ler({{"survival", {{"=", {{"botao", "A new attempt"}, {"energia", 5}, {"habilitado", true}}}}}}),
+      acao("atacar-survival", {{"botao", "A new attempt"}, {"energia", 3}}, false),
+      acao("atacar-survival", {{"botao", "Attack"}, {"energia", 5}}, false),
+      acao("atacar-survival", {{"botao", "A new attempt"}, {"energia", 5}}, true),
+      ler({{"caminho", "/game/duel/survival/fight"}, {"survival", nullptr}}),
+      espera(400ms),
+      acao("survival-resultado", "Skip", true),
+      espera(400ms),
+      acao("survival-resultado", "Skip", true),
+      espera(400ms),
+      ler({{"skip", true}}),
+      acao("survival-resultado", "Skip", true),
+      ler({{"ganhou", true}, {"okay", true}, {"skip", false}}),
+      acao("survival-resultado", "Okay", true),
+      ler({{"caminho", "/game/duel/survival"}, {"energia", "95"}}),
+      confere("[sessionStorage.getItem('survivalSkips'),sessionStorage.getItem('survivalResgates')]", {"3", "1"}),
+      roda("(()=>{sessionStorage.setItem('survivalCusto','625');sessionStorage.setItem('survivalNovo','0');telaSurvival();return true;})()"),
+      ler({{"survival", {{"=", {{"botao", "Attack"}, {"energia", 625}, {"habilitado", false}}}}}}),
+      roda("(()=>{sessionStorage.setItem('survivalCusto','3');sessionStorage.setItem('survivalSemAtaque','1');telaSurvival();return true;})()"),
+      ler({{"caminho", "/game/duel/survival"}, {"survival", nullptr}}),
+      roda("(()=>{sessionStorage.removeItem('survivalSemAtaque');return true;})()"),
+      // Notices, each with the label the page picks for it.
+      abre("/game/godfather"),
+  };
+  const std::vector<Aviso> avisos = {
+      {"Family war", "Your family won its attack against MS13!", {"View", "Okay"}, "Okay"},
+      {"Family war", "Your family is getting ready to attack a rival family.", {"Okay"}, "Okay"},
+      {"Nice to see you again!", "You have logged in 23 days in a row. Click Okay to claim today's bonus.",
+       {"Close", "Okay"}, "Okay"},
+      {"Daily roulette", "+1 Ticket You get 1 ticket every day.", {"Close", "Okay"}, "Okay"},
+      {"Daily roulette 1", "Your login bonus is in the bag. Spin the wheel for today's extra prize!",
+       {"Close", "Spin it"}, "Spin it"},
+      {"Daily roulette 0", "Round and round it goes... 125 2,000 Free drink", {"Close"}, "Close"},
+      {"New mail", "A new message arrived.", {"View", "Close"}, "Close"},
+      {"Post bail", "The police caught you! Pay bail to remove the penalty.", {"Close", "Post bail 1500"}, "Close"},
+      {"Info", "Your reward: +125 +3 attribute points at your free disposal", {"Okay"}, "Okay"},
+      {"Insufficient gold", "You don't have enough gold to perform this action!", {"Close", "Okay"}, "Close"},
+      {"Survival - Congratulations!", "Great! You have defeated this gang single-handedly!", {"Okay"}, "Okay"},
+      {"Shop", "Are you sure you want to buy 10 drinks?", {"Buy", "Cancel"}, "Cancel"},
+      {"Shop", "Are you sure you want to buy 10 drinks?", {"Okay"}, std::nullopt},
+      {"Reward", "Pick your reward.", {"Okay", "Accept"}, std::nullopt},
+      {"Name", "Choose a name for your family.", {"Okay"}, std::nullopt, true},
+  };
+  for (const auto& a : avisos) passos_do_aviso(passos, a);
+  // The login form, a refused password, and the game after a good login.
+  const json errada = {{"usuario", "conta-ficticia"}, {"senha", "senha-errada"}};
+  passos.insert(passos.end(), {
+      confere("sessionStorage.getItem('pagamentoOuView')", nullptr),
+      abre("/onboard/login"),
+      ler({{"caminho", "/onboard/login"}, {"login", true}}),
+      chama("login", json::array(), {{"=", {{"pronto", true}, {"erro", nullptr}}}}),
+      chama("preparar", {"usuario", "http://127.0.0.1:1"}, false),
+      chama("preparar", {"conta", origem}, false),
+      chama("preparar", {"usuario", origem}, true),
+      digita("conta-ficticia"),
+      chama("preparar", {"senha", origem}, true),
+      digita("senha-errada"),
+      espera(120ms),
+      chama("entrar", {{{"usuario", "conta-ficticia"}, {"senha", "chave-simulada-prova"}}, origem}, false),
+      chama("entrar", {errada, "http://127.0.0.1:1"}, false),
+      chama("entrar", {errada, origem}, true),
+      chama("login", json::array(),
+            {{"=", {{"pronto", true}, {"erro", "O jogo recusou a senha. Confira a senha salva na conta configurada."}}}}),
+      chama("entrar", {errada, origem}, false),
+      abre("/onboard/login"),
+      chama("preparar", {"usuario", origem}, true),
+      digita("segunda-conta-ficticia"),
+      chama("preparar", {"senha", origem}, true),
+      digita("chave-simulada-prova"),
+      espera(120ms),
+      chama("entrar", {{{"usuario", "segunda-conta-ficticia"}, {"senha", "chave-simulada-prova"}}, origem}, true),
+      ler({{"caminho", "/game/godfather"}, {"login", false}, {"personagens", kPersonagens}}),
+      confere("sessionStorage.getItem('usuario')", "segunda-conta-ficticia"),
+  });
+  executar(*navegador_, origem, passos);
+}
+
+// Pages that the mock game page never shows, each served by a server of its own.
+TEST_F(PaginaDom, PaginasAvulsas) {
+  auto servidor_de = [](const char* arquivo) {
+    ServidorPaginaTeste s;
+    s.pagina = ler_arquivo(std::string(VELK_FONTES "/tests/verificacao/paginas/") + arquivo);
+    return std::make_unique<ServidorEmTeste>(std::move(s));
+  };
+  auto sem_corpo = servidor_de("sem_corpo.html");
+  executar(*navegador_, sem_corpo->origem(), {
+      abre("/game/godfather"),
+      ler({{"=", {{"caminho", "/game/godfather"}, {"carregando", true}}}}),
+      acao("botao", "Okay", "interrompida"),
+      acao("comida-cancelar", nullptr, "interrompida"),
+      chama("login", json::array(), {{"=", {{"pronto", false}, {"erro", nullptr}}}}),
+  });
+
+  auto carregando = servidor_de("carregando.html");
+  executar(*navegador_, carregando->origem(), {
+      abre("/game/godfather"),
+      ler({{"carregando", true}, {"caminho", "/game/godfather"},
+           {"botoesVisiveis", {"B1", "B2", "B3", "B4", "B5", "B6", "B7", "B8", "B9", "B10", "B11", "B12", "B13", "B14", "B15"}}}),
+      // Two buttons named Okay, one by its text and one by its label: nothing is clicked.
+      acao("botao", "okay", false),
+      acao("botao", "b3", true),
+  });
+
+  auto policia = servidor_de("policia.html");
+  executar(*navegador_, policia->origem(), {
+      abre("/game/police"),
+      ler({{"policia", {{"=", {{"encontro", true}, {"resultado", nullptr}, {"atacar", true}, {"escapar", true},
+                               {"confirmar", false}}}}},
+           {"skip", true}}),
+      acao("botao", "Attack", "interrompida"),
+      acao("personagem", "sean", "interrompida"),
+      acao("botao", "Skip", true),
+      confere("sessionStorage.getItem('pulou')", "1"),
+      acao("policia-resultado", "Okay", false),
+      acao("policia-encontro", "Attack", true),
+      ler({{"policia", {{"=", {{"encontro", nullptr}, {"resultado", true}, {"atacar", false}, {"escapar", false},
+                               {"confirmar", true}}}}}}),
+      acao("policia-resultado", "Okay", true),
+  });
+
+  auto login = servidor_de("login_captcha.html");
+  const json dados = {{"usuario", "u"}, {"senha", "s"}};
+  executar(*navegador_, login->origem(), {
+      abre("/onboard/login"),
+      ler({{"login", true}, {"captcha", true}}),
+      chama("login", json::array(),
+            {{"=", {{"pronto", true},
+                    {"erro", "O jogo recusou os dados de login. Confira usuário e senha da conta configurada."}}}}),
+      chama("preparar", {"usuario", login->origem()}, true),
+      confere("document.activeElement.id", "usuario"),
+      roda("(()=>{document.getElementById('usuario').value='u';document.getElementById('senha').value='s';return true;})()"),
+      chama("entrar", {dados, login->origem()}, false),
+      confere("sessionStorage.getItem('enviado')", nullptr),
+      roda("(()=>{document.querySelector('iframe').remove();return true;})()"),
+      chama("entrar", {dados, login->origem()}, true),
+      confere("[sessionStorage.getItem('enviado'),document.getElementById('entrar').getAttribute('data-login-enviado')]",
+              {"1", "true"}),
+      chama("entrar", {dados, login->origem()}, false),
+  });
+}
+
+}  // namespace
+}  // namespace velk
