@@ -13,8 +13,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "aplicacao/inicio.hpp"
 #include "verificacao/apoio_servidor.hpp"
-#include "verificacao/apoio_webkit.hpp"
+#include "verificacao/apoio_navegador.hpp"
 #include "verificacao/pagina_teste.hpp"
 
 namespace velk {
@@ -180,7 +181,7 @@ class PaginaDom : public ::testing::Test {
   static void SetUpTestSuite() {
     navegador_ = new NavegadorTeste();
     ServidorPaginaTeste jogo;
-    jogo.pagina = pagina_teste_configurada({});
+    jogo.pagina = pagina_de_teste_servida(pagina_teste(), Chaves{});
     servidor_ = new ServidorEmTeste(std::move(jogo));
   }
   static void TearDownTestSuite() {

@@ -1,8 +1,7 @@
 #pragma once
-// One real WebKit view for the page-library tests: load an address, evaluate a script the way the
-// page bridge does (inside its reply envelope), type into the focused field.
+// One game view of the window layer for the page-library tests: load an address, evaluate a
+// script the way the page bridge does (inside its reply envelope), type into the focused field.
 #include <chrono>
-#include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -13,12 +12,14 @@ namespace velk::teste {
 
 class NavegadorTeste {
  public:
+  // Starts the window layer's loop on a thread of its own (once per process) and opens a window
+  // with one game view.
   NavegadorTeste();
   ~NavegadorTeste();
   NavegadorTeste(const NavegadorTeste&) = delete;
   NavegadorTeste& operator=(const NavegadorTeste&) = delete;
 
-  // Loads the address and waits until the page has finished loading.
+  // Loads the address and waits until the new document has finished loading.
   Resultado<> abrir(const std::string& endereco);
   // The expression's value, or the message of what it threw; "A página mudou durante a
   // leitura." when the evaluation gave no result (the page went away meanwhile).
@@ -29,8 +30,9 @@ class NavegadorTeste {
   void esperar(std::chrono::milliseconds tempo);
 
  private:
-  struct Estado;
-  std::unique_ptr<Estado> estado_;
+  std::string janela_;
+  std::string view_;
+  std::string pasta_;
 };
 
 }  // namespace velk::teste
