@@ -1,0 +1,110 @@
+#include "aplicacao/abas.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "aplicacao/arquivos_aba.hpp"
+#include "aplicacao/mensagens.hpp"
+#include "aplicacao/registros_aba.hpp"
+#include "modelo/dados.hpp"
+#include "modelo/registro.hpp"
+
+namespace velk {
+
+Resultado<std::shared_ptr<ContextoAba>> preparar_aba(EstadoApp& app, std::string_view id) {
+  std::filesystem::path pasta;
+  {
+    auto registro = app.registroAbas.travar();
+    auto encontrada = pasta_do_perfil(app.pastaDados, registro->abas, id);
+    if (!encontrada) return std::unexpected(encontrada.error());
+    pasta = std::move(*encontrada);
+  }
+
+  std::shared_ptr<ContextoAba> aba;
+  {
+    auto abertas = app.abasAbertas.travar();
+    if (auto it = abertas->find(id); it != abertas->end()) return it->second;
+    if (auto ok = arquivo::criar_pastas_privadas(pasta); !ok) return std::unexpected(ok.error());
+    auto dados = carregar_preferencias(pasta);
+    if (!dados) return std::unexpected(dados.error());
+    aba = std::make_shared<ContextoAba>(std::string(id), std::move(pasta), app.shared_from_this(), std::move(*dados));
+    abertas->emplace(aba->id, aba);
+  }
+
+  enviar_estado_da_aba(app, id);
+  if (app.janelas) app.janelas->abrir_webview_do_jogo(aba);
+  return aba;
+}
+
+Resultado<void> selecionar_aba(EstadoApp& app, std::string_view id) {
+  {
+    auto registro = app.registroAbas.travar();
+    auto aba = std::ranges::find(registro->abas, id, &Aba::id);
+    if (aba == registro->abas.end()) return falha("Aba não encontrada");
+    aba->aberta = true;
+    registro->ativa = std::string(id);
+    if (auto ok = salvar_registro(*registro, app.pastaDados); !ok) return ok;
+  }
+  if (auto aba = preparar_aba(app, id); !aba) return std::unexpected(aba.error());
+  if (app.janelas) app.janelas->dispor_webviews(app);
+  enviar_estado_da_aba(app, id);
+  return {};
+}
+
+nlohmann::json listar_abas(EstadoApp& app) {
+  auto registro = app.registroAbas.travar();
+  auto abertas = app.abasAbertas.travar();
+  nlohmann::json abas = nlohmann::json::array();
+  for (const Aba& aba : registro->abas) {
+    auto it = abertas->find(aba.id);
+    bool executando = it != abertas->end() && aba_executando(*it->second);
+    abas.push_back(nlohmann::json{{"id", aba.id},
+                                  {"nome", aba.nome},
+                                  {"aberta", aba.aberta},
+                                  {"legada", aba.legada},
+                                  {"executando", executando}});
+  }
+  return {{"ativa", registro->ativa ? nlohmann::json(*registro->ativa) : nlohmann::json(nullptr)},
+          {"abas", std::move(abas)}};
+}
+
+Resultado<void> fechar_aba(EstadoApp& app, std::string_view id) {
+  std::shared_ptr<ContextoAba> fechado;
+  {
+    auto abertas = app.abasAbertas.travar();
+    if (auto it = abertas->find(id); it != abertas->end()) {
+      fechado = std::move(it->second);
+      abertas->erase(it);
+      fechado->ativo.store(false);
+      fechado->fechada.store(true);
+    }
+  }
+  // Closing the view is window work: it waits for no one while a lock is held.
+  if (fechado) {
+    if (auto rotulo = fechado->jogo.obter(); rotulo && app.janelas) app.janelas->fechar_view_do_jogo(*rotulo);
+    fechado.reset();
+  }
+
+  {
+    auto registro = app.registroAbas.travar();
+    auto aba = std::ranges::find(registro->abas, id, &Aba::id);
+    if (aba == registro->abas.end()) return falha("Aba não encontrada");
+    aba->aberta = false;
+    if (registro->ativa && *registro->ativa == id) {
+      auto aberta = std::ranges::find_if(registro->abas, &Aba::aberta);
+      registro->ativa = aberta != registro->abas.end() ? std::optional<std::string>(aberta->id) : std::nullopt;
+    }
+    if (auto ok = salvar_registro(*registro, app.pastaDados); !ok) return ok;
+  }
+
+  if (app.janelas) app.janelas->dispor_webviews(app);
+  emitir_evento(app, "abas", listar_abas(app));
+
+  std::optional<std::string> ativa = app.registroAbas.travar()->ativa;
+  if (ativa) enviar_estado_da_aba(app, *ativa);
+  return {};
+}
+
+}  // namespace velk

@@ -1,0 +1,35 @@
+#include "aplicacao/estado_app.hpp"
+
+#include <utility>
+
+namespace velk {
+
+std::shared_ptr<EstadoApp> EstadoApp::criar(ParametrosDeInicio parametros, Registro registro,
+                                            std::shared_ptr<DestinoEventos> eventos,
+                                            std::shared_ptr<OperacoesJanela> janelas,
+                                            std::filesystem::path pasta_chave) {
+  return std::make_shared<EstadoApp>(Chave{}, std::move(parametros), std::move(registro), std::move(eventos),
+                                     std::move(janelas), std::move(pasta_chave));
+}
+
+EstadoApp::EstadoApp(Chave, ParametrosDeInicio parametros, Registro registro, std::shared_ptr<DestinoEventos> eventos_,
+                     std::shared_ptr<OperacoesJanela> janelas_, std::filesystem::path pasta_chave)
+    : eventos(std::move(eventos_)),
+      janelas(std::move(janelas_)),
+      pastaDados(std::move(parametros.pastaDados)),
+      pastaLegada(std::move(parametros.pastaLegada)),
+      urlBase(std::move(parametros.urlBase)),
+      teste(parametros.teste),
+      chave(std::move(pasta_chave)),
+      registroAbas(std::move(registro)) {}
+
+Resultado<std::shared_ptr<EstadoApp>> criar_estado_app(ParametrosDeInicio parametros, Registro registro,
+                                                       std::shared_ptr<DestinoEventos> eventos,
+                                                       std::shared_ptr<OperacoesJanela> janelas) {
+  auto pasta = pasta_chave_padrao();
+  if (!pasta) return std::unexpected(pasta.error());
+  return EstadoApp::criar(std::move(parametros), std::move(registro), std::move(eventos), std::move(janelas),
+                          std::move(*pasta));
+}
+
+}  // namespace velk

@@ -1,0 +1,101 @@
+#pragma once
+// The one shared state of the running application, and the two narrow doors through which it
+// reaches the windows: the push of events into the panel pages, and the window-side work of
+// the tab operations (laying out, closing a game view, opening one).
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "aplicacao/travas.hpp"
+#include "comum/erro.hpp"
+#include "modelo/registro.hpp"
+#include "plataforma/chave_usuario.hpp"
+
+namespace velk {
+
+class ContextoAba;
+class EstadoApp;
+
+// Filled by the program entry, moved into the setup step.
+struct ParametrosDeInicio {
+  std::filesystem::path pastaDados;
+  std::filesystem::path pastaLegada;
+  std::string urlBase;  // scheme, host (and port), no trailing "/"
+  bool teste = false;
+};
+
+// The update fields, both under one lock; the version text itself is a build constant.
+struct InfoVersao {
+  nlohmann::json atualizacao = nullptr;    // the service's offer, or null
+  std::optional<std::string> instalando;  // progress text of an installation under way
+};
+
+// Where events go: the panel views. Implemented over the window layer.
+class DestinoEventos {
+ public:
+  virtual ~DestinoEventos() = default;
+  // Evaluates `script` in each panel view that exists at that moment, "painel", "controle"
+  // and "mini" in that order, and ignores the outcome; a missing view is skipped. Any thread;
+  // returns at once. Called under the tab-map lock: it must neither wait for the main thread
+  // nor take any lock of the application state or of a tab.
+  virtual void avaliar_nos_paineis(std::string script) = 0;
+};
+
+// Window-side work that the tab operations ask for. Called from worker threads with no lock
+// of the application state or of a tab held.
+class OperacoesJanela {
+ public:
+  virtual ~OperacoesJanela() = default;
+  // Places "painel" and the game view of every open tab inside "principal"; failures are
+  // ignored.
+  virtual void dispor_webviews(EstadoApp& app) = 0;
+  // Closes a tab's game view, named by its label; a failure is ignored.
+  virtual void fechar_view_do_jogo(const std::string& rotulo) = 0;
+  // Starts the task that creates the game view of a new context (and then its page task);
+  // returns at once.
+  virtual void abrir_webview_do_jogo(std::shared_ptr<ContextoAba> aba) = 0;
+};
+
+using AbasAbertas = std::map<std::string, std::shared_ptr<ContextoAba>, std::less<>>;
+
+// Lives from the setup step until the process ends; always held through a shared handle.
+class EstadoApp : public std::enable_shared_from_this<EstadoApp> {
+  struct Chave {};
+
+ public:
+  static std::shared_ptr<EstadoApp> criar(ParametrosDeInicio parametros, Registro registro,
+                                          std::shared_ptr<DestinoEventos> eventos,
+                                          std::shared_ptr<OperacoesJanela> janelas,
+                                          std::filesystem::path pasta_chave);
+  EstadoApp(Chave, ParametrosDeInicio parametros, Registro registro, std::shared_ptr<DestinoEventos> eventos,
+            std::shared_ptr<OperacoesJanela> janelas, std::filesystem::path pasta_chave);
+
+  // The window doors (the shell's application handle).
+  const std::shared_ptr<DestinoEventos> eventos;
+  const std::shared_ptr<OperacoesJanela> janelas;
+
+  // Set once, never changed: read without a lock.
+  const std::filesystem::path pastaDados;
+  const std::filesystem::path pastaLegada;
+  const std::string urlBase;
+  const bool teste;
+  // The user's sealing key, for the saved game passwords.
+  const ChaveUsuario chave;
+
+  Protegido<Registro, NivelTrava::registro> registroAbas;
+  Protegido<AbasAbertas, NivelTrava::mapa_abas> abasAbertas;
+  Protegido<InfoVersao, NivelTrava::info_versao> infoVersao;
+  std::atomic<bool> fechando{false};
+};
+
+// The state with the user's key in its usual folder; fails when that folder cannot be told.
+Resultado<std::shared_ptr<EstadoApp>> criar_estado_app(ParametrosDeInicio parametros, Registro registro,
+                                                       std::shared_ptr<DestinoEventos> eventos,
+                                                       std::shared_ptr<OperacoesJanela> janelas);
+
+}  // namespace velk

@@ -1,0 +1,183 @@
+#include "aplicacao/abas.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "aplicacao/apoio_estado.hpp"
+#include "aplicacao/mensagens.hpp"
+#include "modelo/registro.hpp"
+
+namespace velk {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using teste::Ambiente;
+using teste::registro_com;
+using Nomes = std::vector<std::string>;
+
+Registro registro_salvo(Ambiente& amb) {
+  auto r = carregar_registro(amb.app->pastaDados);
+  EXPECT_TRUE(r) << r.error().mensagem();
+  return r ? *r : Registro{};
+}
+
+bool no_mapa(Ambiente& amb, const std::string& id) { return amb.app->abasAbertas.travar()->contains(id); }
+
+void escrever(const fs::path& arquivo, const std::string& texto) {
+  fs::create_directories(arquivo.parent_path());
+  std::ofstream(arquivo) << texto;
+}
+
+TEST(Abas, PrepararCriaOContextoUmaVezSo) {
+  Ambiente amb;  // a and b open, a active
+  auto primeiro = preparar_aba(*amb.app, "a");
+  ASSERT_TRUE(primeiro) << primeiro.error().mensagem();
+  auto& aba = **primeiro;
+  EXPECT_EQ(aba.pasta, amb.perfil("a"));
+  struct stat st {};
+  ASSERT_EQ(::stat(aba.pasta.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(aba.situacao.travar()->mensagem, "Pronto. Configure a conta e clique em Iniciar.");
+  EXPECT_TRUE(aba.situacao.travar()->carregando);
+  EXPECT_EQ(amb.eventos->nomes(), (Nomes{"preferencias", "estado", "abas"}));
+  EXPECT_EQ(amb.janelas->abertas(), Nomes{"a"});
+
+  // The second call neither reads the file again nor pushes nor opens a second view.
+  escrever(aba.pasta / "preferencias.json", "{");
+  amb.eventos->limpar();
+  auto segundo = preparar_aba(*amb.app, "a");
+  ASSERT_TRUE(segundo);
+  EXPECT_EQ(segundo->get(), primeiro->get());
+  EXPECT_TRUE(amb.eventos->scripts().empty());
+  EXPECT_EQ(amb.janelas->abertas(), Nomes{"a"});
+
+  // A tab that is not the active one pushes only "abas".
+  amb.eventos->limpar();
+  ASSERT_TRUE(preparar_aba(*amb.app, "b"));
+  EXPECT_EQ(amb.eventos->nomes(), Nomes{"abas"});
+
+  auto ausente = preparar_aba(*amb.app, "z");
+  ASSERT_FALSE(ausente);
+  EXPECT_EQ(ausente.error().mensagem(), "Aba não encontrada");
+}
+
+TEST(Abas, SelecionarAbreSalvaDispoeEEmpurra) {
+  Ambiente amb;
+  ASSERT_TRUE(selecionar_aba(*amb.app, "c"));
+  Registro salvo = registro_salvo(amb);
+  EXPECT_EQ(salvo.ativa, "c");
+  EXPECT_TRUE(salvo.abas[2].aberta);
+  EXPECT_TRUE(no_mapa(amb, "c"));
+  EXPECT_EQ(amb.janelas->disposicoes, 1);
+  EXPECT_EQ(amb.eventos->nomes(), (Nomes{"preferencias", "estado", "abas", "preferencias", "estado", "abas"}));
+
+  // Selecting the active tab again saves, lays out and pushes its state again.
+  fs::remove(amb.app->pastaDados / "abas.json");
+  amb.eventos->limpar();
+  ASSERT_TRUE(selecionar_aba(*amb.app, "c"));
+  EXPECT_TRUE(fs::exists(amb.app->pastaDados / "abas.json"));
+  EXPECT_EQ(amb.janelas->disposicoes, 2);
+  EXPECT_EQ(amb.eventos->nomes(), (Nomes{"preferencias", "estado", "abas"}));
+
+  auto ausente = selecionar_aba(*amb.app, "z");
+  ASSERT_FALSE(ausente);
+  EXPECT_EQ(ausente.error().mensagem(), "Aba não encontrada");
+}
+
+TEST(Abas, PreferenciasDanificadasDeixamAAbaAbertaSemContexto) {
+  Ambiente amb;
+  escrever(amb.perfil("c") / "preferencias.json", "{\"opcoes\": [}");
+  auto r = selecionar_aba(*amb.app, "c");
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().mensagem().find("line 1 column"), std::string::npos) << r.error().mensagem();
+  Registro salvo = registro_salvo(amb);
+  EXPECT_EQ(salvo.ativa, "c");
+  EXPECT_TRUE(salvo.abas[2].aberta);
+  EXPECT_FALSE(no_mapa(amb, "c"));
+  EXPECT_EQ(amb.janelas->disposicoes, 0);
+  EXPECT_TRUE(amb.janelas->abertas().empty());
+  EXPECT_EQ(resumir_abas(*amb.app).back(), (json{{"id", "c"}, {"nome", "Conta c"}, {"estado", nullptr}}));
+}
+
+TEST(Abas, RegistroQueNaoPodeSerSalvoFicaMudadoNaMemoria) {
+  Ambiente amb;
+  escrever(amb.app->pastaDados, "um arquivo no lugar da pasta");
+  auto r = selecionar_aba(*amb.app, "c");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().mensagem(), "Not a directory (os error 20)");
+  auto registro = amb.app->registroAbas.travar();
+  EXPECT_EQ(registro->ativa, "c");
+  EXPECT_TRUE(registro->abas[2].aberta);
+}
+
+TEST(Abas, FecharAAbaAtivaPassaParaAPrimeiraAberta) {
+  Ambiente amb(registro_com({"a", "b", "c"}, {"a", "b", "c"}, "b"));
+  auto b = *preparar_aba(*amb.app, "b");
+  ASSERT_TRUE(preparar_aba(*amb.app, "c"));
+  b->jogo.definir("jogo-b-1");
+  b->ativo = true;
+  amb.eventos->limpar();
+
+  ASSERT_TRUE(fechar_aba(*amb.app, "b"));
+  EXPECT_FALSE(b->ativo);
+  EXPECT_TRUE(b->fechada);
+  EXPECT_FALSE(no_mapa(amb, "b"));
+  EXPECT_EQ(amb.janelas->fechadas(), Nomes{"jogo-b-1"});
+  EXPECT_EQ(amb.janelas->disposicoes, 1);
+  Registro salvo = registro_salvo(amb);
+  EXPECT_EQ(salvo.ativa, "a");  // a has no context yet, but it is open in the register
+  EXPECT_FALSE(salvo.abas[1].aberta);
+  EXPECT_EQ(amb.eventos->nomes(), (Nomes{"abas", "abas"}));
+
+  // Closing the active tab with a context next in line pushes its state.
+  ASSERT_TRUE(preparar_aba(*amb.app, "a"));
+  amb.eventos->limpar();
+  ASSERT_TRUE(fechar_aba(*amb.app, "a"));
+  EXPECT_EQ(registro_salvo(amb).ativa, "c");
+  auto eventos = amb.eventos->eventos();
+  ASSERT_EQ(amb.eventos->nomes(), (Nomes{"abas", "preferencias", "estado", "abas"}));
+  EXPECT_EQ(eventos[2].dados["abaId"], "c");
+}
+
+TEST(Abas, FecharAUltimaAbaDeixaNenhumaAtiva) {
+  Ambiente amb(registro_com({"a", "b"}, {"a"}, "a"));
+  ASSERT_TRUE(preparar_aba(*amb.app, "a"));
+  amb.eventos->limpar();
+  ASSERT_TRUE(fechar_aba(*amb.app, "a"));
+  EXPECT_EQ(registro_salvo(amb).ativa, std::nullopt);
+  EXPECT_EQ(amb.eventos->nomes(), Nomes{"abas"});
+  EXPECT_TRUE(amb.janelas->fechadas().empty());  // its game view never existed
+}
+
+TEST(Abas, FecharAbaSemContextoSoMudaORegistro) {
+  Ambiente amb;  // b open in the register, never prepared
+  ASSERT_TRUE(fechar_aba(*amb.app, "b"));
+  Registro salvo = registro_salvo(amb);
+  EXPECT_FALSE(salvo.abas[1].aberta);
+  EXPECT_EQ(salvo.ativa, "a");
+  EXPECT_EQ(amb.janelas->disposicoes, 1);
+
+  auto ausente = fechar_aba(*amb.app, "z");
+  ASSERT_FALSE(ausente);
+  EXPECT_EQ(ausente.error().mensagem(), "Aba não encontrada");
+}
+
+TEST(Abas, ListarSegueAOrdemDoRegistro) {
+  Ambiente amb(registro_com({"a", "b", "c"}, {"a", "b", "c"}, "a"));
+  for (const char* id : {"c", "a"}) ASSERT_TRUE(preparar_aba(*amb.app, id));
+  amb.app->abasAbertas.travar()->at("c")->situacao.travar()->executando = true;
+  EXPECT_EQ(listar_abas(*amb.app),
+            json::parse(R"({"ativa":"a","abas":[
+              {"id":"a","nome":"Conta a","aberta":true,"legada":false,"executando":false},
+              {"id":"b","nome":"Conta b","aberta":true,"legada":false,"executando":false},
+              {"id":"c","nome":"Conta c","aberta":true,"legada":false,"executando":true}]})"));
+}
+
+}  // namespace
+}  // namespace velk
