@@ -244,6 +244,8 @@ TEST_F(PaginaDom, TelasDoJogoFalso) {
       ler({{"bebida", {{"=", {{"energia", 20}, {"preco", 125}, {"hoje", 0}, {"maximo", 10}, {"botao", "Drinks"},
                               {"familia", false}, {"familiaRestantes", nullptr}, {"habilitado", true}}}}}}),
       acao("cotacao", nullptr, true),
+      roda("(()=>{document.getElementById('preco').textContent='grátis';return true;})()"),
+      ler({{"bebida", {{"preco", 0}, {"familiaRestantes", nullptr}}}}),
       acao("botao", "Drinks", true),
       ler({{"energia", "120"}, {"bebida", {{"hoje", 1}}}}),
       roda("(()=>{sessionStorage.setItem('familia','2');menu();return true;})()"),
@@ -336,6 +338,11 @@ TEST_F(PaginaDom, TelasDoJogoFalso) {
       acao("comida-soltar", nullptr, false),
       acao("comida-cancelar", nullptr, true),
       ler({{"comida", {{"slots", {"coffee_1", "energy_drink", "pasta_2"}}}}}),
+      // Food ids come from the image's file name, its hash and query left out.
+      roda("(()=>{for(const src of ['/assets/coffee_2-Ab12Cd.webp?v=1','/assets/water-Ab12Cd.svg']){"
+           "const i=document.createElement('div');i.setAttribute('aria-roledescription','draggable');"
+           "i.innerHTML='<img src=\"'+src+'\">';document.getElementById('inventario').append(i);}return true;})()"),
+      ler({{"comida", {{"inventario", {"coffee_1", "power_bar", "energy_drink", "pasta_1", "coffee_2"}}}}}),
       // The profile balloon opens on hover and closes when the pointer leaves.
       acao("perfil", nullptr, true),
       ler({{"perfil", {{"=", {{"nivel", 16}, {"xp", "1,000"}, {"falta", "500"}}}}}}),
@@ -390,6 +397,9 @@ TEST_F(PaginaDom, TelasDoJogoFalso) {
       roda("(()=>{sessionStorage.setItem('survivalPago','1');telaDuelos();return true;})()"),
       ler({{"entradaSurvival", {{"=", {{"habilitado", true}, {"gratuito", false}, {"cotacao", "625 Free of charge in: 02:00"}}}}}}),
       acao("abrir-survival", nullptr, false),
+      // A price on show is never taken for a free attempt.
+      roda("(()=>{document.querySelector('a[href=\"/game/duel/survival\"]').setAttribute('aria-expanded','false');return true;})()"),
+      ler({{"entradaSurvival", {{"gratuito", false}, {"cotacao", "625 Free of charge in: 02:00"}}}}),
       roda("(()=>{sessionStorage.setItem('survivalPago','0');sessionStorage.setItem('entradaAtrasada','2');telaDuelos();return true;})()"),
       ler({{"entradaSurvival", {{"habilitado", false}, {"gratuito", true}}}}),
       acao("abrir-survival", nullptr, false),
