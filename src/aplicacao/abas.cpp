@@ -81,7 +81,7 @@ Resultado<void> fechar_aba(EstadoApp& app, std::string_view id) {
       fechado->fechada.store(true);
     }
   }
-  // Closing the view is window work: it waits for no one while a lock is held.
+  // Window work runs with no lock held: the main thread may be waiting for the tab map itself.
   if (fechado) {
     if (auto rotulo = fechado->jogo.obter(); rotulo && app.janelas) app.janelas->fechar_view_do_jogo(*rotulo);
     fechado.reset();

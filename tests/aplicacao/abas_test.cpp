@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "aplicacao/apoio_estado.hpp"
@@ -177,6 +179,19 @@ TEST(Abas, ListarSegueAOrdemDoRegistro) {
               {"id":"a","nome":"Conta a","aberta":true,"legada":false,"executando":false},
               {"id":"b","nome":"Conta b","aberta":true,"legada":false,"executando":false},
               {"id":"c","nome":"Conta c","aberta":true,"legada":false,"executando":true}]})"));
+}
+
+TEST(Abas, VagaDoJogoSeEncheUmaVezEPodeSerEsperada) {
+  using namespace std::chrono_literals;
+  VagaUnica<std::string> jogo;
+  EXPECT_EQ(jogo.esperar(1ms), std::nullopt);
+  std::jthread criador([&] {
+    std::this_thread::sleep_for(20ms);
+    jogo.definir("jogo-a-1");
+  });
+  EXPECT_EQ(jogo.esperar(10s), "jogo-a-1");
+  EXPECT_FALSE(jogo.definir("jogo-a-2"));
+  EXPECT_EQ(jogo.obter(), "jogo-a-1");
 }
 
 }  // namespace
