@@ -20,13 +20,6 @@ std::uint64_t diferenca_sem_negativo(std::uint64_t atual, std::uint64_t inicio) 
 
 }  // namespace
 
-bool teto_survival_atingido(const Opcoes& opcoes, const Progresso& progresso) {
-  if (opcoes.maxFalhasSurvival == 0) return false;
-  std::uint64_t falhas =
-      opcoes.tipoFalhasSurvival == "acumuladas" ? progresso.falhasSurvival : progresso.falhasSurvivalConsecutivas;
-  return falhas >= opcoes.maxFalhasSurvival;
-}
-
 nlohmann::json estado_da_aba(ContextoAba& aba) {
   auto dados = aba.dados.travar();
   auto situacao = aba.situacao.travar();
@@ -65,7 +58,7 @@ nlohmann::json estado_da_aba(ContextoAba& aba) {
   e["survivalPendente"] = p.survivalPendente;
   e["falhasSurvival"] = p.falhasSurvival;
   e["falhasSurvivalConsecutivas"] = p.falhasSurvivalConsecutivas;
-  e["survivalTetoAtingido"] = teto_survival_atingido(o, p);
+  e["survivalTetoAtingido"] = teto_falhas_survival_atingido(o, p);
   e["survivalRetomarEm"] = p.survivalRetomarEm;
   e["survivalAguardaEnergia"] = aguarda_energia;
   e["energiaJogo"] = numero(s.energiaJogo);

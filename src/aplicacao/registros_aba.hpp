@@ -22,9 +22,5 @@ bool aba_executando(ContextoAba& aba);
 // Writes the tab's Dados to its "preferencias.json", holding the Dados lock for the write.
 Resultado<void> salvar_dados_da_aba(ContextoAba& aba);
 
-// Whether the Survival failure count chosen by tipoFalhasSurvival ("acumuladas": all
-// failures, anything else: failures in a row) has reached maxFalhasSurvival; never when that
-// is 0.
-bool teto_survival_atingido(const Opcoes& opcoes, const Progresso& progresso);
 
 }  // namespace velk

@@ -83,6 +83,13 @@ nlohmann::json Tipo<DuelosDoDia>::valor(const DuelosDoDia& v) { return nlohmann:
 
 }  // namespace json
 
+bool teto_falhas_survival_atingido(const Opcoes& opcoes, const Progresso& progresso) {
+  if (opcoes.maxFalhasSurvival == 0) return false;
+  std::uint64_t falhas =
+      opcoes.tipoFalhasSurvival == "acumuladas" ? progresso.falhasSurvival : progresso.falhasSurvivalConsecutivas;
+  return falhas >= opcoes.maxFalhasSurvival;
+}
+
 Resultado<Dados> carregar_preferencias(const std::filesystem::path& pasta) {
   auto lido = json::ler_json<Dados>(pasta / "preferencias.json");
   if (!lido) return std::unexpected(lido.error());

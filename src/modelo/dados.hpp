@@ -85,6 +85,10 @@ struct Dados {
   static const json::Descritor<Dados>& descritor();
 };
 
+// The Survival failure ceiling: false when maxFalhasSurvival is 0; otherwise whether the chosen
+// count reached it (every loss for "acumuladas", losses in a row for any other value).
+bool teto_falhas_survival_atingido(const Opcoes& opcoes, const Progresso& progresso);
+
 // The defaults when the file is missing; a damaged file, options the validation refuses or a
 // negative or not finite energiaGasta are errors. Loading never writes.
 Resultado<Dados> carregar_preferencias(const std::filesystem::path& pasta);

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include <fmt/format.h>
 
@@ -586,6 +587,10 @@ Resultado<void> gravar_arquivo(const std::filesystem::path& caminho, std::string
 
   std::filesystem::path temporario = caminho;
   temporario.replace_extension(".json.tmp");
+  // Two writers of one file (a closing tab's last step and its reopened context) would share
+  // the temporary name: one could move the other's half-written text into place.
+  static std::mutex trava_gravacao;
+  std::lock_guard trava(trava_gravacao);
   int fd = ::open(temporario.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return std::unexpected(erro_do_sistema(errno));
   // O_TRUNC keeps the mode of a leftover file: the files hold account names and sealed passwords.

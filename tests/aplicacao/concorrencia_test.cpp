@@ -63,9 +63,9 @@ TEST(Concorrencia, MensagensGravacoesEOperacoesDeAbasAoMesmoTempoTerminam) {
               auto dados = (*aba)->dados.travar();
               ++dados->progresso.concluidas;
             }
-            // Not counted: a closed context of the same tab may still be saving beside the
-            // reopened one, and both write the one file of the profile.
-            (void)salvar_dados_da_aba(**aba);
+            // A closed context of the same tab may still be saving beside the reopened one:
+            // both write the one file of the profile, and neither may fail for it.
+            if (!salvar_dados_da_aba(**aba)) ++erros_inesperados;
             (void)estado_da_aba(**aba);
             (void)preferencias_da_aba(**aba);
             (void)aba_executando(**aba);

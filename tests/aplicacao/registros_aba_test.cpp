@@ -168,7 +168,7 @@ TEST(RegistrosAba, TetoDeFalhasDoSurvival) {
     Opcoes o;
     o.maxFalhasSurvival = c.maximo;
     o.tipoFalhasSurvival = c.tipo;
-    EXPECT_EQ(teto_survival_atingido(o, p), c.atingido) << c.maximo << " " << c.tipo;
+    EXPECT_EQ(teto_falhas_survival_atingido(o, p), c.atingido) << c.maximo << " " << c.tipo;
   }
 }
 

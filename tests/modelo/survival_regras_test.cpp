@@ -1,4 +1,4 @@
-#include "atividades/survival_regras.hpp"
+#include "modelo/dados.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,159 @@
+#include "aplicacao/comandar.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "aplicacao/abas.hpp"
+#include "aplicacao/desvincular.hpp"
+#include "aplicacao/estado_app.hpp"
+#include "aplicacao/mensagens.hpp"
+#include "aplicacao/portao.hpp"
+#include "comum/texto.hpp"
+#include "modelo/configuracoes.hpp"
+#include "modelo/registro.hpp"
+#include "plataforma/uuid.hpp"
+
+namespace velk {
+
+using Json = nlohmann::json;
+
+namespace {
+
+using Json = nlohmann::json;
+
+// A key of the command's data; missing, or of another JSON type, counts as absent.
+const Json* membro(const Json& dados, const char* chave) {
+  if (!dados.is_object()) return nullptr;
+  auto it = dados.find(chave);
+  return it == dados.end() ? nullptr : &*it;
+}
+
+std::optional<std::string> texto(const Json& dados, const char* chave) {
+  const Json* v = membro(dados, chave);
+  if (!v || !v->is_string()) return std::nullopt;
+  return v->get<std::string>();
+}
+
+bool verdadeiro(const Json& dados, const char* chave) {
+  const Json* v = membro(dados, chave);
+  return v && v->is_boolean() && v->get<bool>();
+}
+
+Resultado<Json> nova_aba(EstadoApp& app) {
+  std::string id = uuid_v4();
+  {
+    auto registro = app.registroAbas.travar();
+    std::string nome = fmt::format("Conta {}", registro->abas.size() + 1);
+    registro->abas.push_back({id, nome, true, false});
+    if (auto ok = salvar_registro(*registro, app.pastaDados); !ok) return std::unexpected(ok.error());
+  }
+  if (auto ok = selecionar_aba(app, id); !ok) return std::unexpected(ok.error());
+  return listar_abas(app);
+}
+
+Resultado<Json> renomear_aba(EstadoApp& app, const Json& dados, const std::optional<std::string>& aba_id) {
+  std::string nome(aparar(texto(dados, "nome").value_or("")));
+  std::size_t tamanho = contar_caracteres(nome);
+  if (tamanho == 0 || tamanho > 80) return falha("Nome inválido.");
+  {
+    auto registro = app.registroAbas.travar();
+    auto aba = aba_id ? std::ranges::find(registro->abas, *aba_id, &Aba::id) : registro->abas.end();
+    if (aba == registro->abas.end()) return falha("Aba não encontrada");
+    aba->nome = std::move(nome);
+    if (auto ok = salvar_registro(*registro, app.pastaDados); !ok) return std::unexpected(ok.error());
+  }
+  emitir_evento(app, "abas", listar_abas(app));
+  return Json(nullptr);
+}
+
+Resultado<Json> salvar_preset(EstadoApp& app, const Json& dados) {
+  const Json* valor = membro(dados, "opcoes");
+  auto opcoes = opcoes_de_valor(valor ? *valor : Json(nullptr));
+  if (!opcoes) return falha("Configuração inválida.", opcoes.error());
+  auto lista = salvar_configuracao(app.pastaDados, texto(dados, "nome").value_or(""), std::move(*opcoes));
+  if (!lista) return std::unexpected(lista.error());
+  Json valor_lista = configuracoes_para_valor(*lista);
+  emitir_evento(app, "configuracoes", valor_lista);
+  return valor_lista;
+}
+
+Resultado<Json> excluir_preset(EstadoApp& app, const Json& dados) {
+  auto lista = excluir_configuracao(app.pastaDados, texto(dados, "nome").value_or(""));
+  if (!lista) return std::unexpected(lista.error());
+  Json valor_lista = configuracoes_para_valor(*lista);
+  emitir_evento(app, "configuracoes", valor_lista);
+  return valor_lista;
+}
+
+// The global sub-commands; nothing when `nome` is not one of them.
+std::optional<Resultado<Json>> comando_global(EstadoApp& app, const Chamador& chamador, std::string_view nome,
+                                              const Json& dados, const std::optional<std::string>& aba_id) {
+  auto nada = [](Resultado<void> r) -> Resultado<Json> {
+    if (!r) return std::unexpected(r.error());
+    return Json(nullptr);
+  };
+  auto abas = [&](Resultado<void> r) -> Resultado<Json> {
+    if (!r) return std::unexpected(r.error());
+    return listar_abas(app);
+  };
+  if (nome == "resumo") return resumir_abas(app);
+  if (nome == "listar-abas") return listar_abas(app);
+  if (nome == "nova-aba") return nova_aba(app);
+  if (nome == "selecionar-aba" || nome == "fechar-aba") {
+    auto id = texto(dados, "id");
+    if (!id) return falha("Aba inválida");
+    return abas(nome == "fechar-aba" ? fechar_aba(app, *id) : selecionar_aba(app, *id));
+  }
+  if (nome == "renomear-aba") return renomear_aba(app, dados, aba_id);
+  if (nome == "desvincular-aba") {
+    auto id = texto(dados, "id");
+    if (!id) return falha("Conta inválida");
+    auto mensagem = desvincular_aba(app, *id, verdadeiro(dados, "apagar"));
+    if (!mensagem) return std::unexpected(mensagem.error());
+    return Json{{"mensagem", *mensagem}, {"lista", listar_abas(app)}};
+  }
+  if (nome == "salvar-configuracao") return salvar_preset(app, dados);
+  if (nome == "excluir-configuracao") return excluir_preset(app, dados);
+  if (nome == "listar-configuracoes") {
+    auto lista = carregar_configuracoes(app.pastaDados);
+    if (!lista) return std::unexpected(lista.error());
+    return configuracoes_para_valor(*lista);
+  }
+  (void)chamador;
+  (void)nada;
+  return std::nullopt;
+}
+
+}  // namespace
+
+Resultado<Json> executar_comando(EstadoApp& app, const Chamador& chamador, std::string_view nome, const Json& dados,
+                                 const std::optional<std::string>& aba_id) {
+  if (auto ok = verificar_chamada(chamador.rotulo, chamador.uri, nome); !ok) return std::unexpected(ok.error());
+  if (auto r = comando_global(app, chamador, nome, dados, aba_id)) return std::move(*r);
+  std::shared_ptr<ContextoAba> aba;
+  if (aba_id) {
+    auto abertas = app.abasAbertas.travar();
+    if (auto it = abertas->find(*aba_id); it != abertas->end()) aba = it->second;
+  }
+  if (!aba) return falha("Selecione uma conta.");
+  return executar_comando_da_aba(aba, nome, dados);
+}
+
+Resultado<Json> executar_comando_da_aba(const std::shared_ptr<ContextoAba>&, std::string_view, const Json&) {
+  return falha("Comando inválido.");
+}
+
+Resultado<Json> comandar(EstadoApp& app, const Chamador& chamador, std::string_view mensagem) {
+  Json pedido = Json::parse(mensagem, nullptr, false);
+  if (pedido.is_discarded() || !pedido.is_object() || !pedido.contains("nome") || !pedido["nome"].is_string())
+    return falha("Pedido inválido.");
+  Json dados = pedido.value("dados", Json(nullptr));
+  std::optional<std::string> aba_id;
+  if (auto it = pedido.find("abaId"); it != pedido.end() && it->is_string()) aba_id = it->get<std::string>();
+  auto r = executar_comando(app, chamador, pedido["nome"].get<std::string>(), dados, aba_id);
+  if (!r) return falha(r.error().mensagem());  // only the outermost sentence reaches the page
+  return r;
+}
+
+}  // namespace velk

@@ -1,0 +1,88 @@
+#include "aplicacao/comandar.hpp"
+
+#include <gtest/gtest.h>
+
+#include "aplicacao/abas.hpp"
+#include "aplicacao/estado_app.hpp"
+#include "apoio_estado.hpp"
+
+namespace velk {
+namespace {
+
+using teste::Ambiente;
+using teste::registro_com;
+using Json = nlohmann::json;
+
+const Chamador PAINEL{"painel", "velk://app/index.html"};
+const Chamador MINI{"mini", "velk://app/mini.html"};
+
+std::string resposta(const Resultado<Json>& r) { return r ? r->dump() : r.error().mensagem(); }
+
+TEST(Comandar, PortaoERotaDaAba) {
+  Ambiente amb;
+  auto chamar = [&](const Chamador& c, std::string_view texto) { return resposta(comandar(*amb.app, c, texto)); };
+  EXPECT_EQ(chamar({"jogo-a-x", "velk://app/index.html"}, R"({"nome":"listar-abas"})"), "Origem inválida.");
+  EXPECT_EQ(chamar({"painel", "https://corvane.game/game"}, R"({"nome":"listar-abas"})"), "Origem inválida.");
+  EXPECT_EQ(chamar(MINI, R"({"nome":"idioma","dados":{"idioma":"pt"}})"), "Comando não disponível no mini painel.");
+  EXPECT_EQ(chamar(MINI, R"({"nome":"iniciar","dados":null,"abaId":"c"})"), "Selecione uma conta.");
+  EXPECT_EQ(chamar(PAINEL, R"({"nome":"estado","dados":null,"abaId":null})"), "Selecione uma conta.");
+  EXPECT_EQ(chamar(PAINEL, "[]"), "Pedido inválido.");
+  EXPECT_EQ(chamar(PAINEL, R"({"nome":"fechar-aba","dados":{"id":3}})"), "Aba inválida");
+  EXPECT_EQ(chamar(PAINEL, R"({"nome":"selecionar-aba","dados":null})"), "Aba inválida");
+  EXPECT_EQ(chamar(PAINEL, R"({"nome":"desvincular-aba","dados":{}})"), "Conta inválida");
+  EXPECT_EQ(chamar(PAINEL, R"({"nome":"listar-abas"})"), listar_abas(*amb.app).dump());
+}
+
+TEST(Comandar, RenomearENovaAba) {
+  Ambiente amb(registro_com({"a", "b", "c"}, {"a", "b"}, "a"));
+  auto renomear = [&](Json nome, std::optional<std::string> aba) {
+    return resposta(executar_comando(*amb.app, PAINEL, "renomear-aba", {{"nome", nome}}, aba));
+  };
+  std::string oitenta;
+  for (int i = 0; i < 80; ++i) oitenta += "é";
+  EXPECT_EQ(renomear("   ", "a"), "Nome inválido.");
+  EXPECT_EQ(renomear(oitenta + "x", "a"), "Nome inválido.");
+  EXPECT_EQ(renomear(5, "a"), "Nome inválido.");
+  EXPECT_EQ(renomear("x", std::nullopt), "Aba não encontrada");
+  amb.eventos->limpar();
+  EXPECT_EQ(renomear("  " + oitenta + " ", "a"), "null");
+  EXPECT_EQ(amb.app->registroAbas.travar()->abas[0].nome, oitenta);
+  EXPECT_EQ(carregar_registro(amb.app->pastaDados).value().abas[0].nome, oitenta);
+  EXPECT_EQ(amb.eventos->nomes(), (std::vector<std::string>{"abas"}));
+
+  auto nova = executar_comando(*amb.app, PAINEL, "nova-aba", nullptr, std::nullopt);
+  ASSERT_TRUE(nova) << nova.error().mensagem();
+  auto registro = amb.app->registroAbas.travar();
+  ASSERT_EQ(registro->abas.size(), 4u);
+  const Aba& aba = registro->abas.back();
+  EXPECT_EQ(aba.nome, "Conta 4");
+  EXPECT_TRUE(aba.aberta);
+  EXPECT_FALSE(aba.legada);
+  EXPECT_EQ(aba.id.size(), 36u);
+  EXPECT_EQ(aba.id[14], '4');
+  EXPECT_EQ(registro->ativa, aba.id);
+  EXPECT_EQ((*nova)["ativa"], aba.id);
+}
+
+TEST(Comandar, Configuracoes) {
+  Ambiente amb;
+  auto chamar = [&](std::string_view nome, Json dados) {
+    return executar_comando(*amb.app, PAINEL, nome, dados, std::nullopt);
+  };
+  EXPECT_EQ(resposta(chamar("salvar-configuracao", {{"nome", "x"}})), "Configuração inválida.");
+  EXPECT_EQ(resposta(chamar("salvar-configuracao", {{"nome", "x"}, {"opcoes", {{"maxRecompras", 1.5}}}})),
+            "Configuração inválida.");
+  EXPECT_EQ(resposta(chamar("salvar-configuracao", {{"opcoes", Json::object()}})),
+            "Dê um nome de 1 a 40 letras para a configuração.");
+  amb.eventos->limpar();
+  auto lista = chamar("salvar-configuracao", {{"nome", "Rápida"}, {"opcoes", {{"cidade", "miami"}}}});
+  ASSERT_TRUE(lista) << lista.error().mensagem();
+  EXPECT_EQ((*lista)[0]["opcoes"]["cidade"], "miami");
+  EXPECT_EQ(amb.eventos->nomes(), (std::vector<std::string>{"configuracoes"}));
+  EXPECT_EQ(resposta(chamar("listar-configuracoes", nullptr)), lista->dump());
+  EXPECT_EQ(resposta(chamar("excluir-configuracao", {{"nome", "rápida"}})), "Configuração não encontrada.");
+  EXPECT_EQ(resposta(chamar("excluir-configuracao", {{"nome", "Rápida"}})), "[]");
+}
+
+}  // namespace
+}  // namespace velk
