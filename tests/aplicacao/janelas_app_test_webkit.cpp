@@ -1,0 +1,217 @@
+// The program's windows on real views: the detached panel and the mini window with the register
+// and the X server's view of them; the tabs' game views stacked in "principal", their zoom and
+// their browser data.
+#include "aplicacao/janelas_app.hpp"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "aplicacao/abas.hpp"
+#include "aplicacao/apoio_estado.hpp"
+#include "aplicacao/apoio_janelas.hpp"
+#include "aplicacao/mensagens.hpp"
+#include "apoio/pasta_temporaria.hpp"
+#include "modelo/registro.hpp"
+
+namespace velk {
+namespace {
+
+using namespace std::chrono_literals;
+namespace j = janelas;
+using teste::avaliar_em;
+using teste::esperar_que;
+
+// Every event goes to the real panel views and is kept for the test as well.
+class EventosDosDois final : public DestinoEventos {
+ public:
+  teste::EventosGravados gravados;
+  std::shared_ptr<DestinoEventos> gtk = destino_eventos_gtk();
+  void avaliar_nos_paineis(std::string script) override {
+    gravados.avaliar_nos_paineis(script);
+    gtk->avaliar_nos_paineis(std::move(script));
+  }
+  int contar(const std::string& nome) {
+    int n = 0;
+    for (const auto& e : gravados.eventos()) n += e.nome == nome;
+    return n;
+  }
+};
+
+struct Janelas : ::testing::Test {
+  teste::PastaTemporaria pasta;
+  std::shared_ptr<EventosDosDois> eventos = std::make_shared<EventosDosDois>();
+  std::shared_ptr<EstadoApp> app;
+
+  void SetUp() override { teste::garantir_janelas(); }
+
+  void TearDown() override {
+    if (!app) return;
+    app->fechando.store(true);
+    {
+      auto abertas = app->abasAbertas.travar();
+      for (auto& [id, aba] : *abertas) aba->fechada.store(true);
+    }
+    if (j::existe_janela(JANELA_MINI)) (void)j::destruir_janela(JANELA_MINI);
+    if (j::existe_janela(JANELA_PRINCIPAL)) (void)j::destruir_janela(JANELA_PRINCIPAL);
+  }
+
+  // "principal" as the start-up makes it, with the docked panel and the window's handler.
+  void abrir(Registro registro, std::string url_base = "http://127.0.0.1:1") {
+    ParametrosDeInicio p{pasta.caminho() / "dados", pasta.caminho() / "legada", std::move(url_base), false};
+    app = EstadoApp::criar(std::move(p), std::move(registro), eventos, operacoes_janela_gtk(), pasta.caminho() / "chave");
+    j::OpcoesJanela w;
+    w.rotulo = JANELA_PRINCIPAL;
+    w.titulo = TITULO_PRINCIPAL;
+    w.largura = 1460;
+    w.altura = 1000;
+    w.largura_minima = 1050;
+    w.altura_minima = 740;
+    ASSERT_TRUE(j::criar_janela(w));
+    j::OpcoesView v;
+    v.rotulo = VIEW_PAINEL;
+    v.janela = JANELA_PRINCIPAL;
+    v.area = {0, 0, 1460, 1000};
+    v.uri = std::string(j::origem_app) + "/index.html";
+    v.scripts_iniciais = {script_de_idioma(*app)};
+    ASSERT_TRUE(j::criar_view_painel(v));
+    ASSERT_TRUE(observar_janela_principal(app));
+  }
+
+  bool painel_solto_no_arquivo() {
+    auto r = carregar_registro(app->pastaDados);
+    EXPECT_TRUE(r) << r.error().mensagem();
+    return r && r->painel_solto;
+  }
+  int altura_do_painel() {
+    auto a = j::area_da_view(VIEW_PAINEL);
+    return a ? a->altura : -1;
+  }
+};
+
+TEST_F(Janelas, PainelSoltoEJanelaMiniComDonoTopoEArquivo) {
+  abrir(teste::registro_com({"a"}, {"a"}, "a"));
+  auto aba = std::make_shared<ContextoAba>("a", pasta.caminho() / "perfil-a", app, Dados{});
+  aba->ativo.store(true);
+  app->abasAbertas.travar()->emplace("a", aba);
+
+  ASSERT_TRUE(destacar_painel(*app, true));
+  EXPECT_TRUE(painel_solto_no_arquivo());
+  EXPECT_TRUE(j::existe_view(VIEW_CONTROLE));
+  EXPECT_EQ(altura_do_painel(), 52);
+  // Events reach the detached panel's page.
+  ASSERT_TRUE(esperar_que([] { return avaliar_em(VIEW_CONTROLE, "typeof window.missoes") == "\"object\""; }));
+  ASSERT_EQ(avaliar_em(VIEW_CONTROLE, "window.__vistos=[];window.missoes.aoMudarLayout(d=>__vistos.push(d));1"), "1");
+
+  ASSERT_TRUE(abrir_mini(*app));
+  auto donos = conferir_donos_das_janelas(*app);
+  ASSERT_TRUE(donos) << donos.error().mensagem();
+  EXPECT_TRUE(donos->controle_da_principal);
+  EXPECT_TRUE(donos->mini_no_topo);
+  EXPECT_EQ(j::dono_no_x11(JANELA_MINI).value(), std::nullopt);
+  EXPECT_TRUE(esperar_que([] { return avaliar_em(VIEW_CONTROLE, "__vistos.some(l=>l.mini&&l.solto)") == "true"; }));
+  EXPECT_TRUE(esperar_que([] { return avaliar_em(VIEW_MINI, "window.__idioma") == "\"en\""; }))
+      << avaliar_em(VIEW_MINI, "[location.href, window.__idioma]");
+  // Opened again: the same window, and "layout" once more.
+  int layouts = eventos->contar("layout");
+  ASSERT_TRUE(abrir_mini(*app));
+  EXPECT_EQ(eventos->contar("layout"), layouts + 1);
+  EXPECT_TRUE(layout_atual(*app)["mini"].get<bool>());
+
+  // Its own close button docks the panel and saves that.
+  ASSERT_TRUE(j::pedir_fechamento(JANELA_CONTROLE));
+  EXPECT_TRUE(esperar_que([&] { return !painel_solto_no_arquivo() && altura_do_painel() == 1000; }));
+  EXPECT_FALSE(j::existe_janela(JANELA_CONTROLE));
+
+  // Docking by command destroys it.
+  ASSERT_TRUE(destacar_painel(*app, true));
+  ASSERT_TRUE(destacar_painel(*app, false));
+  EXPECT_FALSE(j::existe_janela(JANELA_CONTROLE));
+  EXPECT_FALSE(painel_solto_no_arquivo());
+
+  // Closing "principal" while detached keeps the detached panel for the next start.
+  ASSERT_TRUE(destacar_painel(*app, true));
+  ASSERT_TRUE(j::pedir_fechamento(JANELA_PRINCIPAL));
+  ASSERT_TRUE(esperar_que([] { return !j::existe_janela(JANELA_PRINCIPAL); }));
+  EXPECT_FALSE(j::existe_janela(JANELA_CONTROLE));
+  EXPECT_FALSE(j::existe_janela(JANELA_MINI));
+  EXPECT_TRUE(app->fechando.load());
+  EXPECT_FALSE(aba->ativo.load());
+  EXPECT_TRUE(aba->fechada.load());
+  std::this_thread::sleep_for(200ms);  // the handler of "controle" has had its chance
+  EXPECT_TRUE(painel_solto_no_arquivo());
+  EXPECT_EQ(conferir_donos_das_janelas(*app).error().mensagem(), "Janela fechada");
+}
+
+// Counts animation frames; the rest is done by the test through scripts.
+constexpr const char* PAGINA_DO_JOGO =
+    "<!doctype html><title>jogo</title><body style='margin:0'><script>window.quadros=0;"
+    "function f(){window.quadros++;requestAnimationFrame(f)}requestAnimationFrame(f);</script></body>";
+
+long quadros(const std::string& rotulo) {
+  auto t = avaliar_em(rotulo, "window.quadros");
+  return t.starts_with("<") ? -1 : std::stol(t);
+}
+
+std::string view_da_aba(EstadoApp& app, const std::string& id) {
+  std::shared_ptr<ContextoAba> aba;
+  if (auto abertas = app.abasAbertas.travar(); abertas->contains(id)) aba = abertas->at(id);
+  if (!aba) return "";
+  return aba->jogo.esperar(10s).value_or("");
+}
+
+TEST_F(Janelas, ViewsDosJogosEmPilhaComZoomEDadosDeCadaAba) {
+  teste::SiteDoJogo site(PAGINA_DO_JOGO);
+  abrir(teste::registro_com({"a", "b"}, {"a", "b"}, "a"), site.endereco());
+  ASSERT_TRUE(selecionar_aba(*app, "a"));
+  ASSERT_TRUE(preparar_aba(*app, "b"));
+  std::string a = view_da_aba(*app, "a"), b = view_da_aba(*app, "b");
+  ASSERT_TRUE(a.starts_with("jogo-a-")) << a;
+  ASSERT_TRUE(b.starts_with("jogo-b-")) << b;
+  for (const auto& v : {a, b}) ASSERT_TRUE(esperar_que([&] { return quadros(v) > 0; })) << v;
+  EXPECT_EQ(avaliar_em(a, "location.pathname"), "\"/game/godfather\"");
+
+  // Both in the game's area, the inactive one beneath; it keeps drawing frames.
+  dispor_webviews(*app);
+  for (const auto& v : {a, b}) {
+    auto area = j::area_da_view(v);
+    ASSERT_TRUE(area);
+    EXPECT_EQ(area->x, 0);
+    EXPECT_EQ(area->y, 52);
+    EXPECT_EQ(area->largura, 1080);
+    EXPECT_EQ(area->altura, 948);
+  }
+  long b0 = quadros(b);
+  std::this_thread::sleep_for(1s);
+  EXPECT_GT(quadros(b) - b0, 10);
+  auto contexto_a = app->abasAbertas.travar()->at("a");
+  EXPECT_EQ(medir_area_do_jogo(*app, *contexto_a).value(), 380.0);
+  EXPECT_FALSE(jogo_ocupa_a_janela(*app, *contexto_a).value());
+
+  // The zoom reaches every game view.
+  ASSERT_TRUE(definir_zoom_jogo(*app, 0.5));
+  for (const auto& v : {a, b})
+    EXPECT_TRUE(esperar_que([&] { return avaliar_em(v, "innerWidth") == "2160"; })) << avaliar_em(v, "innerWidth");
+
+  // Each tab keeps its own browser data, also across a reopen.
+  ASSERT_EQ(avaliar_em(a, "document.cookie='sessao=a; max-age=86400; path=/';localStorage.setItem('k','a');"
+                          "document.cookie"),
+            "\"sessao=a\"");
+  EXPECT_EQ(avaliar_em(b, "[document.cookie, localStorage.getItem('k')]"), R"(["",null])");
+  ASSERT_TRUE(fechar_aba(*app, "a"));
+  EXPECT_TRUE(esperar_que([&] { return !j::existe_view(a); }));
+  ASSERT_TRUE(selecionar_aba(*app, "a"));
+  std::string a2 = view_da_aba(*app, "a");
+  ASSERT_TRUE(a2.starts_with("jogo-a-")) << a2;
+  EXPECT_NE(a2, a);
+  ASSERT_TRUE(esperar_que([&] { return quadros(a2) > 0; }));
+  EXPECT_EQ(avaliar_em(a2, "[innerWidth, document.cookie]"), R"([2160,"sessao=a"])");
+  EXPECT_TRUE(esperar_que([&] { return avaliar_em(a2, "localStorage.getItem('k')") == "\"a\""; }));
+  EXPECT_TRUE(std::filesystem::is_directory(contexto_a->pasta / "webview2"));
+}
+
+}  // namespace
+}  // namespace velk
