@@ -160,6 +160,8 @@ Resultado<bool> abrir_janela_destacada(EstadoApp& app, const JanelaDestacada& d)
   janela.largura_minima = std::min(d.largura, 300);
   janela.altura_minima = 220;
   if (d.com_dono) janela.dono = JANELA_PRINCIPAL;
+  // The verification mode's windows are realized but never mapped: their views still get their
+  // sizes and run their pages.
   janela.visivel = !app.teste;
   janela.focar = !app.teste;
   if (auto ok = j::criar_janela(janela); !ok) return std::unexpected(ok.error());
