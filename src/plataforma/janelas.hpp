@@ -241,9 +241,9 @@ Resultado<> configurar_paineis(ConfiguracaoPaineis configuracao);
 // with the host command "comandar".
 Resultado<> criar_view_painel(const OpcoesView& opcoes);
 
-// Called on the main thread for every navigation in the view; true lets it go on. WebKitGTK 4.1
-// does not tell which frame navigates, so navigations of iframes come here too (WebView2 asked
-// only for the top frame). Requests to open a new window never come here: they are refused.
+// Called on the main thread for every navigation of the view's top frame (iframes load freely);
+// true lets it go on, false stops the load before it is shown. Requests to open a new window
+// never come here: they are refused.
 using FiltroNavegacao = std::function<bool(std::string_view uri)>;
 
 struct OpcoesJogo {

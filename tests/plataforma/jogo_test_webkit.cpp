@@ -114,6 +114,16 @@ TEST(Jogo, FiltroDeNavegacaoENovasJanelas) {
               vistos->uris.end())
         << ::testing::PrintToString(vistos->uris);
   }
+  // An iframe of another origin (a login or captcha frame) is the page's business, not the filter's.
+  EXPECT_EQ(teste::avaliar_json("jogo-f-1",
+                                "var f=document.createElement('iframe');f.src='http://127.0.0.1:8/quadro';"
+                                "document.body.appendChild(f);1"),
+            "1");
+  std::this_thread::sleep_for(300ms);
+  {
+    std::lock_guard t(vistos->m);
+    EXPECT_EQ(std::find(vistos->uris.begin(), vistos->uris.end(), "http://127.0.0.1:8/quadro"), vistos->uris.end());
+  }
   auto u = j::uri_atual("jogo-f-1");
   ASSERT_TRUE(u);
   EXPECT_EQ(*u, "http://corvane.test/");

@@ -193,26 +193,39 @@ void ao_destruir_view(GtkWidget* w, gpointer dados) {
   if (it != views().end() && GTK_WIDGET(it->second->view) == w) views().erase(it);
 }
 
-gboolean ao_decidir(WebKitWebView*, WebKitPolicyDecision* decisao, WebKitPolicyDecisionType tipo,
-                    gpointer dados) {
-  const std::string& rotulo = *static_cast<std::string*>(dados);
+bool recusada(const std::string& rotulo, const char* uri) {
+  View* v = achar_view(rotulo);
+  if (!v || !v->filtro) return false;
+  FiltroNavegacao filtro = v->filtro;
+  return !filtro(uri ? uri : "");
+}
+
+// The filter sees only the view's own (top-frame) navigations; an iframe (a login or captcha
+// frame) loads freely. decide-policy cannot tell an iframe's navigation from the page's, so a
+// refused top-frame load is stopped where WebKit names the main frame: its response is ignored
+// (never shown), the load is stopped as soon as it starts, and its failure shows no error page,
+// so the page already shown stays.
+gboolean ao_decidir(WebKitWebView*, WebKitPolicyDecision* decisao, WebKitPolicyDecisionType tipo, gpointer dados) {
   if (tipo == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(decisao);
     return TRUE;
   }
-  if (tipo != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-  View* v = achar_view(rotulo);
-  if (!v || !v->filtro) return FALSE;
-  WebKitNavigationAction* acao =
-      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decisao));
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(acao));
-  FiltroNavegacao filtro = v->filtro;
-  if (filtro(uri ? uri : "")) {
-    webkit_policy_decision_use(decisao);
-  } else {
-    webkit_policy_decision_ignore(decisao);
-  }
+  if (tipo != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* resposta = WEBKIT_RESPONSE_POLICY_DECISION(decisao);
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(resposta)) return FALSE;
+  const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(resposta));
+  if (!recusada(*static_cast<std::string*>(dados), uri)) return FALSE;
+  webkit_policy_decision_ignore(decisao);
   return TRUE;
+}
+
+void ao_mudar_carga(WebKitWebView* wv, WebKitLoadEvent evento, gpointer dados) {
+  if (evento != WEBKIT_LOAD_STARTED && evento != WEBKIT_LOAD_REDIRECTED) return;
+  if (recusada(*static_cast<std::string*>(dados), webkit_web_view_get_uri(wv))) webkit_web_view_stop_loading(wv);
+}
+
+gboolean ao_falhar_carga(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*, gpointer dados) {
+  return recusada(*static_cast<std::string*>(dados), uri) ? TRUE : FALSE;
 }
 
 GtkWidget* ao_pedir_janela(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
@@ -352,6 +365,8 @@ Resultado<> criar_view_jogo(const OpcoesView& opcoes, const OpcoesJogo& jogo) {
     g_object_unref(g);
     g_object_unref(s);
     conectar(wv, "decide-policy", G_CALLBACK(ao_decidir), o.rotulo);
+    conectar(wv, "load-changed", G_CALLBACK(ao_mudar_carga), o.rotulo);
+    conectar(wv, "load-failed", G_CALLBACK(ao_falhar_carga), o.rotulo);
     conectar(wv, "create", G_CALLBACK(ao_pedir_janela), o.rotulo);
     instalar(wv, o, false, std::move(jg.filtro));
     return {};
