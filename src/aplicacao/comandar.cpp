@@ -7,6 +7,7 @@
 #include "aplicacao/abas.hpp"
 #include "aplicacao/desvincular.hpp"
 #include "aplicacao/estado_app.hpp"
+#include "aplicacao/janelas_app.hpp"
 #include "aplicacao/mensagens.hpp"
 #include "aplicacao/portao.hpp"
 #include "comum/texto.hpp"
@@ -33,6 +34,12 @@ std::optional<std::string> texto(const Json& dados, const char* chave) {
   const Json* v = membro(dados, chave);
   if (!v || !v->is_string()) return std::nullopt;
   return v->get<std::string>();
+}
+
+std::optional<double> numero(const Json& dados, const char* chave) {
+  const Json* v = membro(dados, chave);
+  if (!v || !v->is_number()) return std::nullopt;
+  return v->get<double>();
 }
 
 bool verdadeiro(const Json& dados, const char* chave) {
@@ -120,8 +127,31 @@ std::optional<Resultado<Json>> comando_global(EstadoApp& app, const Chamador& ch
     if (!lista) return std::unexpected(lista.error());
     return configuracoes_para_valor(*lista);
   }
-  (void)chamador;
-  (void)nada;
+  if (nome == "layout") {
+    Json layout = layout_atual(app);
+    layout["janela"] = chamador.rotulo;
+    return layout;
+  }
+  auto layout = [&](Resultado<void> r) -> Resultado<Json> {
+    if (!r) return std::unexpected(r.error());
+    return layout_atual(app);
+  };
+  if (nome == "idioma") return layout(definir_idioma(app, texto(dados, "idioma").value_or("")));
+  if (nome == "zoom-jogo") {
+    auto zoom = numero(dados, "zoom");
+    if (!zoom) return falha("Zoom inválido.");
+    return layout(definir_zoom_jogo(app, *zoom));
+  }
+  if (nome == "largura-painel") {
+    auto largura = numero(dados, "largura");
+    if (!largura) return falha("Largura inválida.");
+    return nada(definir_largura_painel(app, *largura, verdadeiro(dados, "gravar")));
+  }
+  if (nome == "abrir-mini") return layout(abrir_mini(app));
+  if (nome == "fechar-mini") return nada(fechar_mini(app));
+  if (nome == "destacar-painel") return layout(destacar_painel(app, true));
+  if (nome == "recolher-painel") return layout(destacar_painel(app, false));
+  if (nome == "mostrar-principal") return nada(mostrar_principal(app));
   return std::nullopt;
 }
 

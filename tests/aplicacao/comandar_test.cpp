@@ -30,6 +30,9 @@ TEST(Comandar, PortaoERotaDaAba) {
   EXPECT_EQ(chamar(PAINEL, R"({"nome":"fechar-aba","dados":{"id":3}})"), "Aba inválida");
   EXPECT_EQ(chamar(PAINEL, R"({"nome":"selecionar-aba","dados":null})"), "Aba inválida");
   EXPECT_EQ(chamar(PAINEL, R"({"nome":"desvincular-aba","dados":{}})"), "Conta inválida");
+  EXPECT_EQ(chamar(PAINEL, R"({"nome":"zoom-jogo","dados":{"zoom":"1"}})"), "Zoom inválido.");
+  EXPECT_EQ(chamar(PAINEL, R"({"nome":"zoom-jogo","dados":null})"), "Zoom inválido.");
+  EXPECT_EQ(chamar(PAINEL, R"({"nome":"largura-painel","dados":{"largura":true}})"), "Largura inválida.");
   EXPECT_EQ(chamar(PAINEL, R"({"nome":"listar-abas"})"), listar_abas(*amb.app).dump());
 }
 
