@@ -29,6 +29,7 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+#include <vector>
 
 #include "comum/erro.hpp"
 
@@ -147,6 +148,8 @@ Resultado<> mover_janela(std::string_view rotulo, int x, int y);
 Resultado<> redimensionar_janela(std::string_view rotulo, int largura, int altura);
 Resultado<> definir_sempre_no_topo(std::string_view rotulo, bool sim);
 Resultado<> definir_titulo(std::string_view rotulo, std::string_view titulo);
+// The icon of every window, from PNG bytes.
+Resultado<> definir_icone_padrao(std::vector<unsigned char> png);
 Resultado<EstadoJanela> estado_janela(std::string_view rotulo);
 
 // Read back from the X server, for the verification mode's window checks:

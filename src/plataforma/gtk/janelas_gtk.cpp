@@ -383,6 +383,20 @@ Resultado<> definir_titulo(std::string_view rotulo, std::string_view titulo) {
   });
 }
 
+Resultado<> definir_icone_padrao(std::vector<unsigned char> png) {
+  return no_principal([png = std::move(png)]() -> Resultado<> {
+    GdkPixbufLoader* leitor = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    if (!leitor) return falha("Ícone inválido.");
+    bool ok = gdk_pixbuf_loader_write(leitor, png.data(), png.size(), nullptr) &&
+              gdk_pixbuf_loader_close(leitor, nullptr);
+    GdkPixbuf* imagem = ok ? gdk_pixbuf_loader_get_pixbuf(leitor) : nullptr;
+    if (imagem) gtk_window_set_default_icon(imagem);
+    g_object_unref(leitor);
+    if (!imagem) return falha("Ícone inválido.");
+    return {};
+  });
+}
+
 Resultado<EstadoJanela> estado_janela(std::string_view rotulo) {
   return no_principal([rotulo = std::string(rotulo)]() -> Resultado<EstadoJanela> {
     Janela* j = achar_janela(rotulo);

@@ -166,6 +166,8 @@ Resultado<> criar_pasta(const std::filesystem::path& pasta) {
   if (erro) {
     return falha(fmt::format("Não foi possível criar a pasta {}: {}", pasta.string(), erro.message()));
   }
+  // Browser data holds the accounts' cookies: private to the user.
+  std::filesystem::permissions(pasta, std::filesystem::perms::owner_all, erro);
   return {};
 }
 

@@ -1,0 +1,120 @@
+#include "aplicacao/partida.hpp"
+
+#include <cstdlib>
+#include <iostream>
+#include <thread>
+
+#include "aplicacao/abas.hpp"
+#include "aplicacao/comandar.hpp"
+#include "aplicacao/janelas_app.hpp"
+#include "modelo/registro.hpp"
+#include "plataforma/janelas.hpp"
+
+namespace velk {
+
+namespace j = janelas;
+
+namespace {
+
+// The panels' shared browser data outside the verification mode: a per-user folder named by
+// the program's identifier under the XDG data folder.
+std::filesystem::path pasta_dos_paineis(const ContextoApp& contexto, const ParametrosDeInicio& p) {
+  if (p.teste) return p.pastaDados / "interface-webview2";
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return std::filesystem::path(xdg) / contexto.identificador;
+  const char* casa = std::getenv("HOME");
+  return std::filesystem::path(casa ? casa : "/tmp") / ".local" / "share" / contexto.identificador;
+}
+
+// Each page call runs as a task of its own; the answer goes back through the layer.
+void tratar_chamada(std::weak_ptr<EstadoApp> app, j::ChamadaComando chamada, j::RespostaComando resposta) {
+  std::thread([app = std::move(app), chamada = std::move(chamada), resposta = std::move(resposta)]() mutable {
+    auto estado = app.lock();
+    if (!estado) return resposta.recusar("Aplicativo encerrando.");
+    auto r = comandar(*estado, {chamada.rotulo, chamada.uri}, chamada.mensagem);
+    if (r) resposta.responder(r->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    else resposta.recusar(r.error().mensagem());
+  }).detach();
+}
+
+}  // namespace
+
+Resultado<std::shared_ptr<EstadoApp>> configurar_app(const ContextoApp& contexto, ParametrosDeInicio parametros,
+                                                     Verificacao verificacao) {
+  auto registro = carregar_registro(parametros.pastaDados);
+  if (!registro) return std::unexpected(registro.error());
+  const bool painel_solto = registro->painel_solto;
+  const bool teste = parametros.teste;
+  std::filesystem::path pasta_paineis = pasta_dos_paineis(contexto, parametros);
+
+  auto app = criar_estado_app(std::move(parametros), std::move(*registro), destino_eventos_gtk(), operacoes_janela_gtk());
+  if (!app) return std::unexpected(app.error());
+  std::shared_ptr<EstadoApp> estado = *app;
+
+  if (contexto.icone_png) (void)j::definir_icone_padrao(*contexto.icone_png);
+  const RecursosEmbutidos* recursos = &contexto.recursos;
+  auto ok = j::configurar_paineis(
+      {pasta_paineis,
+       [recursos](std::string_view caminho) -> std::optional<j::RecursoServido> {
+         auto r = recursos->servir(caminho);
+         if (!r) return std::nullopt;
+         return j::RecursoServido{std::string(r->conteudo.begin(), r->conteudo.end()), std::string(r->tipo)};
+       },
+       contexto.politica_conteudo,
+       [app = std::weak_ptr<EstadoApp>(estado)](j::ChamadaComando chamada, j::RespostaComando resposta) {
+         tratar_chamada(app, std::move(chamada), std::move(resposta));
+       }});
+  if (!ok) return std::unexpected(ok.error());
+
+  if (auto criada = j::criar_janela({.rotulo = JANELA_PRINCIPAL,
+                                     .titulo = contexto.nome_produto,
+                                     .largura = 1460,
+                                     .altura = 1000,
+                                     .largura_minima = 1050,
+                                     .altura_minima = 740,
+                                     .visivel = !teste,
+                                     .focar = !teste});
+      !criada)
+    return std::unexpected(criada.error());
+  if (auto painel = j::criar_view_painel({.rotulo = VIEW_PAINEL,
+                                          .janela = JANELA_PRINCIPAL,
+                                          .area = {0, 0, 1460, 1000},
+                                          .uri = std::string(j::origem_app) + "/index.html",
+                                          .scripts_iniciais = {script_de_idioma(*estado)}});
+      !painel)
+    return std::unexpected(painel.error());
+  dispor_webviews(*estado);
+
+  // The program ends with its main window.
+  auto observado = j::observar_janela(JANELA_PRINCIPAL, [estado](const j::EventoJanela& evento) {
+    bool seguir = ao_evento_da_janela_principal(estado, evento);
+    if (evento.tipo == j::TipoEventoJanela::destruida) j::encerrar_laco(0);
+    return seguir;
+  });
+  if (!observado) return std::unexpected(observado.error());
+
+  std::thread(tarefa_inicial, estado, painel_solto, std::move(verificacao)).detach();
+  return estado;
+}
+
+void tarefa_inicial(std::shared_ptr<EstadoApp> app, bool painel_solto, Verificacao verificacao) {
+  std::vector<std::string> abertas;
+  std::optional<std::string> ativa;
+  {
+    auto registro = app->registroAbas.travar();
+    for (const Aba& aba : registro->abas)
+      if (aba.aberta) abertas.push_back(aba.id);
+  }
+  ativa = app->registroAbas.travar()->ativa;
+  if (ativa) (void)selecionar_aba(*app, *ativa);
+  if (painel_solto)
+    if (auto ok = destacar_painel(*app, true); !ok)
+      std::cerr << "Não foi possível soltar o painel: " << ok.error().mensagem() << std::endl;
+  for (const std::string& id : abertas) {
+    if (id == ativa) continue;
+    if (auto ok = preparar_aba(*app, id); !ok)
+      std::cerr << "Falha ao preparar a conta: " << ok.error().mensagem() << std::endl;
+  }
+  if (app->teste && verificacao) verificacao(app);
+}
+
+}  // namespace velk

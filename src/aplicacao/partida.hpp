@@ -1,0 +1,24 @@
+#pragma once
+// What runs once the event loop is ready: the setup step that builds the application state and
+// the main window with the docked panel, and the start-up task that reopens the saved tabs.
+#include <functional>
+#include <memory>
+
+#include "aplicacao/contexto_app.hpp"
+#include "aplicacao/estado_app.hpp"
+#include "comum/erro.hpp"
+
+namespace velk {
+
+using Verificacao = std::function<void(std::shared_ptr<EstadoApp>)>;
+
+// Runs on the main thread. A failure stops the start (exit status 101). `verificacao` is the
+// verification driver, run by the start-up task in the verification mode.
+Resultado<std::shared_ptr<EstadoApp>> configurar_app(const ContextoApp& contexto, ParametrosDeInicio parametros,
+                                                     Verificacao verificacao = {});
+
+// The start-up task: selects the remembered active tab, detaches the panel when it was saved so,
+// prepares the other open tabs, and in the verification mode runs `verificacao` and waits for it.
+void tarefa_inicial(std::shared_ptr<EstadoApp> app, bool painel_solto, Verificacao verificacao);
+
+}  // namespace velk

@@ -1,0 +1,145 @@
+// Program entry: one instance per user, the data folders, the older edition's import, then the
+// window shell with the panel; or, with "--teste-local", the verification mode against a mock
+// game page served on the loopback.
+#include <pthread.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "aplicacao/contexto_app.hpp"
+#include "aplicacao/inicio.hpp"
+#include "aplicacao/janelas_app.hpp"
+#include "aplicacao/partida.hpp"
+#include "aplicacao/recursos.hpp"
+#include "configuracao.hpp"
+#include "modelo/importacao.hpp"
+#include "plataforma/instancia_unica.hpp"
+#include "plataforma/janelas.hpp"
+#include "plataforma/uuid.hpp"
+#include "verificacao/pagina_teste.hpp"
+#include "verificacao/servidor_teste.hpp"
+
+namespace {
+
+using namespace velk;
+namespace j = janelas;
+
+[[noreturn]] void parar(const std::string& mensagem, const Erro* causa = nullptr) {
+  std::cerr << mensagem;
+  if (causa) std::cerr << ": " << causa->cadeia();
+  std::cerr << std::endl;
+  std::_Exit(101);
+}
+
+// The application state, once the setup step has built it: a second start asks for the window.
+std::mutex trava_app;
+std::weak_ptr<EstadoApp> app_em_execucao;
+
+void trazer_para_frente() {
+  j::postar([] {
+    std::shared_ptr<EstadoApp> app;
+    {
+      std::lock_guard t(trava_app);
+      app = app_em_execucao.lock();
+    }
+    if (app) (void)mostrar_principal(*app);
+  });
+}
+
+// Held until the process ends. Nothing when another start of this user holds it.
+std::unique_ptr<InstanciaUnica> garantir_instancia_unica(bool apos_atualizar) {
+  auto pasta = pasta_de_execucao();
+  if (!pasta) return nullptr;  // like a lock that cannot be created: not taken
+  if (apos_atualizar) {
+    // The old program is still ending: wait for it without touching its window.
+    for (int tentativa = 0; tentativa < 40; ++tentativa) {
+      if (auto instancia = InstanciaUnica::garantir(*pasta, false, trazer_para_frente)) return instancia;
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+  }
+  return InstanciaUnica::garantir(*pasta, true, trazer_para_frente);
+}
+
+ParametrosDeInicio partida_de_verificacao(const Chaves& chaves) {
+  std::filesystem::path raiz = config::raiz_verificacao;
+  std::filesystem::path dados = raiz / "dados-teste-velk" / uuid_v4();
+  std::error_code ec;
+  std::filesystem::create_directories(dados, ec);
+  if (ec) parar("Falha no cenário local", std::make_unique<Erro>(ec.message()).get());
+  auto ouvinte = abrir_ouvinte_local();
+  if (!ouvinte) parar("Falha no cenário local", &ouvinte.error());
+  ServidorPaginaTeste servidor{pagina_de_teste_servida(pagina_teste(), chaves), std::move(ouvinte->ouvinte),
+                               dados / "liberar-pagina", chaves.cenario_abertura, {}};
+  try {
+    std::thread(servidor_pagina_teste, std::move(servidor)).detach();
+  } catch (const std::system_error& e) {
+    std::cerr << e.what() << std::endl;
+    std::_Exit(101);
+  }
+  return {dados, raiz / "dados-teste", "http://" + ouvinte->endereco, true};
+}
+
+// The application record holds the whole asset table: built on a thread with an 8 MiB stack.
+std::unique_ptr<ContextoApp> montar_em_pilha_grande() {
+  struct Trabalho {
+    std::unique_ptr<ContextoApp> contexto;
+  } trabalho;
+  pthread_attr_t atributos;
+  pthread_attr_init(&atributos);
+  pthread_attr_setstacksize(&atributos, 8u << 20);
+  pthread_t fio;
+  auto corpo = [](void* p) -> void* {
+    static_cast<Trabalho*>(p)->contexto = std::make_unique<ContextoApp>(montar_contexto_app(recursos_embutidos()));
+    return nullptr;
+  };
+  int r = pthread_create(&fio, &atributos, corpo, &trabalho);
+  pthread_attr_destroy(&atributos);
+  if (r != 0) parar("Não foi possível montar o aplicativo.");
+  pthread_join(fio, nullptr);
+  if (!trabalho.contexto) parar("Não foi possível montar o aplicativo.");
+  return std::move(trabalho.contexto);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> argumentos(argv, argv + argc);
+  const Chaves chaves = ler_chaves(argumentos);
+
+  std::unique_ptr<InstanciaUnica> instancia;
+  ParametrosDeInicio parametros;
+  if (chaves.teste_local) {
+    parametros = partida_de_verificacao(chaves);
+  } else {
+    instancia = garantir_instancia_unica(chaves.apos_atualizar);
+    if (!instancia) return 0;
+    auto pastas = resolver_pastas([](const char* nome) { return std::getenv(nome); });
+    if (!pastas) parar(pastas.error().mensagem());
+    std::error_code ec;
+    if (auto programa = std::filesystem::read_symlink("/proc/self/exe", ec); !ec) apagar_sobras_de_atualizacao(programa);
+    importar_dados_antigos(pastas->dados, pastas->legada, std::cerr);
+    parametros = {pastas->dados, pastas->legada, config::url_jogo, false};
+  }
+
+  std::unique_ptr<ContextoApp> contexto = montar_em_pilha_grande();
+  if (auto ok = j::iniciar(); !ok) parar("Não foi possível abrir o aplicativo.", &ok.error());
+
+  j::postar([&contexto, parametros = std::move(parametros)]() mutable {
+    auto app = configurar_app(*contexto, std::move(parametros));
+    if (!app) parar(app.error().mensagem(), app.error().causa());
+    std::lock_guard t(trava_app);
+    app_em_execucao = *app;
+  });
+  int status = j::executar_laco();
+  std::cout.flush();
+  std::cerr.flush();
+  // Detached tasks may still run: end without static destructors racing them.
+  std::_Exit(status);
+}

@@ -1,0 +1,108 @@
+// The setup step for real: state, main window, docked panel from the embedded pages, the host
+// command answered from the panel, and the content policy in force.
+#include "aplicacao/partida.hpp"
+
+#include <future>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "aplicacao/recursos.hpp"
+#include "apoio/pasta_temporaria.hpp"
+#include "apoio_janelas.hpp"
+#include "plataforma/janelas.hpp"
+
+namespace velk {
+namespace {
+
+namespace j = janelas;
+using namespace std::chrono_literals;
+
+struct Programa {
+  teste::PastaTemporaria pasta;
+  std::unique_ptr<ContextoApp> contexto;
+  std::shared_ptr<EstadoApp> app;
+
+  Programa() {
+    ::setenv("XDG_DATA_HOME", (pasta.caminho() / "xdg").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (pasta.caminho() / "config").c_str(), 1);
+    std::promise<bool> pronto;
+    std::thread([&pronto] {
+      auto r = j::iniciar();
+      pronto.set_value(r.has_value());
+      if (r) j::executar_laco();
+    }).detach();
+    if (!pronto.get_future().get()) return;
+    contexto = std::make_unique<ContextoApp>(montar_contexto_app(recursos_embutidos()));
+    auto r = j::no_principal([&]() -> Resultado<std::shared_ptr<EstadoApp>> {
+      return configurar_app(*contexto, {pasta.caminho() / "dados", pasta.caminho() / "legada", "http://127.0.0.1:9", false});
+    });
+    if (r) app = *r;
+  }
+};
+
+Programa& programa() {
+  static Programa* p = new Programa();  // lives until the process ends, like the program's state
+  return *p;
+}
+
+bool painel_pronto() {
+  return teste::esperar_que([] {
+    return teste::avaliar_em("painel", "location.href + ' ' + document.readyState") ==
+           "\"velk://app/index.html complete\"";
+  });
+}
+
+// Calls the host command from the panel page and waits for the page's view of the outcome.
+std::string chamar_do_painel(std::string_view pedido) {
+  std::string script = "window.__r=null;window.webkit.messageHandlers.comandar.postMessage(" + std::string(pedido) +
+                       ").then(v=>window.__r=JSON.stringify(v),e=>window.__r='erro: '+e.message);1";
+  EXPECT_EQ(teste::avaliar_em("painel", script), "1");
+  std::string r;
+  teste::esperar_que([&] {
+    r = teste::avaliar_em("painel", "window.__r");
+    return r != "null";
+  });
+  auto valor = nlohmann::json::parse(r, nullptr, false);
+  if (!valor.is_string()) return "<" + r + ">";
+  return valor.get<std::string>();
+}
+
+TEST(Partida, JanelaPrincipalComPainelQueComanda) {
+  Programa& p = programa();
+  ASSERT_TRUE(p.app) << "sem tela X11 (rode sob xvfb-run)";
+  ASSERT_TRUE(painel_pronto());
+
+  auto principal = j::estado_janela("principal");
+  ASSERT_TRUE(principal);
+  EXPECT_EQ(principal->largura, 1460);
+  EXPECT_EQ(principal->altura, 1000);
+  EXPECT_EQ(j::uri_atual("painel").value_or(""), "velk://app/index.html");
+
+  // The remembered active tab was opened: its game view stands beside the panel.
+  ASSERT_TRUE(teste::esperar_que([] {
+    auto views = j::listar_views();
+    return std::ranges::any_of(views, [](const std::string& v) { return v.starts_with("jogo-principal-"); });
+  }));
+
+  EXPECT_EQ(nlohmann::json::parse(chamar_do_painel(R"({nome:"listar-abas",dados:null,abaId:null})")),
+            nlohmann::json::parse(
+                R"({"abas":[{"aberta":true,"executando":false,"id":"principal","legada":true,"nome":"Conta 1"}],"ativa":"principal"})"));
+  EXPECT_EQ(nlohmann::json::parse(chamar_do_painel(R"({nome:"layout",dados:null,abaId:null})"))["janela"], "painel");
+  EXPECT_EQ(chamar_do_painel(R"({nome:"renomear-aba",dados:{nome:" "},abaId:"principal"})"), "erro: Nome inválido.");
+}
+
+TEST(Partida, PoliticaDeConteudoBloqueiaScriptEmbutido) {
+  Programa& p = programa();
+  ASSERT_TRUE(p.app) << "sem tela X11 (rode sob xvfb-run)";
+  ASSERT_TRUE(painel_pronto());
+  EXPECT_EQ(teste::avaliar_em("painel",
+                              "var s=document.createElement('script');s.textContent='window.__embutido=1';"
+                              "document.body.appendChild(s);typeof window.__embutido"),
+            "\"undefined\"");
+  // The page's own scripts from the embedded assets did run.
+  EXPECT_EQ(teste::avaliar_em("painel", "typeof window.__receber"), "\"function\"");
+}
+
+}  // namespace
+}  // namespace velk

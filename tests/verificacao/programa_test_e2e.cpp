@@ -1,0 +1,112 @@
+// The built program, started as a process: its stops at start-up and its single instance.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "apoio/pasta_temporaria.hpp"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+struct Processo {
+  pid_t pid = -1;
+  fs::path saida_erro;
+};
+
+// Starts the program with only the given variables (plus DISPLAY), standard error to a file.
+Processo iniciar(const std::map<std::string, std::string>& ambiente, const fs::path& saida_erro) {
+  std::vector<std::string> textos;
+  if (const char* d = std::getenv("DISPLAY")) textos.push_back(std::string("DISPLAY=") + d);
+  if (const char* x = std::getenv("XAUTHORITY")) textos.push_back(std::string("XAUTHORITY=") + x);
+  for (const auto& [k, v] : ambiente) textos.push_back(k + "=" + v);
+  std::vector<char*> env;
+  for (auto& t : textos) env.push_back(t.data());
+  env.push_back(nullptr);
+  posix_spawn_file_actions_t acoes;
+  posix_spawn_file_actions_init(&acoes);
+  posix_spawn_file_actions_addopen(&acoes, 2, saida_erro.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::string programa = VELK_PROGRAMA;
+  char* argv[] = {programa.data(), nullptr};
+  Processo p{-1, saida_erro};
+  EXPECT_EQ(posix_spawn(&p.pid, programa.c_str(), &acoes, nullptr, argv, env.data()), 0);
+  posix_spawn_file_actions_destroy(&acoes);
+  return p;
+}
+
+// The exit status, or -1 when the process is still running after `limite`.
+int esperar(const Processo& p, std::chrono::milliseconds limite) {
+  for (auto fim = std::chrono::steady_clock::now() + limite; std::chrono::steady_clock::now() < fim;) {
+    int status = 0;
+    if (waitpid(p.pid, &status, WNOHANG) == p.pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::this_thread::sleep_for(20ms);
+  }
+  return -1;
+}
+
+std::string ler(const fs::path& p) {
+  std::ifstream f(p);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+struct Ambiente {
+  velk::teste::PastaTemporaria tmp;
+  std::map<std::string, std::string> variaveis() {
+    fs::create_directories(tmp.caminho() / "run");
+    fs::permissions(tmp.caminho() / "run", fs::perms::owner_all);
+    return {{"APPDATA", (tmp.caminho() / "appdata").string()},
+            {"XDG_RUNTIME_DIR", (tmp.caminho() / "run").string()},
+            {"XDG_CONFIG_HOME", (tmp.caminho() / "config").string()},
+            {"XDG_DATA_HOME", (tmp.caminho() / "data").string()},
+            {"HOME", tmp.caminho().string()}};
+  }
+};
+
+TEST(Programa, RegistroDanificadoParaAPartida) {
+  Ambiente amb;
+  fs::create_directories(amb.tmp.caminho() / "appdata" / "Pellucar Velk");
+  std::ofstream(amb.tmp.caminho() / "appdata" / "Pellucar Velk" / "abas.json") << "{\"abas\": [}";
+  auto p = iniciar(amb.variaveis(), amb.tmp.caminho() / "erro.txt");
+  EXPECT_EQ(esperar(p, 30s), 101);
+  EXPECT_EQ(ler(p.saida_erro), "expected value at line 1 column 11\n");
+}
+
+TEST(Programa, SemPastaDeDadosParaAPartida) {
+  Ambiente amb;
+  auto variaveis = amb.variaveis();
+  variaveis.erase("APPDATA");
+  variaveis.erase("XDG_DATA_HOME");
+  variaveis.erase("HOME");
+  auto p = iniciar(variaveis, amb.tmp.caminho() / "erro.txt");
+  EXPECT_EQ(esperar(p, 30s), 101);
+  EXPECT_EQ(ler(p.saida_erro), "APPDATA indisponível\n");
+}
+
+TEST(Programa, SegundaPartidaTerminaEAPrimeiraSegue) {
+  Ambiente amb;
+  auto primeira = iniciar(amb.variaveis(), amb.tmp.caminho() / "erro1.txt");
+  ASSERT_EQ(esperar(primeira, 2s), -1);  // running
+  // The first one is ready once the window exists and "abas.json" was written by the start-up.
+  for (int i = 0; i < 300 && !fs::exists(amb.tmp.caminho() / "appdata" / "Pellucar Velk" / "abas.json"); ++i)
+    std::this_thread::sleep_for(50ms);
+  auto segunda = iniciar(amb.variaveis(), amb.tmp.caminho() / "erro2.txt");
+  EXPECT_EQ(esperar(segunda, 10s), 0);
+  EXPECT_EQ(ler(segunda.saida_erro), "");
+  EXPECT_EQ(esperar(primeira, 500ms), -1);  // still running
+  kill(primeira.pid, SIGTERM);
+  esperar(primeira, 10s);
+}
+
+}  // namespace
