@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "aplicacao/arquivos_aba.hpp"
+#include "comum/arquivos.hpp"
 #include "aplicacao/mensagens.hpp"
 #include "aplicacao/registros_aba.hpp"
 #include "modelo/dados.hpp"

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "aplicacao/abas.hpp"
-#include "aplicacao/arquivos_aba.hpp"
+#include "comum/arquivos.hpp"
 #include "aplicacao/registros_aba.hpp"
 #include "comum/relogio.hpp"
 #include "modelo/dados.hpp"

@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include "comum/arquivos.hpp"
 #include "modelo/json.hpp"
 #include "modelo/registro.hpp"
 
@@ -16,14 +17,6 @@ bool existe(const std::filesystem::path& p) {
   return ::stat(p.c_str(), &st) == 0;
 }
 
-Resultado<void> criar_pasta(const std::filesystem::path& pasta) {
-  std::error_code ec;
-  std::filesystem::create_directories(pasta, ec);
-  if (ec) return falha(ec.message());
-  std::filesystem::permissions(pasta, std::filesystem::perms::owner_all, ec);
-  return {};
-}
-
 // Byte for byte, replacing a file of that name.
 Resultado<void> copiar_preferencias(const std::filesystem::path& de, const std::filesystem::path& para) {
   auto bytes = json::ler_arquivo(de / "preferencias.json");
@@ -33,7 +26,7 @@ Resultado<void> copiar_preferencias(const std::filesystem::path& de, const std::
 }
 
 Resultado<void> importar(const std::filesystem::path& dados, const std::filesystem::path& legada) {
-  if (auto ok = criar_pasta(dados); !ok) return ok;
+  if (auto ok = arquivo::criar_pastas_privadas(dados); !ok) return ok;
   if (existe(legada / "abas.json")) {
     auto registro = carregar_registro(legada);
     if (!registro) return std::unexpected(registro.error());
@@ -42,7 +35,7 @@ Resultado<void> importar(const std::filesystem::path& dados, const std::filesyst
       if (!antiga) return std::unexpected(antiga.error());
       auto nova = pasta_do_perfil(dados, registro->abas, aba.id);
       if (!nova) return std::unexpected(nova.error());
-      if (auto ok = criar_pasta(*nova); !ok) return ok;
+      if (auto ok = arquivo::criar_pastas_privadas(*nova); !ok) return ok;
       if (existe(*antiga / "preferencias.json"))
         if (auto ok = copiar_preferencias(*antiga, *nova); !ok) return ok;
     }

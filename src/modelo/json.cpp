@@ -1,5 +1,7 @@
 #include "modelo/json.hpp"
 
+#include "comum/arquivos.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +15,8 @@
 #include <fmt/format.h>
 
 namespace velk::json {
+
+using arquivo::erro_do_sistema;
 
 namespace {
 
@@ -304,8 +308,6 @@ class Analisador {
   std::size_t p_ = 0;
 };
 
-Erro erro_do_sistema(int codigo) { return Erro(fmt::format("{} (os error {})", std::strerror(codigo), codigo)); }
-
 }  // namespace
 
 std::string local_no_texto(std::string_view texto, std::size_t posicao) {
@@ -563,27 +565,10 @@ Resultado<std::optional<std::string>> ler_arquivo(const std::filesystem::path& c
   return std::optional<std::string>(std::move(conteudo));
 }
 
-namespace {
-
-// Creates the folder and every missing one above it, private to the user.
-Resultado<void> criar_pastas(const std::filesystem::path& pasta) {
-  if (pasta.empty()) return {};
-  struct stat st {};
-  if (::stat(pasta.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return {};
-    return std::unexpected(erro_do_sistema(ENOTDIR));
-  }
-  if (pasta.has_parent_path() && pasta.parent_path() != pasta)
-    if (auto ok = criar_pastas(pasta.parent_path()); !ok) return ok;
-  if (::mkdir(pasta.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(erro_do_sistema(errno));
-  return {};
-}
-
-}  // namespace
 
 Resultado<void> gravar_arquivo(const std::filesystem::path& caminho, std::string_view texto) {
   if (!caminho.has_parent_path() || !caminho.has_filename()) return falha("Pasta inválida");
-  if (auto ok = criar_pastas(caminho.parent_path()); !ok) return ok;
+  if (auto ok = arquivo::criar_pastas_privadas(caminho.parent_path()); !ok) return ok;
 
   std::filesystem::path temporario = caminho;
   temporario.replace_extension(".json.tmp");
@@ -599,16 +584,9 @@ Resultado<void> gravar_arquivo(const std::filesystem::path& caminho, std::string
     ::close(fd);
     return std::unexpected(erro_do_sistema(e));
   }
-  std::size_t escrito = 0;
-  while (escrito < texto.size()) {
-    ssize_t n = ::write(fd, texto.data() + escrito, texto.size() - escrito);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      return std::unexpected(erro_do_sistema(e));
-    }
-    escrito += static_cast<std::size_t>(n);
+  if (auto ok = arquivo::escrever_tudo(fd, texto); !ok) {
+    ::close(fd);
+    return ok;
   }
   // Flushed before the rename, so a crash never leaves an empty or half-written file in place.
   if (::fdatasync(fd) != 0) {

@@ -6,20 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include "apoio/arquivos.hpp"
 #include "apoio/pasta_temporaria.hpp"
 
 namespace velk {
 namespace {
 
+using teste::ler;
 using teste::PastaTemporaria;
 namespace fs = std::filesystem;
-
-std::string ler(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 std::vector<std::string> nomes(const std::vector<ConfiguracaoSalva>& lista) {
   std::vector<std::string> n;

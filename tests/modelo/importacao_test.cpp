@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "apoio/arquivos.hpp"
 #include "apoio/pasta_temporaria.hpp"
 #include "modelo/cofre.hpp"
 #include "modelo/dados.hpp"
@@ -13,20 +14,10 @@
 namespace velk {
 namespace {
 
+using teste::escrever;
+using teste::ler;
 using teste::PastaTemporaria;
 namespace fs = std::filesystem;
-
-std::string ler(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void escrever(const fs::path& p, std::string_view texto) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << texto;
-}
 
 struct Cenario {
   PastaTemporaria tmp;

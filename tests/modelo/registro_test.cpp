@@ -5,22 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include "apoio/arquivos.hpp"
 #include "apoio/pasta_temporaria.hpp"
 
 namespace velk {
 namespace {
 
+using teste::escrever;
+using teste::ler;
 using teste::PastaTemporaria;
 namespace fs = std::filesystem;
-
-std::string ler(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void escrever(const fs::path& p, std::string_view texto) { std::ofstream(p, std::ios::binary) << texto; }
 
 fs::path golden(std::string_view nome) { return fs::path(VELK_FONTES) / "tests/modelo/golden" / nome; }
 

@@ -1,4 +1,4 @@
-#include "aplicacao/arquivos_aba.hpp"
+#include "comum/arquivos.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,19 +26,25 @@ Resultado<void> criar_pastas_privadas(const std::filesystem::path& pasta) {
   return {};
 }
 
-Resultado<void> acrescentar(const std::filesystem::path& arquivo, std::string_view texto) {
-  int fd = ::open(arquivo.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return std::unexpected(erro_do_sistema(errno));
+Resultado<void> escrever_tudo(int fd, std::string_view texto) {
   std::size_t escrito = 0;
   while (escrito < texto.size()) {
     ssize_t n = ::write(fd, texto.data() + escrito, texto.size() - escrito);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      return std::unexpected(erro_do_sistema(e));
+      return std::unexpected(erro_do_sistema(errno));
     }
     escrito += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+Resultado<void> acrescentar(const std::filesystem::path& arquivo, std::string_view texto) {
+  int fd = ::open(arquivo.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return std::unexpected(erro_do_sistema(errno));
+  if (auto ok = escrever_tudo(fd, texto); !ok) {
+    ::close(fd);
+    return ok;
   }
   if (::close(fd) != 0) return std::unexpected(erro_do_sistema(errno));
   return {};
