@@ -66,7 +66,9 @@ struct Ambiente {
   std::map<std::string, std::string> variaveis() {
     fs::create_directories(tmp.caminho() / "run");
     fs::permissions(tmp.caminho() / "run", fs::perms::owner_all);
-    return {{"APPDATA", (tmp.caminho() / "appdata").string()},
+    // NO_AT_BRIDGE: no accessibility bus here, and GTK would say so on standard error.
+    return {{"NO_AT_BRIDGE", "1"},
+            {"APPDATA", (tmp.caminho() / "appdata").string()},
             {"XDG_RUNTIME_DIR", (tmp.caminho() / "run").string()},
             {"XDG_CONFIG_HOME", (tmp.caminho() / "config").string()},
             {"XDG_DATA_HOME", (tmp.caminho() / "data").string()},
