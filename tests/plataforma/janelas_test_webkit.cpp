@@ -96,7 +96,7 @@ TEST(Janelas, DonoESempreNoTopoLidosDoX11) {
   m.largura = 340;
   m.altura = 400;
   ASSERT_TRUE(j::criar_janela(m));
-  // Set after the window is mapped, as the spec's abrir_mini does.
+  // Set after the window is mapped, as the mini window's opening does.
   ASSERT_TRUE(j::definir_sempre_no_topo("mini", true));
 
   auto dono = j::dono_no_x11("controle");

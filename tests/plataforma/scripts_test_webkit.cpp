@@ -53,7 +53,7 @@ TEST(Scripts, CadaDesfechoDaAvaliacaoEDistinto) {
   r = teste::avaliar("jogo-s-1", "throw new TypeError('a:1:2: b')");
   EXPECT_EQ(r.tipo, T::excecao);
   EXPECT_EQ(r.texto, "TypeError: a:1:2: b");
-  // The spec's envelope, as the page bridge wraps every expression.
+  // The reply envelope, as the page bridge wraps every expression.
   r = teste::avaliar("jogo-s-1",
                      "(()=>{try{return {ok:true,valor:(undefined)};}catch(e){return {ok:false,erro:String(e.message)};}})()");
   EXPECT_EQ(r.tipo, T::valor);

@@ -173,7 +173,7 @@ Resultado<> criar_pasta(const std::filesystem::path& pasta) {
 
 WebKitSettings* novas_configuracoes() {
   WebKitSettings* s = webkit_settings_new();
-  // The Linux form of the spec's browser arguments against background throttling.
+  // Background throttling off, so the game keeps running in views out of sight.
   static const char* const sem_freio[] = {"HiddenPageDOMTimerThrottling", "DOMTimersThrottling",
                                           "HiddenPageCSSAnimationSuspension"};
   WebKitFeatureList* lista = webkit_settings_get_all_features();
