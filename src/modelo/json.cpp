@@ -431,15 +431,50 @@ nlohmann::json Tipo<double>::valor(double v) {
   return v;
 }
 
+// The shortest digits come from to_chars; the layout is Ryu's: plain decimals while the
+// value's magnitude lies between 1e-5 and 1e16 (100000.0, 0.0001), "1e16" or "1.5e-7" outside.
+// to_chars alone would pick "1e+05" for 100000.0, which the files must hold as 100000.0.
 std::string texto_flutuante(double valor) {
   if (!std::isfinite(valor)) return "null";
+  std::string s;
+  if (std::signbit(valor)) {
+    s += '-';
+    valor = -valor;
+  }
+  if (valor == 0) return s + "0.0";
   char buf[64];
-  auto [fim, ec] = std::to_chars(buf, buf + sizeof buf, valor);
-  std::string s(buf, fim);
-  if (auto e = s.find('e'); e != std::string::npos) {
-    if (s[e + 1] == '+') s.erase(e + 1, 1);
-  } else if (s.find('.') == std::string::npos) {
+  auto [fim, ec] = std::to_chars(buf, buf + sizeof buf, valor, std::chars_format::scientific);
+  std::string_view cientifico(buf, static_cast<std::size_t>(fim - buf));  // "d.ddde+XX"
+  auto e = cientifico.find('e');
+  std::string digitos;
+  for (char c : cientifico.substr(0, e))
+    if (c != '.') digitos += c;
+  std::string_view texto_expoente = cientifico.substr(e + 1);
+  if (texto_expoente.starts_with('+')) texto_expoente.remove_prefix(1);
+  int expoente = 0;
+  std::from_chars(texto_expoente.data(), texto_expoente.data() + texto_expoente.size(), expoente);
+  const int n = static_cast<int>(digitos.size());
+  const int kk = expoente + 1;  // 10^(kk-1) <= valor < 10^kk
+  if (kk >= n && kk <= 16) {
+    s += digitos;
+    s.append(static_cast<std::size_t>(kk - n), '0');
     s += ".0";
+  } else if (kk > 0 && kk <= 16) {
+    s += digitos.substr(0, static_cast<std::size_t>(kk));
+    s += '.';
+    s += digitos.substr(static_cast<std::size_t>(kk));
+  } else if (kk > -5 && kk <= 0) {
+    s += "0.";
+    s.append(static_cast<std::size_t>(-kk), '0');
+    s += digitos;
+  } else {
+    s += digitos[0];
+    if (n > 1) {
+      s += '.';
+      s += digitos.substr(1);
+    }
+    s += 'e';
+    s += std::to_string(kk - 1);
   }
   return s;
 }

@@ -146,6 +146,8 @@ TEST(EscritorJson, Flutuantes) {
     const char* texto;
   } casos[] = {{100.0, "100.0"}, {380.0, "380.0"}, {1.0, "1.0"}, {-0.0, "-0.0"},
                {0.30000000000000004, "0.30000000000000004"}, {1e16, "1e16"}, {0.1, "0.1"},
+               {100000.0, "100000.0"}, {1e15, "1000000000000000.0"}, {0.0001, "0.0001"}, {0.00001, "0.00001"},
+               {1e-7, "1e-7"}, {-1.5e-7, "-1.5e-7"}, {1.234e30, "1.234e30"}, {12.34, "12.34"},
                {std::numeric_limits<double>::infinity(), "null"}, {std::nan(""), "null"}};
   for (const auto& c : casos) EXPECT_EQ(texto_flutuante(c.valor), c.texto) << c.texto;
 
