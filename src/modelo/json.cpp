@@ -277,16 +277,20 @@ class Analisador {
           no.inteiro = v;
           return {};
         }
-      } else if (texto != "-0") {
+      } else {
         std::int64_t v = 0;
         auto [fim, ec] = std::from_chars(texto.data(), texto.data() + texto.size(), v);
         if (ec == std::errc{} && fim == texto.data() + texto.size()) {
-          no.tipo = No::Tipo::negativo;
+          // "-0" is the integer 0, as a panel's value reads it.
+          no.tipo = v == 0 ? No::Tipo::inteiro : No::Tipo::negativo;
           no.negativo = v;
           return {};
         }
       }
-      // Integers beyond 64 bits, and -0, are read as floats.
+      // Integers beyond 64 bits are read as floats that remember their text, so an integer
+      // field refuses them as out of range rather than as a fraction.
+      no.inteiro_grande = true;
+      no.texto = std::string(texto);
     }
     double v = 0;
     auto [fim, ec] = std::from_chars(texto.data(), texto.data() + texto.size(), v);
@@ -402,6 +406,9 @@ Leitura<std::uint64_t> ler_inteiro(const No& no, std::uint64_t maximo, std::stri
     return no.inteiro;
   }
   if (no.tipo == No::Tipo::negativo) return std::unexpected(valor_invalido(no, esperado));
+  if (no.tipo == No::Tipo::flutuante && no.inteiro_grande)
+    return std::unexpected(
+        FalhaLeitura{fmt::format("invalid value: integer `{}`, expected {}", no.texto, esperado), no.inicio});
   return std::unexpected(tipo_invalido(no, esperado));
 }
 

@@ -33,6 +33,7 @@ struct No {
   std::uint64_t inteiro = 0;  // tipo inteiro: a number written without fraction or exponent
   std::int64_t negativo = 0;  // tipo negativo: the same, below zero
   double flutuante = 0;       // tipo flutuante: any other number
+  bool inteiro_grande = false;  // a flutuante written as an integer beyond 64 bits (its text in `texto`)
   std::string texto;
   std::vector<No> itens;
   struct Membro;
