@@ -241,7 +241,8 @@ Resultado<void> definir_zoom_jogo(EstadoApp& app, double zoom) {
     }
   }
   for (const auto& rotulo : views) {
-    if (auto ok = j::definir_zoom(rotulo, zoom); !ok) return ok;
+    // A tab closed since the list was taken has lost its view: only existing views count.
+    if (auto ok = j::definir_zoom(rotulo, zoom); !ok && j::existe_view(rotulo)) return ok;
   }
   emitir_layout(app);
   return {};

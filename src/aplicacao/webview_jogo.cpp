@@ -170,9 +170,8 @@ void executar_abertura_do_jogo(const std::shared_ptr<ContextoAba>& aba, CriadorV
     // The throttling of hidden pages, which the browser arguments of other platforms turn
     // off, is turned off by the window layer for every view.
     jogo.pasta_dados = aba->pasta / PASTA_DA_WEBVIEW;
-    // Meant for the view's own navigations, which must stay on the game's origin. WebKitGTK
-    // asks it about iframe navigations too and the window layer cannot tell those apart, so a
-    // frame from another origin (about:blank included) is refused as well.
+    // The view's own (top-frame) navigations must stay on the game's origin; frames inside the
+    // page load freely.
     jogo.filtro = [base = app.urlBase](std::string_view uri) { return mesma_origem_do_jogo(base, uri); };
     if (auto ok = criador.criar(view, jogo); !ok) return std::unexpected(ok.error());
 

@@ -191,8 +191,14 @@ TEST_F(Janelas, ViewsDosJogosEmPilhaComZoomEDadosDeCadaAba) {
   EXPECT_EQ(medir_area_do_jogo(*app, *contexto_a).value(), 380.0);
   EXPECT_FALSE(jogo_ocupa_a_janela(*app, *contexto_a).value());
 
-  // The zoom reaches every game view.
-  ASSERT_TRUE(definir_zoom_jogo(*app, 0.5));
+  // The zoom reaches every game view; a tab whose view went away meanwhile (closed while the
+  // zoom was being set) does not make it fail.
+  auto sumida = std::make_shared<ContextoAba>("0", pasta.caminho() / "perfil-0", app, Dados{});
+  ASSERT_TRUE(sumida->jogo.definir("jogo-0-sumida"));
+  app->abasAbertas.travar()->emplace("0", sumida);
+  auto zoom = definir_zoom_jogo(*app, 0.5);
+  app->abasAbertas.travar()->erase("0");
+  ASSERT_TRUE(zoom) << zoom.error().mensagem();
   for (const auto& v : {a, b})
     EXPECT_TRUE(esperar_que([&] { return avaliar_em(v, "innerWidth") == "2160"; })) << avaliar_em(v, "innerWidth");
 
