@@ -5,7 +5,7 @@ set -euo pipefail
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$raiz/scripts/setup.sh"
 build="$raiz/build-testes"
-cmake -S "$raiz" -B "$build" -G Ninja -DVELK_WERROR=ON -DVELK_TESTES=ON >/dev/null
+cmake -S "$raiz" -B "$build" -G Ninja -DVELK_WERROR=ON -DVELK_TESTES=ON -DVELK_VERIFICAR_TRAVAS=ON >/dev/null
 cmake --build "$build"
 jobs=$(nproc)
 if compgen -G "$raiz/interface/*.test.mjs" >/dev/null || compgen -G "$raiz/tests/interface/*.test.mjs" >/dev/null; then

@@ -6,7 +6,7 @@
 
 namespace velk::detalhe {
 
-#ifndef NDEBUG
+#if !defined(NDEBUG) || defined(VELK_VERIFICAR_TRAVAS)
 
 namespace {
 constexpr int NIVEIS = 6;

@@ -103,7 +103,7 @@ TEST(Concorrencia, MensagensGravacoesEOperacoesDeAbasAoMesmoTempoTerminam) {
 }
 
 TEST(Concorrencia, TravaForaDeOrdemParaOPrograma) {
-#ifdef NDEBUG
+#if defined(NDEBUG) && !defined(VELK_VERIFICAR_TRAVAS)
   GTEST_SKIP() << "the lock order is checked in debug builds";
 #else
   GTEST_FLAG_SET(death_test_style, "threadsafe");
