@@ -30,6 +30,9 @@
   const visivelOuNulo = (el) => (el ? visivel(el) : null);
   const texto = (el) => (el && typeof el.innerText === 'string' ? el.innerText.trim() : '');
   const juntarEspacos = (t) => t.replace(/\s+/g, ' ');
+  // Cut by characters, never inside a surrogate pair: half a pair makes the whole answer
+  // unreadable as JSON on the host. n characters span at most 2n code units.
+  const cortar = (t, n) => Array.from(t.slice(0, 2 * n)).slice(0, n).join('');
   const rotulo = (el) => texto(el) || el.getAttribute('aria-label') || '';
   const mesmoNome = (el, nome) => {
     const alvo = String(nome).toLowerCase();
@@ -592,11 +595,11 @@
           !i.closest('[role="dialog"], [role="tooltip"]'));
         let el = img;
         for (let n = 0; n < 4 && el; n++) el = el.parentElement;
-        return el ? juntarEspacos(el.outerHTML).slice(0, 3000) : 'sem dinheiro no topo';
+        return el ? cortar(juntarEspacos(el.outerHTML), 3000) : 'sem dinheiro no topo';
       }
       case 'perfil-html': {
         const avo = todos('a[href="/game/character"]').find(visivel)?.parentElement?.parentElement;
-        return avo ? juntarEspacos(avo.outerHTML).slice(0, 1500) : 'sem link do personagem';
+        return avo ? cortar(juntarEspacos(avo.outerHTML), 1500) : 'sem link do personagem';
       }
       case 'final':
         return clicar(links().filter((a) => caminhoDe(a) === '/game/godfather/duel'));

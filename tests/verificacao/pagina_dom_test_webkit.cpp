@@ -8,8 +8,10 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -550,6 +552,25 @@ TEST_F(PaginaDom, PaginasAvulsas) {
               {"1", "true"}),
       chama("entrar", {dados, login->origem()}, false),
   });
+
+  // The diagnostics cut long HTML by characters: an emoji that straddles the cut stays whole, so
+  // the answer still reads as JSON and holds exactly the limit in characters.
+  auto longo = servidor_de("diagnostico_longo.html");
+  std::vector<Passo> passos = {abre("/game/godfather")};
+  for (const auto& [tipo, id, limite] :
+       {std::tuple{"topo-html", "topo", 3000}, {"perfil-html", "retrato", 1500}}) {
+    passos.push_back(roda(fmt::format(
+        "(()=>{{const t=document.getElementById('{}'),p=t.querySelector('.enchimento');p.textContent='#';"
+        "const i=t.outerHTML.replace(/\\s+/g,' ').indexOf('#');"
+        "p.textContent='x'.repeat({}-1-i)+'\\u{{1F600}}'+'y'.repeat(10);return true;}})()",
+        id, limite)));
+    passos.push_back({.metodo = "acao", .argumentos = json::array({tipo, nullptr})});
+    passos.push_back(confere(fmt::format("(()=>{{const r=({}).acao('{}',null);"
+                                         "return [Array.from(r).length,r.endsWith('x\\u{{1F600}}')];}})()",
+                                         biblioteca(), tipo),
+                             {limite, true}));
+  }
+  executar(*navegador_, longo->origem(), passos);
 }
 
 }  // namespace
