@@ -1,5 +1,7 @@
 #include "aplicacao/apoio_janelas.hpp"
 
+#include "apoio/resultado_script.hpp"
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -87,20 +89,7 @@ SiteDoJogo::~SiteDoJogo() {
 std::string avaliar_em(std::string_view rotulo, std::string script) {
   auto f = janelas::avaliar_script(rotulo, std::move(script));
   if (f.wait_for(10s) != std::future_status::ready) return "<tempo>";
-  auto r = f.get();
-  switch (r.tipo) {
-    case janelas::TipoResultadoScript::valor:
-      return r.texto;
-    case janelas::TipoResultadoScript::indefinido:
-      return "<indefinido>";
-    case janelas::TipoResultadoScript::excecao:
-      return "<excecao: " + r.texto + ">";
-    case janelas::TipoResultadoScript::nulo:
-      return "<nulo>";
-    case janelas::TipoResultadoScript::falha:
-      return "<falha: " + r.texto + ">";
-  }
-  return "<?>";
+  return texto_do_resultado(f.get());
 }
 
 bool esperar_que(const std::function<bool()>& condicao, std::chrono::milliseconds limite) {

@@ -1,5 +1,7 @@
 #include "plataforma/apoio_gtk.hpp"
 
+#include "apoio/resultado_script.hpp"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -131,20 +133,7 @@ janelas::ResultadoScript avaliar(std::string_view rotulo, std::string script) {
 }
 
 std::string avaliar_json(std::string_view rotulo, std::string script) {
-  auto r = avaliar(rotulo, std::move(script));
-  switch (r.tipo) {
-    case janelas::TipoResultadoScript::valor:
-      return r.texto;
-    case janelas::TipoResultadoScript::indefinido:
-      return "<indefinido>";
-    case janelas::TipoResultadoScript::excecao:
-      return "<excecao: " + r.texto + ">";
-    case janelas::TipoResultadoScript::nulo:
-      return "<nulo: " + r.texto + ">";
-    case janelas::TipoResultadoScript::falha:
-      return "<falha: " + r.texto + ">";
-  }
-  return "?";
+  return texto_do_resultado(avaliar(rotulo, std::move(script)));
 }
 
 bool esperar_verdadeiro(std::string_view rotulo, std::string expressao,
