@@ -59,6 +59,7 @@ inline constexpr std::chrono::milliseconds limite_padrao = 10s;
 // The texts of the dispatcher's own failures.
 inline constexpr const char* texto_tempo_esgotado = "A janela não respondeu a tempo.";
 inline constexpr const char* texto_laco_encerrado = "O programa está sendo encerrado.";
+inline constexpr const char* texto_tarefa_falhou = "A janela não concluiu a tarefa.";
 
 // Any thread, fire and forget: runs `tarefa` on the main thread later (also when called from the
 // main thread, where it runs after the current event). False when the loop has ended (the task is
@@ -67,7 +68,8 @@ bool postar(std::move_only_function<void()> tarefa);
 
 // Any thread: runs `tarefa` on the main thread and waits for it at most `limite`. On the main
 // thread it runs at once, inline. Fails with `texto_tempo_esgotado` after the limit (the task may
-// still run later; nothing waits for it then) or `texto_laco_encerrado` when the loop has ended.
+// still run later; nothing waits for it then), `texto_laco_encerrado` when the loop has ended, or
+// `texto_tarefa_falhou` when the task threw (the exception stops there).
 Resultado<> postar_e_esperar(std::move_only_function<void()> tarefa,
                              std::chrono::milliseconds limite = limite_padrao);
 

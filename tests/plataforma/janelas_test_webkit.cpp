@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -36,6 +37,17 @@ TEST(Despachante, EsperaDeUmaThreadETempoEsgotado) {
   });
   ASSERT_TRUE(dentro);
   EXPECT_TRUE(*dentro);
+
+  // A task that throws produced nothing: a failure, from a worker as from the main thread.
+  auto lancou = j::no_principal([]() -> int { throw std::runtime_error("x"); });
+  ASSERT_FALSE(lancou);
+  EXPECT_EQ(lancou.error().mensagem(), j::texto_tarefa_falhou);
+  auto lancou_dentro = j::no_principal([] {
+    auto r2 = j::postar_e_esperar([] { throw std::runtime_error("y"); });
+    return r2 ? std::string("sucesso") : r2.error().mensagem();
+  });
+  ASSERT_TRUE(lancou_dentro);
+  EXPECT_EQ(*lancou_dentro, j::texto_tarefa_falhou);
 
   // The main thread busy for 400 ms: a wait of 50 ms ends in time with the time-out text,
   // and the task still runs later.

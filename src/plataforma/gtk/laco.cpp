@@ -23,15 +23,22 @@ std::atomic<int> status_saida{0};
 
 using Tarefa = std::move_only_function<void()>;
 
-gboolean rodar_tarefa(gpointer dados) {
-  auto* tarefa = static_cast<Tarefa*>(dados);
+// Runs a task on the main thread; an exception ends there (it must not unwind through GTK):
+// false when it threw.
+bool rodar_protegida(Tarefa& tarefa) {
   try {
-    (*tarefa)();
+    tarefa();
+    return true;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "velk: tarefa da thread principal falhou: %s\n", e.what());
   } catch (...) {
     std::fprintf(stderr, "velk: tarefa da thread principal falhou\n");
   }
+  return false;
+}
+
+gboolean rodar_tarefa(gpointer dados) {
+  rodar_protegida(*static_cast<Tarefa*>(dados));
   return G_SOURCE_REMOVE;
 }
 
@@ -100,25 +107,22 @@ bool postar(std::move_only_function<void()> tarefa) {
 Resultado<> postar_e_esperar(std::move_only_function<void()> tarefa,
                              std::chrono::milliseconds limite) {
   if (na_thread_principal()) {
-    tarefa();
+    if (!rodar_protegida(tarefa)) return falha(texto_tarefa_falhou);
     return {};
   }
   struct Espera {
     std::mutex m;
     std::condition_variable cv;
     bool feito = false;
+    bool concluida = false;  // the task returned (it did not throw)
   };
   auto espera = std::make_shared<Espera>();
   bool postado = postar([espera, tarefa = std::move(tarefa)]() mutable {
-    struct Aviso {
-      Espera& e;
-      ~Aviso() {
-        std::lock_guard trava(e.m);
-        e.feito = true;
-        e.cv.notify_all();
-      }
-    } aviso{*espera};
-    tarefa();
+    bool concluida = rodar_protegida(tarefa);
+    std::lock_guard trava(espera->m);
+    espera->feito = true;
+    espera->concluida = concluida;
+    espera->cv.notify_all();
   });
   if (!postado) return falha(texto_laco_encerrado);
   auto prazo = std::chrono::steady_clock::now() + limite;
@@ -129,6 +133,8 @@ Resultado<> postar_e_esperar(std::move_only_function<void()> tarefa,
     if (laco_acabou.load()) return falha(texto_laco_encerrado);
     espera->cv.wait_for(trava, std::min<std::chrono::steady_clock::duration>(prazo - agora, 50ms));
   }
+  // A task that threw produced no value: never report it as done.
+  if (!espera->concluida) return falha(texto_tarefa_falhou);
   return {};
 }
 
