@@ -1,7 +1,6 @@
 // Program entry: one instance per user, the data folders, the older edition's import, then the
 // window shell with the panel; or, with "--teste-local", the verification mode against a mock
 // game page served on the loopback.
-#include <pthread.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -86,27 +85,6 @@ ParametrosDeInicio partida_de_verificacao(const Chaves& chaves) {
   return {dados, raiz / "dados-teste", "http://" + ouvinte->endereco, true};
 }
 
-// The application record holds the whole asset table: built on a thread with an 8 MiB stack.
-std::unique_ptr<ContextoApp> montar_em_pilha_grande() {
-  struct Trabalho {
-    std::unique_ptr<ContextoApp> contexto;
-  } trabalho;
-  pthread_attr_t atributos;
-  pthread_attr_init(&atributos);
-  pthread_attr_setstacksize(&atributos, 8u << 20);
-  pthread_t fio;
-  auto corpo = [](void* p) -> void* {
-    static_cast<Trabalho*>(p)->contexto = std::make_unique<ContextoApp>(montar_contexto_app(recursos_embutidos()));
-    return nullptr;
-  };
-  int r = pthread_create(&fio, &atributos, corpo, &trabalho);
-  pthread_attr_destroy(&atributos);
-  if (r != 0) parar("Não foi possível montar o aplicativo.");
-  pthread_join(fio, nullptr);
-  if (!trabalho.contexto) parar("Não foi possível montar o aplicativo.");
-  return std::move(trabalho.contexto);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,7 +106,9 @@ int main(int argc, char** argv) {
     parametros = {pastas->dados, pastas->legada, config::url_jogo, false};
   }
 
-  std::unique_ptr<ContextoApp> contexto = montar_em_pilha_grande();
+  auto montado = montar_em_pilha_grande([] { return montar_contexto_app(recursos_embutidos()); });
+  if (!montado) parar(montado.error().mensagem(), montado.error().causa());
+  std::unique_ptr<ContextoApp> contexto = std::move(*montado);
   if (auto ok = j::iniciar(); !ok) parar("Não foi possível abrir o aplicativo.", &ok.error());
 
   j::postar([&contexto, parametros = std::move(parametros)]() mutable {

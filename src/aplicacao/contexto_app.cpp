@@ -1,5 +1,9 @@
 #include "aplicacao/contexto_app.hpp"
 
+#include <pthread.h>
+
+#include <cstring>
+#include <exception>
 #include <string_view>
 
 #include "configuracao.hpp"
@@ -57,6 +61,36 @@ ContextoApp montar_contexto_app(RecursosEmbutidos recursos) {
       .nome_pacote = "pellucar",
   };
   return app;
+}
+
+Resultado<std::unique_ptr<ContextoApp>> montar_em_pilha_grande(const std::function<ContextoApp()>& montar) {
+  struct Trabalho {
+    const std::function<ContextoApp()>* montar;
+    std::unique_ptr<ContextoApp> contexto;
+    std::string erro;
+  } trabalho{&montar, nullptr, {}};
+  auto corpo = [](void* p) -> void* {
+    auto* t = static_cast<Trabalho*>(p);
+    // An exception must not leave this thread: it would abort the whole program.
+    try {
+      t->contexto = std::make_unique<ContextoApp>((*t->montar)());
+    } catch (const std::exception& e) {
+      t->erro = e.what();
+    } catch (...) {
+      t->erro = "erro desconhecido";
+    }
+    return nullptr;
+  };
+  pthread_attr_t atributos;
+  pthread_attr_init(&atributos);
+  pthread_attr_setstacksize(&atributos, std::size_t{8} << 20);
+  pthread_t fio;
+  int r = pthread_create(&fio, &atributos, corpo, &trabalho);
+  pthread_attr_destroy(&atributos);
+  if (r != 0) return falha("Não foi possível montar o aplicativo.", Erro(std::strerror(r)));
+  pthread_join(fio, nullptr);
+  if (!trabalho.contexto) return falha("Não foi possível montar o aplicativo.", Erro(trabalho.erro));
+  return std::move(trabalho.contexto);
 }
 
 }  // namespace velk

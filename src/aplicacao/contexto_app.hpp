@@ -1,9 +1,13 @@
 #pragma once
 // The application record that the shell starts with: who the program is, the policy of its
 // embedded pages, its window icon and its asset table.
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "comum/erro.hpp"
 
 #include "aplicacao/recursos.hpp"
 
@@ -39,5 +43,10 @@ struct ContextoApp {
 
 // Built once at start-up, before any window exists; takes the asset table over.
 ContextoApp montar_contexto_app(RecursosEmbutidos recursos);
+
+// Runs `montar` on a thread of its own with an 8 MiB stack (the record holds the whole asset
+// table) and waits for it. An error when that thread cannot be started or `montar` throws: the
+// start then stops with a line on standard error instead of aborting.
+Resultado<std::unique_ptr<ContextoApp>> montar_em_pilha_grande(const std::function<ContextoApp()>& montar);
 
 }  // namespace velk

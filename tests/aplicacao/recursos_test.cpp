@@ -1,6 +1,7 @@
 #include "aplicacao/recursos.hpp"
 
 #include <brotli/encode.h>
+#include <pthread.h>
 #include <gtest/gtest.h>
 #include <re2/re2.h>
 
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -245,6 +247,25 @@ TEST(ContextoApp, SemLogoOProgramaAindaParte) {
   EXPECT_EQ(app.nome_produto, "Corvane Automation");
   auto danificado = montar_contexto_app(RecursosEmbutidos(entradas));
   EXPECT_FALSE(danificado.icone_png);
+}
+
+// Built on an 8 MiB stack; a builder that throws stops the start with an error, not an abort.
+TEST(ContextoApp, MontadoEmPilhaGrandeSemAbortar) {
+  std::size_t pilha = 0;
+  auto montado = montar_em_pilha_grande([&] {
+    pthread_attr_t atributos;
+    pthread_getattr_np(pthread_self(), &atributos);
+    pthread_attr_getstacksize(&atributos, &pilha);
+    pthread_attr_destroy(&atributos);
+    return montar_contexto_app(RecursosEmbutidos({}));
+  });
+  ASSERT_TRUE(montado);
+  EXPECT_EQ((*montado)->nome_produto, "Corvane Automation");
+  EXPECT_GE(pilha, std::size_t{8} << 20);
+
+  auto falhou = montar_em_pilha_grande([]() -> ContextoApp { throw std::bad_alloc(); });
+  ASSERT_FALSE(falhou);
+  EXPECT_EQ(falhou.error().mensagem(), "Não foi possível montar o aplicativo.");
 }
 
 }  // namespace
