@@ -53,6 +53,9 @@ TEST(Scripts, CadaDesfechoDaAvaliacaoEDistinto) {
   r = teste::avaliar("jogo-s-1", "throw new TypeError('a:1:2: b')");
   EXPECT_EQ(r.tipo, T::excecao);
   EXPECT_EQ(r.texto, "TypeError: a:1:2: b");
+  r = teste::avaliar("jogo-s-1", "\n1+");  // a syntax error: WebKit names the line, no column
+  EXPECT_EQ(r.tipo, T::excecao);
+  EXPECT_TRUE(r.texto.starts_with("SyntaxError: ")) << r.texto;
   // The reply envelope, as the page bridge wraps every expression.
   r = teste::avaliar("jogo-s-1",
                      "(()=>{try{return {ok:true,valor:(undefined)};}catch(e){return {ok:false,erro:String(e.message)};}})()");

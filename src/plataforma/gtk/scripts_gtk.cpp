@@ -72,8 +72,8 @@ ResultadoScript falha_script(std::string texto) {
   return ResultadoScript{TipoResultadoScript::falha, std::move(texto)};
 }
 
-// WebKit writes an exception as "{page address}:{line}:{column}: {message}"; the message alone
-// is the thrown value as text.
+// WebKit writes an exception as "{page address}:{line}:{column}: {message}", and a syntax error
+// as "{page address}:{line}: {message}"; the message alone is the thrown value as text.
 std::string mensagem_da_excecao(const char* bruta) {
   std::string_view m = bruta ? bruta : "";
   auto digitos = [&m](std::size_t i) {
@@ -84,6 +84,7 @@ std::string mensagem_da_excecao(const char* bruta) {
   for (std::size_t i = m.find(':'); i != std::string_view::npos; i = m.find(':', i + 1)) {
     std::size_t a = digitos(i + 1);
     if (a == i + 1 || a >= m.size() || m[a] != ':') continue;
+    if (a + 1 < m.size() && m[a + 1] == ' ') return std::string(m.substr(a + 2));
     std::size_t b = digitos(a + 1);
     if (b == a + 1 || b + 1 >= m.size() || m[b] != ':' || m[b + 1] != ' ') continue;
     return std::string(m.substr(b + 2));
