@@ -17,6 +17,7 @@
 #include "aplicacao/janelas_app.hpp"
 #include "aplicacao/partida.hpp"
 #include "aplicacao/recursos.hpp"
+#include "comum/arquivos.hpp"
 #include "configuracao.hpp"
 #include "modelo/importacao.hpp"
 #include "plataforma/instancia_unica.hpp"
@@ -69,9 +70,7 @@ std::unique_ptr<InstanciaUnica> garantir_instancia_unica(bool apos_atualizar) {
 ParametrosDeInicio partida_de_verificacao(const Chaves& chaves) {
   std::filesystem::path raiz = config::raiz_verificacao;
   std::filesystem::path dados = raiz / "dados-teste-velk" / uuid_v4();
-  std::error_code ec;
-  std::filesystem::create_directories(dados, ec);
-  if (ec) parar("Falha no cenário local", std::make_unique<Erro>(ec.message()).get());
+  if (auto ok = arquivo::criar_pastas_privadas(dados); !ok) parar("Falha no cenário local", &ok.error());
   auto ouvinte = abrir_ouvinte_local();
   if (!ouvinte) parar("Falha no cenário local", &ouvinte.error());
   ServidorPaginaTeste servidor{pagina_de_teste_servida(pagina_teste(), chaves), std::move(ouvinte->ouvinte),

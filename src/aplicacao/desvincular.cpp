@@ -54,9 +54,10 @@ Resultado<std::string> desvincular_aba(EstadoApp& app, std::string_view id, bool
   std::error_code erro;
   for (int tentativa = 0; tentativa < TENTATIVAS_DE_APAGAR; ++tentativa) {
     erro.clear();
-    if (!std::filesystem::exists(std::filesystem::symlink_status(pasta, erro)))
-      return fmt::format("{} saiu das contas salvas.", nome);
-    std::filesystem::remove_all(pasta, erro);
+    auto situacao = std::filesystem::symlink_status(pasta, erro);
+    if (situacao.type() == std::filesystem::file_type::not_found) return fmt::format("{} saiu das contas salvas.", nome);
+    // A folder that cannot even be looked at counts as a failed attempt, not as absent.
+    if (!erro) std::filesystem::remove_all(pasta, erro);
     if (!erro) return fmt::format("{} saiu das contas salvas e os dados foram apagados do computador.", nome);
     std::this_thread::sleep_for(PAUSA_ENTRE_TENTATIVAS);
   }

@@ -26,7 +26,9 @@ EstadoApp::EstadoApp(Chave, ParametrosDeInicio parametros, Registro registro, st
 Resultado<std::shared_ptr<EstadoApp>> criar_estado_app(ParametrosDeInicio parametros, Registro registro,
                                                        std::shared_ptr<DestinoEventos> eventos,
                                                        std::shared_ptr<OperacoesJanela> janelas) {
-  auto pasta = pasta_chave_padrao();
+  // A verification run keeps its key beside its own folders, never in the user's home.
+  auto pasta = parametros.teste ? Resultado<std::filesystem::path>(parametros.pastaLegada.parent_path() / "chave-teste")
+                                : pasta_chave_padrao();
   if (!pasta) return std::unexpected(pasta.error());
   return EstadoApp::criar(std::move(parametros), std::move(registro), std::move(eventos), std::move(janelas),
                           std::move(*pasta));

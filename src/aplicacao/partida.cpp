@@ -1,5 +1,8 @@
 #include "aplicacao/partida.hpp"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <iostream>
 #include <thread>
@@ -22,7 +25,11 @@ std::filesystem::path pasta_dos_paineis(const ContextoApp& contexto, const Param
   if (p.teste) return p.pastaDados / "interface-webview2";
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return std::filesystem::path(xdg) / contexto.identificador;
   const char* casa = std::getenv("HOME");
-  return std::filesystem::path(casa ? casa : "/tmp") / ".local" / "share" / contexto.identificador;
+  if (!casa || *casa != '/') {
+    const passwd* usuario = ::getpwuid(::getuid());
+    casa = usuario ? usuario->pw_dir : nullptr;
+  }
+  return std::filesystem::path(casa ? casa : "/") / ".local" / "share" / contexto.identificador;
 }
 
 // Each page call runs as a task of its own; the answer goes back through the layer.

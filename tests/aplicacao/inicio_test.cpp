@@ -70,3 +70,19 @@ TEST(Inicio, SobrasDeAtualizacao) {
 
 }  // namespace
 }  // namespace velk
+
+#include "aplicacao/estado_app.hpp"
+
+namespace velk {
+namespace {
+
+TEST(Inicio, VerificacaoGuardaAChaveJuntoDasSuasPastas) {
+  teste::PastaTemporaria tmp;
+  auto app = criar_estado_app({tmp.caminho() / "dados-teste-velk" / "u", tmp.caminho() / "dados-teste", "http://127.0.0.1:1", true},
+                              Registro{}, nullptr, nullptr);
+  ASSERT_TRUE(app);
+  EXPECT_EQ((*app)->chave.pasta(), tmp.caminho() / "chave-teste");
+}
+
+}  // namespace
+}  // namespace velk
