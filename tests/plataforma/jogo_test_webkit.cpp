@@ -54,12 +54,18 @@ TEST(Jogo, DadosDeCadaPastaSobrevivemEFicamSeparados) {
   EXPECT_FALSE(j::existe_view("jogo-a-1"));
   EXPECT_TRUE(std::filesystem::exists(pasta_a / "cookies.sqlite"));
 
-  // The same folder again: cookie and storage are back.
-  ASSERT_TRUE(abrir_jogo("jogo-a-2", janela, pasta_a));
-  carregar("jogo-a-2", "<p>a de novo</p>");
-  EXPECT_EQ(teste::avaliar_json("jogo-a-2", "document.cookie"), "\"sessao=abc\"");
-  EXPECT_TRUE(teste::esperar_verdadeiro("jogo-a-2", "localStorage.getItem('chave')==='valor'", 5s))
-      << teste::avaliar_json("jogo-a-2", "localStorage.getItem('chave')");
+  // The same folder again: cookie and storage are back. WebKit writes them to the folder on its
+  // own schedule, so on a busy machine an early reopen may come before that: reopen until then.
+  std::string visto;
+  for (auto fim = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < fim;) {
+    ASSERT_TRUE(abrir_jogo("jogo-a-2", janela, pasta_a));
+    carregar("jogo-a-2", "<p>a de novo</p>");
+    visto = teste::avaliar_json("jogo-a-2", "[document.cookie, localStorage.getItem('chave')]");
+    if (visto == R"(["sessao=abc","valor"])") break;
+    ASSERT_TRUE(j::destruir_view("jogo-a-2"));
+    std::this_thread::sleep_for(500ms);
+  }
+  EXPECT_EQ(visto, R"(["sessao=abc","valor"])");
 
   // Another folder sees none of it, while the first view is still open.
   ASSERT_TRUE(abrir_jogo("jogo-b-1", janela, pasta_b, {0, 0, 400, 300}));
