@@ -1,5 +1,7 @@
 // Game views: browser data of their own per folder, navigation filter and new windows,
 // clearing the data, animation frames beneath the active view, zoom.
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -35,6 +37,21 @@ void carregar(const std::string& rotulo, const std::string& html) {
                                                     std::string(origem) + "'"));
 }
 
+// Whether some file below the folder holds the text, in UTF-8 or UTF-16 (storage keeps the latter).
+bool pasta_contem(const std::filesystem::path& pasta, std::string_view texto) {
+  std::string utf16;
+  for (char c : texto) utf16 += {c, '\0'};
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(pasta, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    std::ifstream f(it->path(), std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(f), {}};
+    if (bytes.find(texto) != std::string::npos || bytes.find(utf16) != std::string::npos) return true;
+  }
+  return false;
+}
+
 TEST(Jogo, DadosDeCadaPastaSobrevivemEFicamSeparados) {
   teste::garantir_laco();
   std::string janela = teste::nova_janela("dados");
@@ -50,22 +67,23 @@ TEST(Jogo, DadosDeCadaPastaSobrevivemEFicamSeparados) {
                                 "(()=>{document.cookie='sessao=abc; max-age=86400; path=/';"
                                 "localStorage.setItem('chave','valor');return document.cookie})()"),
             "\"sessao=abc\"");
+  // WebKit writes cookies and storage to the folder on its own schedule; a view destroyed before
+  // that loses them, so wait until both stand in the folder's files.
+  bool gravados = false;
+  for (auto fim = std::chrono::steady_clock::now() + 20s; !gravados && std::chrono::steady_clock::now() < fim;
+       std::this_thread::sleep_for(50ms))
+    gravados = pasta_contem(pasta_a, "sessao") && pasta_contem(pasta_a, "valor");
+  EXPECT_TRUE(gravados);
   ASSERT_TRUE(j::destruir_view("jogo-a-1"));
   EXPECT_FALSE(j::existe_view("jogo-a-1"));
   EXPECT_TRUE(std::filesystem::exists(pasta_a / "cookies.sqlite"));
 
-  // The same folder again: cookie and storage are back. WebKit writes them to the folder on its
-  // own schedule, so on a busy machine an early reopen may come before that: reopen until then.
-  std::string visto;
-  for (auto fim = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < fim;) {
-    ASSERT_TRUE(abrir_jogo("jogo-a-2", janela, pasta_a));
-    carregar("jogo-a-2", "<p>a de novo</p>");
-    visto = teste::avaliar_json("jogo-a-2", "[document.cookie, localStorage.getItem('chave')]");
-    if (visto == R"(["sessao=abc","valor"])") break;
-    ASSERT_TRUE(j::destruir_view("jogo-a-2"));
-    std::this_thread::sleep_for(500ms);
-  }
-  EXPECT_EQ(visto, R"(["sessao=abc","valor"])");
+  // The same folder again: cookie and storage are back.
+  ASSERT_TRUE(abrir_jogo("jogo-a-2", janela, pasta_a));
+  carregar("jogo-a-2", "<p>a de novo</p>");
+  EXPECT_TRUE(teste::esperar_verdadeiro("jogo-a-2",
+                                        "document.cookie==='sessao=abc'&&localStorage.getItem('chave')==='valor'", 5s))
+      << teste::avaliar_json("jogo-a-2", "[document.cookie, localStorage.getItem('chave')]");
 
   // Another folder sees none of it, while the first view is still open.
   ASSERT_TRUE(abrir_jogo("jogo-b-1", janela, pasta_b, {0, 0, 400, 300}));
