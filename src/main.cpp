@@ -1,6 +1,18 @@
 // Program entry: one instance per user, the data folders, the older edition's import, then the
 // window shell with the panel; or, with "--teste-local", the verification mode against a mock
 // game page served on the loopback.
+//
+// The exit path. The program ends with its main window: the window's end ends the event loop,
+// and then, in this order,
+//   1. the single-instance listener is shut down and joined (a later start no longer asks us);
+//   2. every thread of the application is stopped and joined (encerrar_tarefas): the host-command
+//      calls, the start-up task and window work, then each open tab's tasks (its game view task,
+//      its page task, its engine loop); a worker still waiting for the main thread is told at
+//      once that the program is ending, and the files they write are complete when they end;
+//   3. the mock game server of the verification mode is stopped and joined;
+//   4. the threads whose owners ended on one of their own threads are joined;
+// then the standard streams are flushed and the process ends with _exit, so no static destructor
+// runs under a library (GTK, WebKit) that is still alive.
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +30,7 @@
 #include "aplicacao/partida.hpp"
 #include "aplicacao/recursos.hpp"
 #include "comum/arquivos.hpp"
+#include "comum/tarefas.hpp"
 #include "configuracao.hpp"
 #include "modelo/importacao.hpp"
 #include "plataforma/instancia_unica.hpp"
@@ -38,16 +51,17 @@ namespace j = janelas;
   std::_Exit(101);
 }
 
-// The application state, once the setup step has built it: a second start asks for the window.
+// The application state, once the setup step has built it, held until the exit path is done:
+// a second start asks for its window.
 std::mutex trava_app;
-std::weak_ptr<EstadoApp> app_em_execucao;
+std::shared_ptr<EstadoApp> app_em_execucao;
 
 void trazer_para_frente() {
   j::postar([] {
     std::shared_ptr<EstadoApp> app;
     {
       std::lock_guard t(trava_app);
-      app = app_em_execucao.lock();
+      app = app_em_execucao;
     }
     if (app) (void)mostrar_principal(*app);
   });
@@ -67,20 +81,19 @@ std::unique_ptr<InstanciaUnica> garantir_instancia_unica(bool apos_atualizar) {
   return InstanciaUnica::garantir(*pasta, true, trazer_para_frente);
 }
 
-ParametrosDeInicio partida_de_verificacao(const Chaves& chaves) {
+// The mock game page is served by `servidor` until the exit path stops it.
+ParametrosDeInicio partida_de_verificacao(const Chaves& chaves, Tarefas& servidor) {
   std::filesystem::path raiz = config::raiz_verificacao;
   std::filesystem::path dados = raiz / "dados-teste-velk" / uuid_v4();
   if (auto ok = arquivo::criar_pastas_privadas(dados); !ok) parar("Falha no cenário local", &ok.error());
   auto ouvinte = abrir_ouvinte_local();
   if (!ouvinte) parar("Falha no cenário local", &ouvinte.error());
-  ServidorPaginaTeste servidor{pagina_de_teste_servida(pagina_teste(), chaves), std::move(ouvinte->ouvinte),
-                               dados / "liberar-pagina", chaves.cenario_abertura, {}};
-  try {
-    std::thread(servidor_pagina_teste, std::move(servidor)).detach();
-  } catch (const std::system_error& e) {
-    std::cerr << e.what() << std::endl;
-    std::_Exit(101);
-  }
+  ServidorPaginaTeste pagina{pagina_de_teste_servida(pagina_teste(), chaves), std::move(ouvinte->ouvinte),
+                             dados / "liberar-pagina", chaves.cenario_abertura, {}};
+  if (!servidor.iniciar([pagina = std::move(pagina)](std::stop_token parada) mutable {
+        servidor_pagina_teste(std::move(pagina), std::move(parada));
+      }))
+    parar("Falha no cenário local: o servidor da página não iniciou");
   return {dados, raiz / "dados-teste", "http://" + ouvinte->endereco, true};
 }
 
@@ -91,9 +104,10 @@ int main(int argc, char** argv) {
   const Chaves chaves = ler_chaves(argumentos);
 
   std::unique_ptr<InstanciaUnica> instancia;
+  Tarefas servidor_de_teste;
   ParametrosDeInicio parametros;
   if (chaves.teste_local) {
-    parametros = partida_de_verificacao(chaves);
+    parametros = partida_de_verificacao(chaves, servidor_de_teste);
   } else {
     instancia = garantir_instancia_unica(chaves.apos_atualizar);
     if (!instancia) return 0;
@@ -117,8 +131,19 @@ int main(int argc, char** argv) {
     app_em_execucao = *app;
   });
   int status = j::executar_laco();
+
+  // The exit path (see the head of this file).
+  instancia.reset();
+  std::shared_ptr<EstadoApp> app;
+  {
+    std::lock_guard t(trava_app);
+    app = app_em_execucao;
+  }
+  if (app) encerrar_tarefas(*app);
+  servidor_de_teste.pedir_parada();
+  servidor_de_teste.juntar();
+  juntar_fios_orfaos();
   std::cout.flush();
   std::cerr.flush();
-  // Detached tasks may still run: end without static destructors racing them.
   std::_Exit(status);
 }

@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
-#include "comum/arquivos.hpp"
 #include "aplicacao/mensagens.hpp"
 #include "aplicacao/registros_aba.hpp"
+#include "comum/arquivos.hpp"
 #include "modelo/dados.hpp"
 #include "modelo/registro.hpp"
 
@@ -17,19 +17,16 @@ Resultado<std::shared_ptr<ContextoAba>> preparar_aba(EstadoApp& app, std::string
   std::filesystem::path pasta;
   {
     auto registro = app.registroAbas.travar();
-    auto encontrada = pasta_do_perfil(app.pastaDados, registro->abas, id);
-    if (!encontrada) return std::unexpected(encontrada.error());
-    pasta = std::move(*encontrada);
+    VELK_OBTER(pasta, pasta_do_perfil(app.pastaDados, registro->abas, id));
   }
 
   std::shared_ptr<ContextoAba> aba;
   {
     auto abertas = app.abasAbertas.travar();
     if (auto it = abertas->find(id); it != abertas->end()) return it->second;
-    if (auto ok = arquivo::criar_pastas_privadas(pasta); !ok) return std::unexpected(ok.error());
-    auto dados = carregar_preferencias(pasta);
-    if (!dados) return std::unexpected(dados.error());
-    aba = std::make_shared<ContextoAba>(std::string(id), std::move(pasta), app.shared_from_this(), std::move(*dados));
+    VELK_TENTAR(arquivo::criar_pastas_privadas(pasta));
+    VELK_OBTER(Dados dados, carregar_preferencias(pasta));
+    aba = std::make_shared<ContextoAba>(std::string(id), std::move(pasta), app.shared_from_this(), std::move(dados));
     abertas->emplace(aba->id, aba);
   }
 
@@ -81,8 +78,11 @@ Resultado<void> fechar_aba(EstadoApp& app, std::string_view id) {
       fechado->fechada.store(true);
     }
   }
-  // Window work runs with no lock held: the main thread may be waiting for the tab map itself.
+  // The tab's tasks end first, so none of them is still opening the game view; then the view
+  // goes. Both with no lock held: the main thread may be waiting for the tab map itself.
   if (fechado) {
+    fechado->tarefas.pedir_parada();
+    fechado->tarefas.juntar();
     if (auto rotulo = fechado->jogo.obter(); rotulo && app.janelas) app.janelas->fechar_view_do_jogo(*rotulo);
     fechado.reset();
   }

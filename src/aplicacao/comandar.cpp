@@ -21,8 +21,6 @@ using Json = nlohmann::json;
 
 namespace {
 
-using Json = nlohmann::json;
-
 // A key of the command's data; missing, or of another JSON type, counts as absent.
 const Json* membro(const Json& dados, const char* chave) {
   if (!dados.is_object()) return nullptr;
@@ -53,9 +51,9 @@ Resultado<Json> nova_aba(EstadoApp& app) {
     auto registro = app.registroAbas.travar();
     std::string nome = fmt::format("Conta {}", registro->abas.size() + 1);
     registro->abas.push_back({id, nome, true, false});
-    if (auto ok = salvar_registro(*registro, app.pastaDados); !ok) return std::unexpected(ok.error());
+    VELK_TENTAR(salvar_registro(*registro, app.pastaDados));
   }
-  if (auto ok = selecionar_aba(app, id); !ok) return std::unexpected(ok.error());
+  VELK_TENTAR(selecionar_aba(app, id));
   return listar_abas(app);
 }
 
@@ -68,7 +66,7 @@ Resultado<Json> renomear_aba(EstadoApp& app, const Json& dados, const std::optio
     auto aba = aba_id ? std::ranges::find(registro->abas, *aba_id, &Aba::id) : registro->abas.end();
     if (aba == registro->abas.end()) return falha("Aba não encontrada");
     aba->nome = std::move(nome);
-    if (auto ok = salvar_registro(*registro, app.pastaDados); !ok) return std::unexpected(ok.error());
+    VELK_TENTAR(salvar_registro(*registro, app.pastaDados));
   }
   emitir_evento(app, "abas", listar_abas(app));
   return Json(nullptr);
@@ -78,17 +76,15 @@ Resultado<Json> salvar_preset(EstadoApp& app, const Json& dados) {
   const Json* valor = membro(dados, "opcoes");
   auto opcoes = opcoes_de_valor(valor ? *valor : Json(nullptr));
   if (!opcoes) return falha("Configuração inválida.", opcoes.error());
-  auto lista = salvar_configuracao(app.pastaDados, texto(dados, "nome").value_or(""), std::move(*opcoes));
-  if (!lista) return std::unexpected(lista.error());
-  Json valor_lista = configuracoes_para_valor(*lista);
+  VELK_OBTER(auto lista, salvar_configuracao(app.pastaDados, texto(dados, "nome").value_or(""), std::move(*opcoes)));
+  Json valor_lista = configuracoes_para_valor(lista);
   emitir_evento(app, "configuracoes", valor_lista);
   return valor_lista;
 }
 
 Resultado<Json> excluir_preset(EstadoApp& app, const Json& dados) {
-  auto lista = excluir_configuracao(app.pastaDados, texto(dados, "nome").value_or(""));
-  if (!lista) return std::unexpected(lista.error());
-  Json valor_lista = configuracoes_para_valor(*lista);
+  VELK_OBTER(auto lista, excluir_configuracao(app.pastaDados, texto(dados, "nome").value_or("")));
+  Json valor_lista = configuracoes_para_valor(lista);
   emitir_evento(app, "configuracoes", valor_lista);
   return valor_lista;
 }
@@ -167,11 +163,8 @@ Resultado<Json> executar_comando(EstadoApp& app, const Chamador& chamador, std::
     if (auto it = abertas->find(*aba_id); it != abertas->end()) aba = it->second;
   }
   if (!aba) return falha("Selecione uma conta.");
-  return executar_comando_da_aba(aba, nome, dados);
-}
-
-Resultado<Json> executar_comando_da_aba(const std::shared_ptr<ContextoAba>&, std::string_view, const Json&) {
-  return falha("Comando inválido.");
+  if (!app.ganchos.comando_da_aba) return falha("Comando inválido.");
+  return app.ganchos.comando_da_aba(aba, nome, dados);
 }
 
 Resultado<Json> comandar(EstadoApp& app, const Chamador& chamador, std::string_view mensagem) {
@@ -184,6 +177,18 @@ Resultado<Json> comandar(EstadoApp& app, const Chamador& chamador, std::string_v
   auto r = executar_comando(app, chamador, pedido["nome"].get<std::string>(), dados, aba_id);
   if (!r) return falha(r.error().mensagem());  // only the outermost sentence reaches the page
   return r;
+}
+
+void encaminhar_chamada(EstadoApp& app, janelas::ChamadaComando chamada, janelas::RespostaComando resposta) {
+  std::string rotulo = chamada.rotulo;
+  app.comandos.postar(rotulo, [app = app.weak_from_this(), chamada = std::move(chamada),
+                               resposta = std::move(resposta)](std::stop_token) mutable {
+    auto estado = app.lock();
+    if (!estado) return resposta.recusar("Aplicativo encerrando.");
+    auto r = comandar(*estado, {chamada.rotulo, chamada.uri}, chamada.mensagem);
+    if (r) resposta.responder(r->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    else resposta.recusar(r.error().mensagem());
+  });
 }
 
 }  // namespace velk

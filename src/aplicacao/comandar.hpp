@@ -1,6 +1,6 @@
 #pragma once
 // The one host command of the panel pages: the gate, the global sub-commands, and the route of
-// every other name to the open tab it names.
+// every other name to the open tab it names (through the hook `Ganchos::comando_da_aba`).
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "comum/erro.hpp"
+#include "plataforma/janelas.hpp"
 
 namespace velk {
 
@@ -23,12 +24,13 @@ struct Chamador {
 Resultado<nlohmann::json> executar_comando(EstadoApp& app, const Chamador& chamador, std::string_view nome,
                                            const nlohmann::json& dados, const std::optional<std::string>& aba_id);
 
-// Sub-commands that act on one open tab.
-Resultado<nlohmann::json> executar_comando_da_aba(const std::shared_ptr<ContextoAba>& aba, std::string_view nome,
-                                                  const nlohmann::json& dados);
-
 // A page's call as the view layer hands it over: {nome, dados, abaId} as JSON text.
 // Answers with the reply value, or the error's outermost sentence.
 Resultado<nlohmann::json> comandar(EstadoApp& app, const Chamador& chamador, std::string_view mensagem);
+
+// A page's call as the window layer hands it over (on the main thread), queued behind the earlier
+// calls of the same view: the calls of one view run one after another in the order sent, those of
+// different views side by side. `comandar` answers through `resposta`.
+void encaminhar_chamada(EstadoApp& app, janelas::ChamadaComando chamada, janelas::RespostaComando resposta);
 
 }  // namespace velk

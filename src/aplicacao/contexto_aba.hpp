@@ -1,7 +1,7 @@
 #pragma once
 // One open tab at run time: its id and profile folder, its game view once it exists, the
-// account's Dados and the run state SituacaoAba each under a lock, and the flags that tasks
-// test between steps without a lock.
+// account's Dados and the run state SituacaoAba each under a lock, the flags that tasks test
+// between steps without a lock, and the tasks themselves.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -17,7 +17,8 @@
 #include <nlohmann/json.hpp>
 
 #include "aplicacao/estado_app.hpp"
-#include "aplicacao/travas.hpp"
+#include "comum/tarefas.hpp"
+#include "comum/travas.hpp"
 #include "modelo/dados.hpp"
 
 namespace velk {
@@ -126,6 +127,10 @@ class ContextoAba {
   std::atomic<bool> ocupada{false};           // a page-using operation is under way
   std::atomic<bool> passoPersonagem{false};   // a food or Status step is under way
   std::atomic<bool> loginFalhou{false};       // no automatic login until cleared
+
+  // The tab's threads (its game view task, its page task, its engine loop), last so that they end
+  // before the rest of the context goes. Closing the tab stops and joins them.
+  Tarefas tarefas;
 };
 
 }  // namespace velk

@@ -2,10 +2,10 @@
 
 #include <pthread.h>
 
-#include <cstring>
 #include <exception>
 #include <string_view>
 
+#include "comum/arquivos.hpp"
 #include "configuracao.hpp"
 
 namespace velk {
@@ -87,7 +87,7 @@ Resultado<std::unique_ptr<ContextoApp>> montar_em_pilha_grande(const std::functi
   pthread_t fio;
   int r = pthread_create(&fio, &atributos, corpo, &trabalho);
   pthread_attr_destroy(&atributos);
-  if (r != 0) return falha("Não foi possível montar o aplicativo.", Erro(std::strerror(r)));
+  if (r != 0) return falha("Não foi possível montar o aplicativo.", arquivo::erro_do_sistema(r));
   pthread_join(fio, nullptr);
   if (!trabalho.contexto) return falha("Não foi possível montar o aplicativo.", Erro(trabalho.erro));
   return std::move(trabalho.contexto);

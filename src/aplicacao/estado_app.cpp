@@ -21,6 +21,7 @@ EstadoApp::EstadoApp(Chave, ParametrosDeInicio parametros, Registro registro, st
       urlBase(std::move(parametros.urlBase)),
       teste(parametros.teste),
       chave(std::move(pasta_chave)),
+      ganchos(std::move(parametros.ganchos)),
       registroAbas(std::move(registro)) {}
 
 Resultado<std::shared_ptr<EstadoApp>> criar_estado_app(ParametrosDeInicio parametros, Registro registro,

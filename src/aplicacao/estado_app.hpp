@@ -1,18 +1,23 @@
 #pragma once
-// The one shared state of the running application, and the two narrow doors through which it
-// reaches the windows: the push of events into the panel pages, and the window-side work of
-// the tab operations (laying out, closing a game view, opening one).
+// The one shared state of the running application, the two narrow doors through which it
+// reaches the windows (the push of events into the panel pages, and the window-side work of the
+// tab operations: laying out, closing a game view, opening one), and the hooks through which the
+// layers above the shell (the engine) plug their work in.
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
-#include "aplicacao/travas.hpp"
 #include "comum/erro.hpp"
+#include "comum/tarefas.hpp"
+#include "comum/travas.hpp"
 #include "modelo/registro.hpp"
 #include "plataforma/chave_usuario.hpp"
 
@@ -21,12 +26,25 @@ namespace velk {
 class ContextoAba;
 class EstadoApp;
 
+// The work of the layers above the shell, set by the program entry before any tab opens and
+// never changed afterwards.
+struct Ganchos {
+  // The per-tab sub-commands of the host command (a name that no global sub-command takes, with
+  // an open tab). Empty: every such name is answered "Comando inválido.".
+  std::function<Resultado<nlohmann::json>(const std::shared_ptr<ContextoAba>& aba, std::string_view nome,
+                                          const nlohmann::json& dados)>
+      comando_da_aba;
+  // The page task of a tab, started on the tab's own tasks once its game view exists. Empty: none.
+  std::function<void(std::shared_ptr<ContextoAba> aba, std::stop_token parada)> tarefa_da_pagina;
+};
+
 // Filled by the program entry, moved into the setup step.
 struct ParametrosDeInicio {
   std::filesystem::path pastaDados;
   std::filesystem::path pastaLegada;
   std::string urlBase;  // scheme, host (and port), no trailing "/"
   bool teste = false;
+  Ganchos ganchos;
 };
 
 // The update fields, both under one lock; the version text itself is a build constant.
@@ -86,11 +104,17 @@ class EstadoApp : public std::enable_shared_from_this<EstadoApp> {
   const bool teste;
   // The user's sealing key, for the saved game passwords.
   const ChaveUsuario chave;
+  const Ganchos ganchos;
 
   Protegido<Registro, NivelTrava::registro> registroAbas;
   Protegido<AbasAbertas, NivelTrava::mapa_abas> abasAbertas;
   Protegido<InfoVersao, NivelTrava::info_versao> infoVersao;
   std::atomic<bool> fechando{false};
+
+  // The application's own threads, last so that they end first: the start-up task and the window
+  // work handed off the main thread; and the host-command calls, one sequence per calling view.
+  Tarefas tarefas;
+  Sequencias comandos;
 };
 
 // The state with the user's key in its usual folder; fails when that folder cannot be told.

@@ -1,7 +1,6 @@
 #include "aplicacao/janelas_app.hpp"
 
 #include <functional>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,9 +22,6 @@ inline constexpr const char* TEXTO_PAGINA_EM_PREPARO =
     "A página está sendo preparada. As configurações já podem ser editadas.";
 
 std::string endereco_da_pagina(std::string_view pagina) { return fmt::format("{}/{}", j::origem_app, pagina); }
-
-// Window handlers run on the main thread and must return at once: saves and waits go here.
-void em_segundo_plano(std::function<void()> tarefa) { std::thread(std::move(tarefa)).detach(); }
 
 // Placement through the window layer, on the main thread (where the layer runs inline). Off
 // the screen is the Linux form of a minimised window that still draws: a window that is really
@@ -97,10 +93,7 @@ class JanelasGtk final : public OperacoesJanela {
  public:
   void dispor_webviews(EstadoApp& app) override { velk::dispor_webviews(app); }
   void fechar_view_do_jogo(const std::string& rotulo) override { (void)j::destruir_view(rotulo); }
-  void abrir_webview_do_jogo(std::shared_ptr<ContextoAba> aba) override {
-    auto app = aba->app;
-    velk::abrir_webview_do_jogo(std::move(app), std::move(aba));
-  }
+  void abrir_webview_do_jogo(std::shared_ptr<ContextoAba> aba) override { velk::abrir_webview_do_jogo(std::move(aba)); }
 };
 
 }  // namespace
@@ -192,8 +185,9 @@ Resultado<void> destacar_painel(EstadoApp& app, bool destacar) {
   if (!nova) return std::unexpected(nova.error());
   if (*nova) {
     auto estado = app.shared_from_this();
+    // Window handlers run on the main thread and must return at once: the save goes to a task.
     (void)j::observar_janela(JANELA_CONTROLE, tratador_de_destacada(VIEW_CONTROLE, [estado] {
-                               em_segundo_plano([estado] { ao_fechar_controle(*estado); });
+                               estado->tarefas.iniciar([estado](std::stop_token) { ao_fechar_controle(*estado); });
                              }));
   }
   return definir_painel_solto(app, true);

@@ -6,7 +6,7 @@
 // of the verification mode; and the two doors of the application state over the window layer.
 //
 // Every operation may be called from any thread but the main thread waits for no worker: the
-// handlers that run there hand longer work to a thread of their own. No lock of the
+// handlers that run there hand longer work to the application's tasks. No lock of the
 // application state is ever held while the main thread is waited for.
 #include <memory>
 #include <string>

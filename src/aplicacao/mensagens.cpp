@@ -1,16 +1,11 @@
 #include "aplicacao/mensagens.hpp"
 
-#include <optional>
-
 #include <fmt/format.h>
 
 #include "aplicacao/abas.hpp"
-#include "comum/arquivos.hpp"
 #include "aplicacao/registros_aba.hpp"
+#include "comum/arquivos.hpp"
 #include "comum/relogio.hpp"
-#include "modelo/dados.hpp"
-#include "modelo/json.hpp"
-#include "modelo/opcoes.hpp"
 
 namespace velk {
 
@@ -33,10 +28,6 @@ bool e_a_aba_ativa(EstadoApp& app, std::string_view id) {
 std::string json_compacto(const nlohmann::json& valor) {
   return valor.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
-
-nlohmann::json numero(double valor) { return json::para_valor(valor); }
-nlohmann::json numero(const std::optional<double>& valor) { return json::para_valor(valor); }
-nlohmann::json inteiro(const std::optional<std::uint64_t>& valor) { return json::para_valor(valor); }
 
 }  // namespace
 
@@ -82,72 +73,9 @@ void enviar_estado_da_aba(EstadoApp& app, std::string_view id) {
 }
 
 nlohmann::json resumir_aba(const Aba& aba, const std::shared_ptr<ContextoAba>& contexto) {
-  nlohmann::json item = {{"id", aba.id}, {"nome", aba.nome}, {"estado", nullptr}};
-  if (!contexto) return item;
-  auto dados = contexto->dados.travar();
-  auto situacao = contexto->situacao.travar();
-  const Progresso& p = dados->progresso;
-  const Opcoes& o = dados->opcoes;
-  const SituacaoAba& s = *situacao;
-  const bool hoje = p.diaOrcamento == dia_do_jogo(agora_ms());
-  const std::uint64_t status_sessao = p.statusComprados >= s.statusInicio ? p.statusComprados - s.statusInicio : 0;
-
-  std::optional<double> dinheiro_ganho;
-  if (s.dinheiro && s.dinheiroInicio)
-    dinheiro_ganho = *s.dinheiro - *s.dinheiroInicio + 1500.0 * static_cast<double>(status_sessao);
-  std::optional<double> xp_ganho;
-  if (s.xp && s.xpInicio) {
-    double d = *s.xp - *s.xpInicio;
-    xp_ganho = d < 0 ? 0.0 : d;
-  }
-
-  nlohmann::json e = nlohmann::json::object();
-  e["mensagem"] = s.mensagem;
-  e["ativo"] = contexto->ativo.load();
-  e["executando"] = s.executando;
-  e["carregando"] = s.carregando;
-  e["concluidas"] = p.concluidas;
-  e["energiaJogo"] = numero(s.energiaJogo);
-  e["energiaMaxima"] = numero(s.energiaMaxima);
-  e["energiaGasta"] = numero(hoje ? p.energiaGasta : 0.0);
-  e["limiteEnergia"] = numero(o.limiteEnergia);
-  e["duelosRealizados"] = p.duelosRealizados;
-  e["vitoriasDuelo"] = p.vitoriasDuelo;
-  e["derrotasDuelo"] = p.derrotasDuelo;
-  e["proximoDuelo"] = p.proximoDuelo;
-  e["dueloGratisEm"] = p.dueloGratisEm;
-  e["survivalsRealizados"] = p.survivalsRealizados;
-  e["vitoriasSurvival"] = p.vitoriasSurvival;
-  e["derrotasSurvival"] = p.derrotasSurvival;
-  e["dinheiro"] = numero(s.dinheiro);
-  e["statusComprados"] = p.statusComprados;
-  e["comidasEquipadas"] = p.comidasEquipadas;
-  e["comida"] = o.comida;
-  e["inicioSessao"] = s.inicioSessao;
-  e["fimSessao"] = s.fimSessao;
-  e["status"] = o.status;
-  e["missoes"] = o.missoes;
-  e["duelos"] = o.duelos;
-  e["survival"] = o.survival;
-  e["recomprar"] = o.recomprar;
-  e["maxRecompras"] = o.maxRecompras;
-  e["recompras"] = hoje ? p.recompras : 0;
-  e["ouroGasto"] = hoje ? p.ouroGasto : 0;
-  e["nivel"] = inteiro(s.nivel);
-  e["nivelInicio"] = inteiro(s.nivelInicio);
-  e["xpSessao"] = numero(s.xpSessao);
-  e["dinheiroGanho"] = numero(dinheiro_ganho);
-  e["statusSessao"] = status_sessao;
-  e["statusNome"] = rotulo_atributo(s.atributoEmCompra.empty() ? o.statusAtributo : s.atributoEmCompra);
-  e["xpGanho"] = numero(xp_ganho);
-  e["xpFalta"] = numero(s.xpFalta);
-  e["ouroAtual"] = numero(s.gold);
-  e["rank"] = numero(s.rank);
-  e["comidasAtivas"] = s.comidasAtivas ? nlohmann::json(*s.comidasAtivas) : nlohmann::json(nullptr);
-  e["statusPontos"] = p.statusPontos;
-  e["statusPontosSessao"] = p.statusPontos >= s.statusPontosInicio ? p.statusPontos - s.statusPontosInicio : 0;
-  item["estado"] = std::move(e);
-  return item;
+  return {{"id", aba.id},
+          {"nome", aba.nome},
+          {"estado", contexto ? registro_da_aba(*contexto, FormaDoRegistro::resumo) : nlohmann::json(nullptr)}};
 }
 
 nlohmann::json resumir_abas(EstadoApp& app) {

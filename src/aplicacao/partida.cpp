@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 #include <iostream>
-#include <thread>
 
 #include "aplicacao/abas.hpp"
+#include "aplicacao/contexto_aba.hpp"
 #include "aplicacao/comandar.hpp"
 #include "aplicacao/janelas_app.hpp"
 #include "modelo/registro.hpp"
@@ -32,34 +32,21 @@ std::filesystem::path pasta_dos_paineis(const ContextoApp& contexto, const Param
   return std::filesystem::path(casa ? casa : "/") / ".local" / "share" / contexto.identificador;
 }
 
-// Each page call runs as a task of its own; the answer goes back through the layer.
-void tratar_chamada(std::weak_ptr<EstadoApp> app, j::ChamadaComando chamada, j::RespostaComando resposta) {
-  std::thread([app = std::move(app), chamada = std::move(chamada), resposta = std::move(resposta)]() mutable {
-    auto estado = app.lock();
-    if (!estado) return resposta.recusar("Aplicativo encerrando.");
-    auto r = comandar(*estado, {chamada.rotulo, chamada.uri}, chamada.mensagem);
-    if (r) resposta.responder(r->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-    else resposta.recusar(r.error().mensagem());
-  }).detach();
-}
-
 }  // namespace
 
 Resultado<std::shared_ptr<EstadoApp>> configurar_app(const ContextoApp& contexto, ParametrosDeInicio parametros,
                                                      Verificacao verificacao) {
-  auto registro = carregar_registro(parametros.pastaDados);
-  if (!registro) return std::unexpected(registro.error());
-  const bool painel_solto = registro->painel_solto;
+  VELK_OBTER(Registro registro, carregar_registro(parametros.pastaDados));
+  const bool painel_solto = registro.painel_solto;
   const bool teste = parametros.teste;
   std::filesystem::path pasta_paineis = pasta_dos_paineis(contexto, parametros);
 
-  auto app = criar_estado_app(std::move(parametros), std::move(*registro), destino_eventos_gtk(), operacoes_janela_gtk());
-  if (!app) return std::unexpected(app.error());
-  std::shared_ptr<EstadoApp> estado = *app;
+  VELK_OBTER(std::shared_ptr<EstadoApp> estado, criar_estado_app(std::move(parametros), std::move(registro),
+                                                                 destino_eventos_gtk(), operacoes_janela_gtk()));
 
   if (contexto.icone_png) (void)j::definir_icone_padrao(*contexto.icone_png);
   const RecursosEmbutidos* recursos = &contexto.recursos;
-  auto ok = j::configurar_paineis(
+  VELK_TENTAR(j::configurar_paineis(
       {pasta_paineis,
        [recursos](std::string_view caminho) -> std::optional<j::RecursoServido> {
          auto r = recursos->servir(caminho);
@@ -68,42 +55,38 @@ Resultado<std::shared_ptr<EstadoApp>> configurar_app(const ContextoApp& contexto
        },
        contexto.politica_conteudo,
        [app = std::weak_ptr<EstadoApp>(estado)](j::ChamadaComando chamada, j::RespostaComando resposta) {
-         tratar_chamada(app, std::move(chamada), std::move(resposta));
-       }});
-  if (!ok) return std::unexpected(ok.error());
+         if (auto estado = app.lock()) encaminhar_chamada(*estado, std::move(chamada), std::move(resposta));
+       }}));
 
-  if (auto criada = j::criar_janela({.rotulo = JANELA_PRINCIPAL,
-                                     .titulo = contexto.nome_produto,
-                                     .largura = 1460,
-                                     .altura = 1000,
-                                     .largura_minima = 1050,
-                                     .altura_minima = 740,
-                                     .visivel = !teste,
-                                     .focar = !teste});
-      !criada)
-    return std::unexpected(criada.error());
-  if (auto painel = j::criar_view_painel({.rotulo = VIEW_PAINEL,
-                                          .janela = JANELA_PRINCIPAL,
-                                          .area = {0, 0, 1460, 1000},
-                                          .uri = std::string(j::origem_app) + "/index.html",
-                                          .scripts_iniciais = {script_de_idioma(*estado)}});
-      !painel)
-    return std::unexpected(painel.error());
+  VELK_TENTAR(j::criar_janela({.rotulo = JANELA_PRINCIPAL,
+                               .titulo = contexto.nome_produto,
+                               .largura = 1460,
+                               .altura = 1000,
+                               .largura_minima = 1050,
+                               .altura_minima = 740,
+                               .visivel = !teste,
+                               .focar = !teste}));
+  VELK_TENTAR(j::criar_view_painel({.rotulo = VIEW_PAINEL,
+                                    .janela = JANELA_PRINCIPAL,
+                                    .area = {0, 0, 1460, 1000},
+                                    .uri = std::string(j::origem_app) + "/index.html",
+                                    .scripts_iniciais = {script_de_idioma(*estado)}}));
   dispor_webviews(*estado);
 
   // The program ends with its main window.
-  auto observado = j::observar_janela(JANELA_PRINCIPAL, [estado](const j::EventoJanela& evento) {
+  VELK_TENTAR(j::observar_janela(JANELA_PRINCIPAL, [estado](const j::EventoJanela& evento) {
     bool seguir = ao_evento_da_janela_principal(estado, evento);
     if (evento.tipo == j::TipoEventoJanela::destruida) j::encerrar_laco(0);
     return seguir;
-  });
-  if (!observado) return std::unexpected(observado.error());
+  }));
 
-  std::thread(tarefa_inicial, estado, painel_solto, std::move(verificacao)).detach();
+  estado->tarefas.iniciar([estado, painel_solto, verificacao = std::move(verificacao)](std::stop_token) {
+    tarefa_inicial(estado, painel_solto, verificacao);
+  });
   return estado;
 }
 
-void tarefa_inicial(std::shared_ptr<EstadoApp> app, bool painel_solto, Verificacao verificacao) {
+void tarefa_inicial(std::shared_ptr<EstadoApp> app, bool painel_solto, const Verificacao& verificacao) {
   std::vector<std::string> abertas;
   std::optional<std::string> ativa;
   {
@@ -122,6 +105,27 @@ void tarefa_inicial(std::shared_ptr<EstadoApp> app, bool painel_solto, Verificac
       std::cerr << "Falha ao preparar a conta: " << ok.error().mensagem() << std::endl;
   }
   if (app->teste && verificacao) verificacao(app);
+}
+
+void encerrar_tarefas(EstadoApp& app) {
+  app.fechando.store(true);
+  // Calls still queued are dropped; their pages are gone with the loop.
+  app.comandos.pedir_parada();
+  app.tarefas.pedir_parada();
+  app.comandos.juntar();
+  app.tarefas.juntar();
+  // No task is left that could open a tab now.
+  std::vector<std::shared_ptr<ContextoAba>> abas;
+  {
+    auto abertas = app.abasAbertas.travar();
+    for (const auto& [id, aba] : *abertas) abas.push_back(aba);
+  }
+  for (const auto& aba : abas) {
+    aba->ativo.store(false);
+    aba->fechada.store(true);
+    aba->tarefas.pedir_parada();
+  }
+  for (const auto& aba : abas) aba->tarefas.juntar();
 }
 
 }  // namespace velk

@@ -17,8 +17,15 @@ using Verificacao = std::function<void(std::shared_ptr<EstadoApp>)>;
 Resultado<std::shared_ptr<EstadoApp>> configurar_app(const ContextoApp& contexto, ParametrosDeInicio parametros,
                                                      Verificacao verificacao = {});
 
-// The start-up task: selects the remembered active tab, detaches the panel when it was saved so,
-// prepares the other open tabs, and in the verification mode runs `verificacao` and waits for it.
-void tarefa_inicial(std::shared_ptr<EstadoApp> app, bool painel_solto, Verificacao verificacao);
+// The start-up task (on the application's tasks): selects the remembered active tab, detaches
+// the panel when it was saved so, prepares the other open tabs, and in the verification mode runs
+// `verificacao` and waits for it.
+void tarefa_inicial(std::shared_ptr<EstadoApp> app, bool painel_solto, const Verificacao& verificacao);
+
+// Once the event loop has ended: stops and joins every thread of the application, in this order:
+// the host-command calls (queued ones are dropped), the start-up task and the window work, then
+// every open tab's tasks (each tab marked closed first). A worker still waiting for the main
+// thread is answered at once that the program is ending. The register keeps the open tabs.
+void encerrar_tarefas(EstadoApp& app);
 
 }  // namespace velk

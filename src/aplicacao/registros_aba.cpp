@@ -1,5 +1,6 @@
 #include "aplicacao/registros_aba.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -20,28 +21,19 @@ std::uint64_t diferenca_sem_negativo(std::uint64_t atual, std::uint64_t inicio) 
 
 }  // namespace
 
-nlohmann::json estado_da_aba(ContextoAba& aba) {
+nlohmann::json registro_da_aba(ContextoAba& aba, FormaDoRegistro forma) {
   auto dados = aba.dados.travar();
   auto situacao = aba.situacao.travar();
   const Progresso& p = dados->progresso;
   const Opcoes& o = dados->opcoes;
   const SituacaoAba& s = *situacao;
   const bool hoje = p.diaOrcamento == dia_do_jogo(agora_ms());
-  const bool ocupada = aba.ocupada.load();
 
-  // An energy that is NaN counts as below the threshold, so the comparison is negated.
-  const double limiar = 20 + s.reservaEnergia.value_or(0);
-  const bool aguarda_energia = o.survival && !p.survivalPendente && !s.survivalSegue &&
-                               (!s.energiaJogo || !(*s.energiaJogo >= limiar));
-
+  // The keys of both forms.
   nlohmann::json e = nlohmann::json::object();
-  e["abaId"] = aba.id;
   e["mensagem"] = s.mensagem;
-  e["registro"] = s.registro;
   e["ativo"] = aba.ativo.load();
   e["executando"] = s.executando;
-  e["carregando"] = s.carregando || (ocupada && !s.executando);
-  e["missoesAtivas"] = s.missoesAtivas;
   e["concluidas"] = p.concluidas;
   e["energiaGasta"] = numero(hoje ? p.energiaGasta : 0.0);
   e["recompras"] = hoje ? p.recompras : 0;
@@ -54,30 +46,69 @@ nlohmann::json estado_da_aba(ContextoAba& aba) {
   e["survivalsRealizados"] = p.survivalsRealizados;
   e["vitoriasSurvival"] = p.vitoriasSurvival;
   e["derrotasSurvival"] = p.derrotasSurvival;
-  e["proximoSurvival"] = p.proximoSurvival;
-  e["survivalPendente"] = p.survivalPendente;
-  e["falhasSurvival"] = p.falhasSurvival;
-  e["falhasSurvivalConsecutivas"] = p.falhasSurvivalConsecutivas;
-  e["survivalTetoAtingido"] = teto_falhas_survival_atingido(o, p);
-  e["survivalRetomarEm"] = p.survivalRetomarEm;
-  e["survivalAguardaEnergia"] = aguarda_energia;
   e["energiaJogo"] = numero(s.energiaJogo);
   e["energiaMaxima"] = numero(s.energiaMaxima);
   e["dinheiro"] = numero(s.dinheiro);
   e["statusComprados"] = p.statusComprados;
-  e["statusSessao"] = diferenca_sem_negativo(p.statusComprados, s.statusInicio);
+  const std::uint64_t status_sessao = diferenca_sem_negativo(p.statusComprados, s.statusInicio);
+  e["statusSessao"] = status_sessao;
   e["statusPontos"] = p.statusPontos;
   e["statusPontosSessao"] = diferenca_sem_negativo(p.statusPontos, s.statusPontosInicio);
-  e["statusPorAtributo"] = json::para_valor(p.statusPorAtributo);
   e["comidasEquipadas"] = p.comidasEquipadas;
   e["comida"] = o.comida;
   e["inicioSessao"] = s.inicioSessao;
   e["fimSessao"] = s.fimSessao;
-  e["proximoStatus"] = p.proximoStatus;
-  e["configuracao"] = opcoes_para_valor(o);
-  e["avaliacaoDuelo"] = s.avaliacaoDuelo.value_or(nullptr);
+
+  if (forma == FormaDoRegistro::estado) {
+    // An energy that is NaN counts as below the threshold, so the comparison is negated.
+    const double limiar = 20 + s.reservaEnergia.value_or(0);
+    const bool aguarda_energia = o.survival && !p.survivalPendente && !s.survivalSegue &&
+                                 (!s.energiaJogo || !(*s.energiaJogo >= limiar));
+    e["abaId"] = aba.id;
+    e["registro"] = s.registro;
+    e["carregando"] = s.carregando || (aba.ocupada.load() && !s.executando);
+    e["missoesAtivas"] = s.missoesAtivas;
+    e["proximoSurvival"] = p.proximoSurvival;
+    e["survivalPendente"] = p.survivalPendente;
+    e["falhasSurvival"] = p.falhasSurvival;
+    e["falhasSurvivalConsecutivas"] = p.falhasSurvivalConsecutivas;
+    e["survivalTetoAtingido"] = teto_falhas_survival_atingido(o, p);
+    e["survivalRetomarEm"] = p.survivalRetomarEm;
+    e["survivalAguardaEnergia"] = aguarda_energia;
+    e["statusPorAtributo"] = json::para_valor(p.statusPorAtributo);
+    e["proximoStatus"] = p.proximoStatus;
+    e["configuracao"] = opcoes_para_valor(o);
+    e["avaliacaoDuelo"] = s.avaliacaoDuelo.value_or(nullptr);
+    return e;
+  }
+
+  std::optional<double> dinheiro_ganho;
+  if (s.dinheiro && s.dinheiroInicio)
+    dinheiro_ganho = *s.dinheiro - *s.dinheiroInicio + PRECO_STATUS * static_cast<double>(status_sessao);
+  std::optional<double> xp_ganho;
+  if (s.xp && s.xpInicio) xp_ganho = std::max(*s.xp - *s.xpInicio, 0.0);
+  e["carregando"] = s.carregando;
+  e["limiteEnergia"] = numero(o.limiteEnergia);
+  e["status"] = o.status;
+  e["missoes"] = o.missoes;
+  e["duelos"] = o.duelos;
+  e["survival"] = o.survival;
+  e["recomprar"] = o.recomprar;
+  e["maxRecompras"] = o.maxRecompras;
+  e["nivel"] = json::para_valor(s.nivel);
+  e["nivelInicio"] = json::para_valor(s.nivelInicio);
+  e["xpSessao"] = numero(s.xpSessao);
+  e["dinheiroGanho"] = numero(dinheiro_ganho);
+  e["statusNome"] = rotulo_atributo(s.atributoEmCompra.empty() ? o.statusAtributo : s.atributoEmCompra);
+  e["xpGanho"] = numero(xp_ganho);
+  e["xpFalta"] = numero(s.xpFalta);
+  e["ouroAtual"] = numero(s.gold);
+  e["rank"] = numero(s.rank);
+  e["comidasAtivas"] = s.comidasAtivas ? nlohmann::json(*s.comidasAtivas) : nlohmann::json(nullptr);
   return e;
 }
+
+nlohmann::json estado_da_aba(ContextoAba& aba) { return registro_da_aba(aba, FormaDoRegistro::estado); }
 
 nlohmann::json preferencias_da_aba(ContextoAba& aba) {
   auto dados = aba.dados.travar();

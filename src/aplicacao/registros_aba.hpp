@@ -11,8 +11,12 @@
 
 namespace velk {
 
+// What the panel pages are told of a tab's run, in one of two forms that share most of their
+// keys: the "estado" record of the panel, and the summary of the mini window ("resumo").
 // Takes the tab's Dados lock, then its SituacaoAba lock: the caller holds neither.
-nlohmann::json estado_da_aba(ContextoAba& aba);
+enum class FormaDoRegistro { estado, resumo };
+nlohmann::json registro_da_aba(ContextoAba& aba, FormaDoRegistro forma);
+nlohmann::json estado_da_aba(ContextoAba& aba);  // the "estado" form
 // Takes the tab's Dados lock.
 nlohmann::json preferencias_da_aba(ContextoAba& aba);
 

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include <fmt/format.h>
@@ -88,15 +86,6 @@ std::string origem_especial(std::string_view esquema, unsigned porta_padrao, std
   return origem;
 }
 
-std::mutex& trava_da_tarefa() {
-  static std::mutex m;
-  return m;
-}
-TarefaDaPagina& tarefa_da_pagina() {
-  static TarefaDaPagina tarefa;
-  return tarefa;
-}
-
 class CriadorGtk final : public CriadorViewJogo {
  public:
   Resultado<void> criar(const janelas::OpcoesView& view, const janelas::OpcoesJogo& jogo) override {
@@ -145,11 +134,6 @@ std::string caminho_inicial(ContextoAba& aba) {
 }
 
 std::shared_ptr<CriadorViewJogo> criador_view_jogo_gtk() { return std::make_shared<CriadorGtk>(); }
-
-void definir_tarefa_da_pagina(TarefaDaPagina tarefa) {
-  std::lock_guard trava(trava_da_tarefa());
-  tarefa_da_pagina() = std::move(tarefa);
-}
 
 void executar_abertura_do_jogo(const std::shared_ptr<ContextoAba>& aba, CriadorViewJogo& criador) {
   if (aba->fechada.load()) return;
@@ -212,20 +196,17 @@ void executar_abertura_do_jogo(const std::shared_ptr<ContextoAba>& aba, CriadorV
 
   if (app.janelas) app.janelas->dispor_webviews(app);
 
-  TarefaDaPagina tarefa;
-  {
-    std::lock_guard trava(trava_da_tarefa());
-    tarefa = tarefa_da_pagina();
-  }
-  if (tarefa) std::thread([tarefa = std::move(tarefa), aba] { tarefa(aba); }).detach();
+  if (auto& tarefa = app.ganchos.tarefa_da_pagina)
+    aba->tarefas.iniciar([tarefa, aba](std::stop_token parada) { tarefa(aba, std::move(parada)); });
 }
 
-void abrir_webview_do_jogo(std::shared_ptr<EstadoApp> app, std::shared_ptr<ContextoAba> aba) {
-  // The state stays alive with the task; the window layer is reached through labels only.
-  std::thread([app = std::move(app), aba = std::move(aba)] {
+void abrir_webview_do_jogo(std::shared_ptr<ContextoAba> aba) {
+  // The window layer is reached through labels only.
+  ContextoAba& dona = *aba;
+  dona.tarefas.iniciar([aba = std::move(aba)](std::stop_token) {
     auto criador = criador_view_jogo_gtk();
     executar_abertura_do_jogo(aba, *criador);
-  }).detach();
+  });
 }
 
 }  // namespace velk

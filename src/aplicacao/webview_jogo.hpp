@@ -1,10 +1,10 @@
 #pragma once
 // Each open tab's game view: the game site in a view of its own inside "principal", with its
 // own browser data in the tab's profile folder ("webview2"), so that every account keeps its
-// own cookies and storage. One task per new tab context creates it, puts its label into the
-// context's `jogo` slot, lays the main window out, and then starts the tab's page task.
+// own cookies and storage. One task per new tab context, on the tab's own tasks, creates it,
+// puts its label into the context's `jogo` slot, lays the main window out, and then starts the
+// tab's page task (the hook `Ganchos::tarefa_da_pagina`) beside it.
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,17 +48,13 @@ class CriadorViewJogo {
 };
 std::shared_ptr<CriadorViewJogo> criador_view_jogo_gtk();
 
-// The page task (`vigiar_pagina`), which the engine registers at start-up; until then a game
-// view starts no page task.
-using TarefaDaPagina = std::function<void(std::shared_ptr<ContextoAba>)>;
-void definir_tarefa_da_pagina(TarefaDaPagina tarefa);
-
 // The task's body on the calling thread. A failure sets `carregando` false and logs "Não foi
 // possível abrir o jogo: {}"; the page task is then not started and `jogo` stays empty. A tab
 // closed meanwhile ends quietly.
 void executar_abertura_do_jogo(const std::shared_ptr<ContextoAba>& aba, CriadorViewJogo& criador);
 
-// Starts the task on a thread of its own with the window layer, and returns at once.
-void abrir_webview_do_jogo(std::shared_ptr<EstadoApp> app, std::shared_ptr<ContextoAba> aba);
+// Starts the task on the tab's tasks with the window layer, and returns at once; nothing when
+// the tab is closing.
+void abrir_webview_do_jogo(std::shared_ptr<ContextoAba> aba);
 
 }  // namespace velk

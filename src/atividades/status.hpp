@@ -12,9 +12,6 @@
 
 namespace velk {
 
-// A point costs 1.500 in game cash.
-inline constexpr double PRECO_STATUS = 1500;
-
 // True when the mode is on, proximoStatus has come, maxStatus is not reached, the queue still
 // has an attribute to buy and the cash was read and covers the price.
 bool deve_comprar_status(const Opcoes& opcoes, const Progresso& progresso, std::optional<double> dinheiro,

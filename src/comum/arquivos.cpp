@@ -6,12 +6,38 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fmt/format.h>
 
+namespace velk {
+
+DescritorArquivo& DescritorArquivo::operator=(DescritorArquivo&& outro) noexcept {
+  if (this != &outro) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = outro.soltar();
+  }
+  return *this;
+}
+
+DescritorArquivo::~DescritorArquivo() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Resultado<void> DescritorArquivo::fechar() {
+  if (fd_ < 0) return {};
+  // The descriptor is gone after close even when it fails: never closed twice.
+  if (::close(soltar()) != 0) return std::unexpected(arquivo::erro_do_sistema(errno));
+  return {};
+}
+
+}  // namespace velk
+
 namespace velk::arquivo {
 
-Erro erro_do_sistema(int codigo) { return Erro(fmt::format("{} (os error {})", std::strerror(codigo), codigo)); }
+std::string texto_do_sistema(int codigo) { return fmt::format("{} (os error {})", std::strerror(codigo), codigo); }
+
+Erro erro_do_sistema(int codigo) { return Erro(texto_do_sistema(codigo)); }
 
 Resultado<void> criar_pastas_privadas(const std::filesystem::path& pasta) {
   if (pasta.empty()) return {};
@@ -26,10 +52,10 @@ Resultado<void> criar_pastas_privadas(const std::filesystem::path& pasta) {
   return {};
 }
 
-Resultado<void> escrever_tudo(int fd, std::string_view texto) {
+Resultado<void> escrever_tudo(int fd, std::span<const std::uint8_t> bytes) {
   std::size_t escrito = 0;
-  while (escrito < texto.size()) {
-    ssize_t n = ::write(fd, texto.data() + escrito, texto.size() - escrito);
+  while (escrito < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + escrito, bytes.size() - escrito);
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(erro_do_sistema(errno));
@@ -39,15 +65,15 @@ Resultado<void> escrever_tudo(int fd, std::string_view texto) {
   return {};
 }
 
+Resultado<void> escrever_tudo(int fd, std::string_view texto) {
+  return escrever_tudo(fd, std::span(reinterpret_cast<const std::uint8_t*>(texto.data()), texto.size()));
+}
+
 Resultado<void> acrescentar(const std::filesystem::path& arquivo, std::string_view texto) {
-  int fd = ::open(arquivo.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return std::unexpected(erro_do_sistema(errno));
-  if (auto ok = escrever_tudo(fd, texto); !ok) {
-    ::close(fd);
-    return ok;
-  }
-  if (::close(fd) != 0) return std::unexpected(erro_do_sistema(errno));
-  return {};
+  DescritorArquivo fd(::open(arquivo.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd) return std::unexpected(erro_do_sistema(errno));
+  VELK_TENTAR(escrever_tudo(fd.get(), texto));
+  return fd.fechar();
 }
 
 }  // namespace velk::arquivo

@@ -1,20 +1,57 @@
 #pragma once
-// File work shared by the program: private folders, appending, and the system's error text.
+// File work shared by the program: owned descriptors, the system's error text, private folders,
+// whole writes and appending.
+#include <cstdint>
 #include <filesystem>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "comum/erro.hpp"
 
+namespace velk {
+
+// An open file, folder or socket descriptor, closed when dropped.
+class DescritorArquivo {
+ public:
+  DescritorArquivo() = default;
+  explicit DescritorArquivo(int fd) : fd_(fd) {}
+  DescritorArquivo(DescritorArquivo&& outro) noexcept : fd_(outro.soltar()) {}
+  DescritorArquivo& operator=(DescritorArquivo&& outro) noexcept;
+  DescritorArquivo(const DescritorArquivo&) = delete;
+  DescritorArquivo& operator=(const DescritorArquivo&) = delete;
+  ~DescritorArquivo();
+
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  // Gives the descriptor up without closing it.
+  int soltar() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  // Closes it now, with the system's error when the close reports one (a write that failed late).
+  Resultado<void> fechar();
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace velk
+
 namespace velk::arquivo {
 
-// The system's text for an errno value, as every file error of the program reads.
+// The system's text for an errno value, "<description> (os error N)", as every system failure of
+// the program reads.
+std::string texto_do_sistema(int codigo);
 Erro erro_do_sistema(int codigo);
 
-// Creates the folder and every missing one above it, readable by the user alone.
+// Creates the folder and every missing one above it, each readable by the user alone (0700).
 Resultado<void> criar_pastas_privadas(const std::filesystem::path& pasta);
 
-// Writes the whole text to the open file, retrying short and interrupted writes.
+// Writes all the bytes to the open descriptor, retrying short and interrupted writes.
 Resultado<void> escrever_tudo(int fd, std::string_view texto);
+Resultado<void> escrever_tudo(int fd, std::span<const std::uint8_t> bytes);
 
 // Appends the text to the file, creating it (0600) when missing; the folder must exist.
 Resultado<void> acrescentar(const std::filesystem::path& arquivo, std::string_view texto);

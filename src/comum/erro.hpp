@@ -48,3 +48,19 @@ Resultado<T> com_contexto(Resultado<T> r, std::string mensagem) {
 }
 
 }  // namespace velk
+
+// Passes a failure on in one line, from a function whose result is any Resultado:
+//   VELK_TENTAR(salvar_registro(registro, pasta));           // the value, if any, is dropped
+//   VELK_OBTER(auto dados, carregar_preferencias(pasta));  // declares `dados` with the value
+// VELK_OBTER is more than one statement: never the body of an if without braces.
+#define VELK_TENTAR(expressao)                                                              \
+  do {                                                                                      \
+    if (auto velk_resultado_ = (expressao); !velk_resultado_)                               \
+      return std::unexpected<::velk::Erro>(std::move(velk_resultado_).error());             \
+  } while (false)
+#define VELK_OBTER(declaracao, expressao) VELK_OBTER_(declaracao, expressao, __LINE__)
+#define VELK_OBTER_(declaracao, expressao, linha) VELK_OBTER__(declaracao, expressao, linha)
+#define VELK_OBTER__(declaracao, expressao, linha)                                                \
+  auto velk_resultado_##linha = (expressao);                                                      \
+  if (!velk_resultado_##linha) return std::unexpected<::velk::Erro>(std::move(velk_resultado_##linha).error()); \
+  declaracao = std::move(*velk_resultado_##linha)

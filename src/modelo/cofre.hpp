@@ -41,13 +41,17 @@ FormatoSenha escolher_formato(std::string_view formato, std::span<const std::uin
 Resultado<SenhaClara> abrir_senha(const ChaveUsuario& chave, std::string_view cifrada, std::string_view formato,
                                   const std::filesystem::path& pasta_legada);
 
+// The older edition's AES key: "Local State" of `pasta_legada` -> os_crypt.encrypted_key ->
+// base64 -> "DPAPI" and the key sealed for the user.
+Resultado<BytesSecretos> abrir_chave_antiga(const ChaveUsuario& chave, const std::filesystem::path& pasta_legada);
+
+// The file of the older edition that holds its key.
+inline constexpr std::string_view nome_local_state = "Local State";
+// "DPAPI" before the sealed key; "v10" (or "v11") before an older password's nonce.
+inline constexpr std::string_view prefixo_chave_antiga = "DPAPI";
+inline constexpr std::string_view prefixo_senha_antiga = "v10";
+
 // "Formato da senha inválido": an opened password that is not UTF-8.
 Erro erro_formato_senha();
-
-// Seals `senha` the way the older edition did, under the key of pasta_legada/"Local State"
-// (created, with the file, when the folder has none). Returns the text for `cifrada`, to be
-// stored with an empty `formato`. Used to prepare that edition's data for checks.
-Resultado<std::string> selar_senha_antiga(const ChaveUsuario& chave, const std::filesystem::path& pasta_legada,
-                                          std::string_view senha);
 
 }  // namespace velk

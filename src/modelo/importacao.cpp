@@ -19,34 +19,28 @@ bool existe(const std::filesystem::path& p) {
 
 // Byte for byte, replacing a file of that name.
 Resultado<void> copiar_preferencias(const std::filesystem::path& de, const std::filesystem::path& para) {
-  auto bytes = json::ler_arquivo(de / "preferencias.json");
-  if (!bytes) return std::unexpected(bytes.error());
-  if (!*bytes) return {};
-  return json::gravar_arquivo(para / "preferencias.json", **bytes);
+  VELK_OBTER(auto bytes, json::ler_arquivo(de / "preferencias.json"));
+  if (!bytes) return {};
+  return json::gravar_arquivo(para / "preferencias.json", *bytes);
 }
 
 Resultado<void> importar(const std::filesystem::path& dados, const std::filesystem::path& legada) {
-  if (auto ok = arquivo::criar_pastas_privadas(dados); !ok) return ok;
+  VELK_TENTAR(arquivo::criar_pastas_privadas(dados));
   if (existe(legada / "abas.json")) {
-    auto registro = carregar_registro(legada);
-    if (!registro) return std::unexpected(registro.error());
-    for (const Aba& aba : registro->abas) {
-      auto antiga = pasta_do_perfil(legada, registro->abas, aba.id);
-      if (!antiga) return std::unexpected(antiga.error());
-      auto nova = pasta_do_perfil(dados, registro->abas, aba.id);
-      if (!nova) return std::unexpected(nova.error());
-      if (auto ok = arquivo::criar_pastas_privadas(*nova); !ok) return ok;
-      if (existe(*antiga / "preferencias.json"))
-        if (auto ok = copiar_preferencias(*antiga, *nova); !ok) return ok;
+    VELK_OBTER(Registro registro, carregar_registro(legada));
+    for (const Aba& aba : registro.abas) {
+      VELK_OBTER(auto antiga, pasta_do_perfil(legada, registro.abas, aba.id));
+      VELK_OBTER(auto nova, pasta_do_perfil(dados, registro.abas, aba.id));
+      VELK_TENTAR(arquivo::criar_pastas_privadas(nova));
+      if (existe(antiga / "preferencias.json")) VELK_TENTAR(copiar_preferencias(antiga, nova));
     }
     // Written last: a start that finds "abas.json" does not import again.
-    return salvar_registro(*registro, dados);
+    return salvar_registro(registro, dados);
   }
   if (existe(legada / "preferencias.json")) {
-    if (auto ok = copiar_preferencias(legada, dados); !ok) return ok;
-    auto registro = carregar_registro(dados);
-    if (!registro) return std::unexpected(registro.error());
-    return salvar_registro(*registro, dados);
+    VELK_TENTAR(copiar_preferencias(legada, dados));
+    VELK_OBTER(Registro registro, carregar_registro(dados));
+    return salvar_registro(registro, dados);
   }
   return {};
 }

@@ -588,29 +588,25 @@ void Escritor::nulo() {
 Resultado<std::optional<std::string>> ler_arquivo(const std::filesystem::path& caminho) {
   struct stat st {};
   if (::stat(caminho.c_str(), &st) != 0) return std::optional<std::string>{};
-  int fd = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(erro_do_sistema(errno));
+  DescritorArquivo fd(::open(caminho.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return std::unexpected(erro_do_sistema(errno));
   std::string conteudo;
   char buf[16384];
   while (true) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    ssize_t n = ::read(fd.get(), buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      return std::unexpected(erro_do_sistema(e));
+      return std::unexpected(erro_do_sistema(errno));
     }
     if (n == 0) break;
     conteudo.append(buf, static_cast<std::size_t>(n));
   }
-  ::close(fd);
   return std::optional<std::string>(std::move(conteudo));
 }
 
-
 Resultado<void> gravar_arquivo(const std::filesystem::path& caminho, std::string_view texto) {
   if (!caminho.has_parent_path() || !caminho.has_filename()) return falha("Pasta inválida");
-  if (auto ok = arquivo::criar_pastas_privadas(caminho.parent_path()); !ok) return ok;
+  VELK_TENTAR(arquivo::criar_pastas_privadas(caminho.parent_path()));
 
   std::filesystem::path temporario = caminho;
   temporario.replace_extension(".json.tmp");
@@ -618,25 +614,14 @@ Resultado<void> gravar_arquivo(const std::filesystem::path& caminho, std::string
   // the temporary name: one could move the other's half-written text into place.
   static std::mutex trava_gravacao;
   std::lock_guard trava(trava_gravacao);
-  int fd = ::open(temporario.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return std::unexpected(erro_do_sistema(errno));
+  DescritorArquivo fd(::open(temporario.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd) return std::unexpected(erro_do_sistema(errno));
   // O_TRUNC keeps the mode of a leftover file: the files hold account names and sealed passwords.
-  if (::fchmod(fd, 0600) != 0) {
-    int e = errno;
-    ::close(fd);
-    return std::unexpected(erro_do_sistema(e));
-  }
-  if (auto ok = arquivo::escrever_tudo(fd, texto); !ok) {
-    ::close(fd);
-    return ok;
-  }
+  if (::fchmod(fd.get(), 0600) != 0) return std::unexpected(erro_do_sistema(errno));
+  VELK_TENTAR(arquivo::escrever_tudo(fd.get(), texto));
   // Flushed before the rename, so a crash never leaves an empty or half-written file in place.
-  if (::fdatasync(fd) != 0) {
-    int e = errno;
-    ::close(fd);
-    return std::unexpected(erro_do_sistema(e));
-  }
-  if (::close(fd) != 0) return std::unexpected(erro_do_sistema(errno));
+  if (::fdatasync(fd.get()) != 0) return std::unexpected(erro_do_sistema(errno));
+  VELK_TENTAR(fd.fechar());
   if (::rename(temporario.c_str(), caminho.c_str()) != 0) return std::unexpected(erro_do_sistema(errno));
   return {};
 }

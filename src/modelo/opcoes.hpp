@@ -139,6 +139,9 @@ inline constexpr std::array<AtributoStatus, 4> ATRIBUTOS_STATUS{{
     {"toughness", "Toughness"},
 }};
 
+// A Status point costs 1.500 in game cash.
+inline constexpr double PRECO_STATUS = 1500;
+
 // Lookups compare ids byte for byte.
 const Cidade& cidade_por_id(std::string_view id);
 const ItemComida* comida_por_id(std::string_view id);

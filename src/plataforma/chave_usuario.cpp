@@ -12,13 +12,14 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+
+#include "comum/arquivos.hpp"
 
 namespace velk {
 
@@ -154,34 +155,19 @@ namespace {
 constexpr std::uint8_t cabecalho[] = {'C', 'V', 'K', 1};
 constexpr std::size_t tamanho_cabecalho = sizeof cabecalho;
 
-std::string texto_sistema(int erro) { return std::error_code(erro, std::system_category()).message(); }
-
-class Descritor {
- public:
-  explicit Descritor(int fd = -1) : fd_(fd) {}
-  Descritor(Descritor&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-  Descritor& operator=(Descritor&&) = delete;
-  ~Descritor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
+using arquivo::texto_do_sistema;
 
 // Another user's folder, or one others may write in, could have its key file swapped.
-Resultado<Descritor> abrir_pasta(const std::filesystem::path& pasta) {
-  Descritor fd(::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+Resultado<DescritorArquivo> abrir_pasta(const std::filesystem::path& pasta) {
+  DescritorArquivo fd(::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd) {
     int e = errno;
     if (e == ENOENT) return falha(fmt::format("A chave do usuário não existe em {}.", pasta.string()));
-    return falha(fmt::format("Não foi possível abrir a pasta da chave {}: {}", pasta.string(), texto_sistema(e)));
+    return falha(fmt::format("Não foi possível abrir a pasta da chave {}: {}", pasta.string(), texto_do_sistema(e)));
   }
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0)
-    return falha(fmt::format("Não foi possível abrir a pasta da chave {}: {}", pasta.string(), texto_sistema(errno)));
+    return falha(fmt::format("Não foi possível abrir a pasta da chave {}: {}", pasta.string(), texto_do_sistema(errno)));
   if (st.st_uid != ::geteuid())
     return falha(fmt::format("A pasta da chave {} pertence a outro usuário.", pasta.string()));
   if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
@@ -190,13 +176,8 @@ Resultado<Descritor> abrir_pasta(const std::filesystem::path& pasta) {
 }
 
 Resultado<void> criar_pasta(const std::filesystem::path& pasta) {
-  std::filesystem::path parcial;
-  for (const auto& parte : pasta) {
-    parcial /= parte;
-    if (parte.empty() || parte == parcial.root_path()) continue;
-    if (::mkdir(parcial.c_str(), 0700) != 0 && errno != EEXIST)
-      return falha(fmt::format("Não foi possível criar a pasta da chave {}: {}", parcial.string(), texto_sistema(errno)));
-  }
+  if (auto ok = arquivo::criar_pastas_privadas(pasta); !ok)
+    return falha(fmt::format("Não foi possível criar a pasta da chave {}: {}", pasta.string(), ok.error().mensagem()));
   return {};
 }
 
@@ -205,16 +186,16 @@ Resultado<void> criar_pasta(const std::filesystem::path& pasta) {
 Resultado<std::optional<BytesSecretos>> ler_chave(int pasta_fd, const std::filesystem::path& pasta) {
   const std::string nome(ChaveUsuario::nome_arquivo);
   const std::string caminho = (pasta / nome).string();
-  Descritor fd(::openat(pasta_fd, nome.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+  DescritorArquivo fd(::openat(pasta_fd, nome.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
   if (!fd) {
     int e = errno;
     if (e == ENOENT) return std::optional<BytesSecretos>{};
     if (e == ELOOP) return falha(fmt::format("O arquivo da chave {} é um link simbólico.", caminho));
-    return falha(fmt::format("Não foi possível abrir o arquivo da chave {}: {}", caminho, texto_sistema(e)));
+    return falha(fmt::format("Não foi possível abrir o arquivo da chave {}: {}", caminho, texto_do_sistema(e)));
   }
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0)
-    return falha(fmt::format("Não foi possível ler o arquivo da chave {}: {}", caminho, texto_sistema(errno)));
+    return falha(fmt::format("Não foi possível ler o arquivo da chave {}: {}", caminho, texto_do_sistema(errno)));
   if (!S_ISREG(st.st_mode)) return falha(fmt::format("O arquivo da chave {} não é um arquivo comum.", caminho));
   if (st.st_uid != ::geteuid()) return falha(fmt::format("O arquivo da chave {} pertence a outro usuário.", caminho));
   if ((st.st_mode & 077) != 0)
@@ -228,23 +209,12 @@ Resultado<std::optional<BytesSecretos>> ler_chave(int pasta_fd, const std::files
   while (lidos < chave.size()) {
     ssize_t n = ::read(fd.get(), chave.data() + lidos, chave.size() - lidos);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return falha(fmt::format("Não foi possível ler o arquivo da chave {}: {}", caminho, texto_sistema(errno)));
+    if (n < 0) return falha(fmt::format("Não foi possível ler o arquivo da chave {}: {}", caminho, texto_do_sistema(errno)));
     if (n == 0) break;
     lidos += static_cast<std::size_t>(n);
   }
   if (lidos != tamanho_chave_aes) return falha(fmt::format("O arquivo da chave {} está corrompido.", caminho));
   return std::optional<BytesSecretos>(BytesSecretos(chave.bytes().first(tamanho_chave_aes)));
-}
-
-Resultado<void> escrever_tudo(int fd, std::span<const std::uint8_t> bytes) {
-  std::size_t feitos = 0;
-  while (feitos < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + feitos, bytes.size() - feitos);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return falha(texto_sistema(errno));
-    feitos += static_cast<std::size_t>(n);
-  }
-  return {};
 }
 
 // Writes a new key to a private temporary name and links it in place. A link never replaces
@@ -261,12 +231,12 @@ Resultado<void> criar_chave(int pasta_fd, const std::filesystem::path& pasta) {
   const std::string nome(ChaveUsuario::nome_arquivo);
   auto erro = [&](std::string_view etapa, int e) {
     return falha(fmt::format("Não foi possível criar a chave do usuário em {} ({}): {}", pasta.string(), etapa,
-                             texto_sistema(e)));
+                             texto_do_sistema(e)));
   };
-  Descritor fd(::openat(pasta_fd, temporario.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  DescritorArquivo fd(::openat(pasta_fd, temporario.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!fd) return erro("criação", errno);
-  auto escrito = escrever_tudo(fd.get(), chave.bytes());
-  if (escrito && ::fsync(fd.get()) != 0) escrito = falha(texto_sistema(errno));
+  auto escrito = arquivo::escrever_tudo(fd.get(), chave.bytes());
+  if (escrito && ::fsync(fd.get()) != 0) escrito = std::unexpected(arquivo::erro_do_sistema(errno));
   if (!escrito) {
     ::unlinkat(pasta_fd, temporario.c_str(), 0);
     return falha(fmt::format("Não foi possível criar a chave do usuário em {} (escrita): {}", pasta.string(),

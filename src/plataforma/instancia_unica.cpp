@@ -7,12 +7,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
+
+#include "comum/arquivos.hpp"
+#include "comum/tarefas.hpp"
 
 namespace velk {
 
@@ -34,81 +35,80 @@ bool endereco(const std::filesystem::path& caminho, sockaddr_un& sa) {
 void pedir_frente(const std::filesystem::path& caminho) {
   sockaddr_un sa;
   if (!endereco(caminho, sa)) return;
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) {
+  DescritorArquivo fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd) return;
+  if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) {
     char c = pedido_frente;
-    (void)::send(fd, &c, 1, MSG_NOSIGNAL);
+    (void)::send(fd.get(), &c, 1, MSG_NOSIGNAL);
   }
-  ::close(fd);
 }
 
 }  // namespace
 
 struct InstanciaUnica::Estado {
-  int trava = -1;
-  int servidor = -1;
-  std::atomic<bool> encerrando{false};
+  DescritorArquivo trava;
+  DescritorArquivo servidor;
   std::function<void()> ao_pedido;
   std::filesystem::path socket;
+  Tarefas ouvinte;  // last: ends before the rest goes
 
-  void atender() {
-    while (!encerrando) {
-      int c = ::accept4(servidor, nullptr, nullptr, SOCK_CLOEXEC);
-      if (c < 0) {
+  void atender(const std::stop_token& parada) {
+    while (!parada.stop_requested()) {
+      DescritorArquivo c(::accept4(servidor.get(), nullptr, nullptr, SOCK_CLOEXEC));
+      if (!c) {
         if (errno == EINTR || errno == ECONNABORTED) continue;
-        return;
+        return;  // the socket was shut down
       }
       // Only a start of the same user may bring the window forward.
       ucred cred{};
       socklen_t n = sizeof cred;
       char pedido = 0;
       timeval limite{2, 0};
-      ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &limite, sizeof limite);
-      bool valido = ::getsockopt(c, SOL_SOCKET, SO_PEERCRED, &cred, &n) == 0 && cred.uid == ::getuid() &&
-                    ::recv(c, &pedido, 1, 0) == 1 && pedido == pedido_frente;
-      ::close(c);
-      if (valido && !encerrando && ao_pedido) ao_pedido();
+      ::setsockopt(c.get(), SOL_SOCKET, SO_RCVTIMEO, &limite, sizeof limite);
+      bool valido = ::getsockopt(c.get(), SOL_SOCKET, SO_PEERCRED, &cred, &n) == 0 && cred.uid == ::getuid() &&
+                    ::recv(c.get(), &pedido, 1, 0) == 1 && pedido == pedido_frente;
+      c = DescritorArquivo();
+      if (valido && !parada.stop_requested() && ao_pedido) ao_pedido();
     }
   }
 };
 
 InstanciaUnica::~InstanciaUnica() {
   if (!estado_) return;
-  estado_->encerrando = true;
-  if (estado_->servidor >= 0) {
-    ::shutdown(estado_->servidor, SHUT_RDWR);
+  estado_->ouvinte.pedir_parada();
+  if (estado_->servidor) {
+    ::shutdown(estado_->servidor.get(), SHUT_RDWR);  // wakes the listener from accept
     ::unlink(estado_->socket.c_str());
   }
+  estado_->ouvinte.juntar();
   // The lock is released when the process ends; closing it here would let a second start in
   // while this one is still writing its files.
+  (void)estado_->trava.soltar();
 }
 
 std::unique_ptr<InstanciaUnica> InstanciaUnica::garantir(const std::filesystem::path& pasta, bool traz_frente,
                                                          std::function<void()> ao_pedido) {
   auto caminho_socket = pasta / nome_socket;
   // Close-on-exec: the program started after an update must not inherit the lock.
-  int fd = ::open((pasta / nome_trava).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return nullptr;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
+  DescritorArquivo trava(::open((pasta / nome_trava).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!trava) return nullptr;
+  if (::flock(trava.get(), LOCK_EX | LOCK_NB) != 0) {
     if (traz_frente) pedir_frente(caminho_socket);
     return nullptr;
   }
-  auto estado = std::make_shared<Estado>();
-  estado->trava = fd;
+  auto estado = std::make_unique<Estado>();
+  estado->trava = std::move(trava);
   estado->ao_pedido = std::move(ao_pedido);
   estado->socket = caminho_socket;
   sockaddr_un sa;
   if (endereco(caminho_socket, sa)) {
     ::unlink(caminho_socket.c_str());  // left by a process that died; we hold the lock now
-    int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 && ::chmod(sa.sun_path, 0600) == 0 &&
-        ::listen(s, 8) == 0) {
-      estado->servidor = s;
-      std::thread([estado] { estado->atender(); }).detach();
-    } else if (s >= 0) {
-      ::close(s);
+    DescritorArquivo s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (s && ::bind(s.get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 && ::chmod(sa.sun_path, 0600) == 0 &&
+        ::listen(s.get(), 8) == 0) {
+      estado->servidor = std::move(s);
+      Estado* e = estado.get();
+      if (!estado->ouvinte.iniciar([e](std::stop_token parada) { e->atender(parada); })) estado->servidor = DescritorArquivo();
     }
   }
   std::unique_ptr<InstanciaUnica> r(new InstanciaUnica());
@@ -122,10 +122,10 @@ Resultado<std::filesystem::path> pasta_de_execucao() {
     pasta = xdg;
   } else {
     pasta = "/tmp/corvane-automation-" + std::to_string(::getuid());
-    if (::mkdir(pasta.c_str(), 0700) != 0 && errno != EEXIST) return falha(std::strerror(errno));
+    if (::mkdir(pasta.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(arquivo::erro_do_sistema(errno));
   }
   struct stat st {};
-  if (::lstat(pasta.c_str(), &st) != 0) return falha(std::strerror(errno));
+  if (::lstat(pasta.c_str(), &st) != 0) return std::unexpected(arquivo::erro_do_sistema(errno));
   if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 0022) != 0)
     return falha("Pasta de execução insegura: " + pasta.string());
   return pasta;

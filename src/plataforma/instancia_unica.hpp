@@ -17,15 +17,16 @@ class InstanciaUnica {
   InstanciaUnica& operator=(const InstanciaUnica&) = delete;
 
   // Takes the lock in `pasta`. When another process holds it, answers nothing and, with
-  // `traz_frente`, asks that process to present its window. `ao_pedido` runs on a thread of
-  // its own each time a later start of the same user asks for the window.
+  // `traz_frente`, asks that process to present its window. `ao_pedido` runs on the listener's
+  // thread each time a later start of the same user asks for the window. The listener is stopped
+  // and joined when the object goes; the lock stays held until the process ends.
   static std::unique_ptr<InstanciaUnica> garantir(const std::filesystem::path& pasta, bool traz_frente,
                                                   std::function<void()> ao_pedido);
 
  private:
   InstanciaUnica() = default;
   struct Estado;
-  std::shared_ptr<Estado> estado_;
+  std::unique_ptr<Estado> estado_;
 };
 
 // $XDG_RUNTIME_DIR when set, else a private folder of the user under /tmp; created 0700 and

@@ -29,7 +29,6 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
-#include <vector>
 
 #include "comum/erro.hpp"
 
@@ -258,8 +257,11 @@ struct OpcoesJogo {
 
 // A game view: its own data manager and context rooted at `pasta_dados` (cookies kept in
 // "cookies.sqlite" there, local storage and cache inside it), no host command at all, the
-// navigation filter, and every new window refused.
-Resultado<> criar_view_jogo(const OpcoesView& opcoes, const OpcoesJogo& jogo);
+// navigation filter, and every new window refused. A caller that stops waiting after `limite`
+// leaves no view behind: the main thread, when it gets to the work late, creates none, and one
+// it was creating at that moment is destroyed right after.
+Resultado<> criar_view_jogo(const OpcoesView& opcoes, const OpcoesJogo& jogo,
+                            std::chrono::milliseconds limite = limite_padrao);
 
 Resultado<> destruir_view(std::string_view rotulo);
 bool existe_view(std::string_view rotulo);  // false also when the dispatcher fails

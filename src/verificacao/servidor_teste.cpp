@@ -8,9 +8,9 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
-#include <thread>
 
 #include <fmt/format.h>
 
@@ -23,7 +23,7 @@ constexpr std::size_t kTamanhoLeitura = 4096;
 // What a client may still send after its answer before the connection is closed anyway.
 constexpr std::size_t kLimiteDescarte = 1 << 20;
 
-std::string texto_errno(int erro) { return std::system_category().message(erro); }
+using arquivo::texto_do_sistema;
 
 void definir_tempo_leitura(int fd, std::chrono::milliseconds tempo) {
   timeval tv{};
@@ -43,13 +43,19 @@ std::string ler_pedido(int fd) {
   }
 }
 
-void esperar_marcador(const std::filesystem::path& marcador, const TemposServidorTeste& tempos) {
+void esperar_marcador(const std::filesystem::path& marcador, const TemposServidorTeste& tempos,
+                      const std::stop_token& parada) {
   const auto limite = std::chrono::steady_clock::now() + tempos.limite_espera;
+  std::mutex m;
+  std::condition_variable_any acordar;
+  std::unique_lock trava(m);
   for (;;) {
     std::error_code erro;
     if (std::filesystem::exists(marcador, erro)) return;
     if (std::chrono::steady_clock::now() >= limite) return;
-    std::this_thread::sleep_for(tempos.intervalo_marcador);
+    // Wakes early when the server is stopped.
+    acordar.wait_for(trava, parada, tempos.intervalo_marcador, [] { return false; });
+    if (parada.stop_requested()) return;
   }
 }
 
@@ -84,12 +90,12 @@ void encerrar(int fd, std::chrono::milliseconds tempo) {
   }
 }
 
-void atender(int fd, const ServidorPaginaTeste& servidor, std::string_view resposta) {
+void atender(int fd, const ServidorPaginaTeste& servidor, std::string_view resposta, const std::stop_token& parada) {
   definir_tempo_leitura(fd, servidor.tempos.tempo_leitura);
   const std::string pedido = ler_pedido(fd);
   // Only the path plus the space matters, so "/game/godfather/duel" and query strings go through.
   if (servidor.segurar && pedido.size() > 19 && pedido.starts_with(kPrefixoSegurado)) {
-    esperar_marcador(servidor.marcador, servidor.tempos);
+    esperar_marcador(servidor.marcador, servidor.tempos, parada);
   }
   enviar_tudo(fd, resposta);
   encerrar(fd, servidor.tempos.tempo_leitura);
@@ -97,36 +103,24 @@ void atender(int fd, const ServidorPaginaTeste& servidor, std::string_view respo
 
 }  // namespace
 
-Soquete& Soquete::operator=(Soquete&& outro) noexcept {
-  if (this != &outro) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = outro.soltar();
-  }
-  return *this;
-}
-
-Soquete::~Soquete() {
-  if (fd_ >= 0) close(fd_);
-}
-
 Resultado<OuvinteLocal> abrir_ouvinte_local() {
-  Soquete ouvinte(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!ouvinte) return falha(fmt::format("socket: {}", texto_errno(errno)));
+  DescritorArquivo ouvinte(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!ouvinte) return falha(fmt::format("socket: {}", texto_do_sistema(errno)));
   sockaddr_in endereco{};
   endereco.sin_family = AF_INET;
   endereco.sin_port = 0;
   endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (bind(ouvinte.get(), reinterpret_cast<const sockaddr*>(&endereco), sizeof endereco) != 0) {
-    return falha(fmt::format("bind 127.0.0.1:0: {}", texto_errno(errno)));
+    return falha(fmt::format("bind 127.0.0.1:0: {}", texto_do_sistema(errno)));
   }
-  if (listen(ouvinte.get(), 128) != 0) return falha(fmt::format("listen: {}", texto_errno(errno)));
+  if (listen(ouvinte.get(), 128) != 0) return falha(fmt::format("listen: {}", texto_do_sistema(errno)));
   socklen_t tamanho = sizeof endereco;
   if (getsockname(ouvinte.get(), reinterpret_cast<sockaddr*>(&endereco), &tamanho) != 0) {
-    return falha(fmt::format("getsockname: {}", texto_errno(errno)));
+    return falha(fmt::format("getsockname: {}", texto_do_sistema(errno)));
   }
   std::array<char, INET_ADDRSTRLEN> ip{};
   if (!inet_ntop(AF_INET, &endereco.sin_addr, ip.data(), ip.size())) {
-    return falha(fmt::format("inet_ntop: {}", texto_errno(errno)));
+    return falha(fmt::format("inet_ntop: {}", texto_do_sistema(errno)));
   }
   return OuvinteLocal{std::move(ouvinte), fmt::format("{}:{}", ip.data(), ntohs(endereco.sin_port))};
 }
@@ -138,17 +132,18 @@ std::string resposta_pagina_teste(std::string_view pagina) {
       pagina.size(), pagina);
 }
 
-void servidor_pagina_teste(ServidorPaginaTeste servidor) {
+void servidor_pagina_teste(ServidorPaginaTeste servidor, std::stop_token parada) {
   const std::string resposta = resposta_pagina_teste(servidor.pagina);
-  for (;;) {
-    int fd = accept4(servidor.ouvinte.get(), nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) {
+  // Shutting the listener down makes a blocked accept fail, which ends the loop.
+  std::stop_callback ao_parar(parada, [fd = servidor.ouvinte.get()] { shutdown(fd, SHUT_RDWR); });
+  while (!parada.stop_requested()) {
+    DescritorArquivo conexao(accept4(servidor.ouvinte.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (!conexao) {
       // A signal or a client that gave up before it was accepted is no reason to stop serving.
       if (errno == EINTR || errno == ECONNABORTED) continue;
       return;
     }
-    Soquete conexao(fd);
-    atender(conexao.get(), servidor, resposta);
+    atender(conexao.get(), servidor, resposta, parada);
   }
 }
 

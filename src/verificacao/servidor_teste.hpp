@@ -3,35 +3,14 @@
 // the mock game page. Its only logic is the hold of the opening scenario.
 #include <chrono>
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
+#include "comum/arquivos.hpp"
 #include "comum/erro.hpp"
 
 namespace velk {
-
-// An owned socket descriptor, closed when dropped.
-class Soquete {
- public:
-  Soquete() = default;
-  explicit Soquete(int fd) : fd_(fd) {}
-  Soquete(Soquete&& outro) noexcept : fd_(outro.soltar()) {}
-  Soquete& operator=(Soquete&& outro) noexcept;
-  Soquete(const Soquete&) = delete;
-  Soquete& operator=(const Soquete&) = delete;
-  ~Soquete();
-
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  int soltar() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 // The times of the server; tests shorten them.
 struct TemposServidorTeste {
@@ -42,14 +21,14 @@ struct TemposServidorTeste {
 
 struct ServidorPaginaTeste {
   std::string pagina;               // the page with its constants filled in, UTF-8
-  Soquete ouvinte;                // bound to 127.0.0.1 and listening
+  DescritorArquivo ouvinte;                // bound to 127.0.0.1 and listening
   std::filesystem::path marcador;   // "liberar-pagina" in the run's data folder
   bool segurar = false;             // "--cenario=abertura"
   TemposServidorTeste tempos;
 };
 
 struct OuvinteLocal {
-  Soquete ouvinte;
+  DescritorArquivo ouvinte;
   std::string endereco;  // "127.0.0.1:<port>"
 };
 
@@ -59,8 +38,9 @@ Resultado<OuvinteLocal> abrir_ouvinte_local();
 // The reply to every request: status line, headers and the page.
 std::string resposta_pagina_teste(std::string_view pagina);
 
-// The server thread's body. Serves one connection at a time until accepting fails (for instance
-// after the listener was shut down), then closes the listener and returns.
-void servidor_pagina_teste(ServidorPaginaTeste servidor);
+// The server thread's body. Serves one connection at a time until `parada` asks it to stop (which
+// shuts the listener down and ends a hold at once) or accepting fails, then closes the listener
+// and returns.
+void servidor_pagina_teste(ServidorPaginaTeste servidor, std::stop_token parada = {});
 
 }  // namespace velk

@@ -69,7 +69,7 @@ inline constexpr std::uint64_t INSTANTE_PADRAO = 1715349600000;
 
 struct Ambiente {
   explicit Ambiente(Registro registro = registro_com({"a", "b", "c"}, {"a", "b"}, "a"),
-                    std::uint64_t agora = INSTANTE_PADRAO);
+                    std::uint64_t agora = INSTANTE_PADRAO, Ganchos ganchos = {});
 
   PastaTemporaria pasta;
   RelogioFixo relogio;

@@ -1,20 +1,8 @@
 #include "aplicacao/apoio_janelas.hpp"
 
-#include "apoio/resultado_script.hpp"
-
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <future>
 #include <mutex>
-
-#include <fmt/format.h>
 
 #include "aplicacao/recursos.hpp"
 #include "apoio/pasta_temporaria.hpp"
@@ -25,21 +13,10 @@ void garantir_janelas() {
   static std::once_flag uma_vez;
   static bool ok = false;
   std::call_once(uma_vez, [] {
-    std::promise<bool> pronto;
-    auto futuro = pronto.get_future();
-    // Lives until the process ends: the layer's objects are never torn down in tests.
-    std::thread([&pronto] {
-      auto r = janelas::iniciar();
-      if (!r) std::fprintf(stderr, "%s\n", r.error().cadeia().c_str());
-      pronto.set_value(r.has_value());
-      if (r) janelas::executar_laco();
-    }).detach();
-    if (!futuro.get()) return;
-
-    static PastaTemporaria pasta;
+    if (!iniciar_laco()) return;
     static RecursosEmbutidos recursos = recursos_embutidos();
     janelas::ConfiguracaoPaineis c;
-    c.pasta_dados = pasta.caminho() / "interface-webview2";
+    c.pasta_dados = pasta_temporaria() / "interface-webview2";
     c.politica_conteudo = "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:";
     c.servidor = [](std::string_view caminho) -> std::optional<janelas::RecursoServido> {
       auto r = recursos.servir(caminho);
@@ -50,55 +27,6 @@ void garantir_janelas() {
     ok = janelas::configurar_paineis(std::move(c)).has_value();
   });
   ASSERT_TRUE(ok) << "sem tela X11 (rode sob xvfb-run)";
-}
-
-SiteDoJogo::SiteDoJogo(std::string pagina) : pagina_(std::move(pagina)) {
-  socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(socket_, 64) != 0 ||
-      ::getsockname(socket_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
-    std::abort();
-  endereco_ = fmt::format("http://127.0.0.1:{}", ntohs(a.sin_port));
-  thread_ = std::thread([this] {
-    while (!parar_.load()) {
-      pollfd p{socket_, POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
-      int c = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (c < 0) continue;
-      char pedido[4096];
-      (void)::recv(c, pedido, sizeof pedido, 0);
-      std::string resposta = fmt::format(
-          "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: {}\r\n"
-          "Connection: close\r\n\r\n{}",
-          pagina_.size(), pagina_);
-      (void)::send(c, resposta.data(), resposta.size(), MSG_NOSIGNAL);
-      ::close(c);
-    }
-  });
-}
-
-SiteDoJogo::~SiteDoJogo() {
-  parar_.store(true);
-  thread_.join();
-  ::close(socket_);
-}
-
-std::string avaliar_em(std::string_view rotulo, std::string script) {
-  auto f = janelas::avaliar_script(rotulo, std::move(script));
-  if (f.wait_for(10s) != std::future_status::ready) return "<tempo>";
-  return texto_do_resultado(f.get());
-}
-
-bool esperar_que(const std::function<bool()>& condicao, std::chrono::milliseconds limite) {
-  auto prazo = std::chrono::steady_clock::now() + limite;
-  while (std::chrono::steady_clock::now() < prazo) {
-    if (condicao()) return true;
-    std::this_thread::sleep_for(30ms);
-  }
-  return condicao();
 }
 
 }  // namespace velk::teste

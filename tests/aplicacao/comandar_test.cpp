@@ -4,6 +4,7 @@
 
 #include "aplicacao/abas.hpp"
 #include "aplicacao/estado_app.hpp"
+#include "apoio/espera.hpp"
 #include "apoio_estado.hpp"
 
 namespace velk {
@@ -34,6 +35,46 @@ TEST(Comandar, PortaoERotaDaAba) {
   EXPECT_EQ(chamar(PAINEL, R"({"nome":"zoom-jogo","dados":null})"), "Zoom inválido.");
   EXPECT_EQ(chamar(PAINEL, R"({"nome":"largura-painel","dados":{"largura":true}})"), "Largura inválida.");
   EXPECT_EQ(chamar(PAINEL, R"({"nome":"listar-abas"})"), listar_abas(*amb.app).dump());
+}
+
+TEST(Comandar, SubcomandosDaAbaVaoAoGancho) {
+  Ambiente sem_rota;
+  ASSERT_TRUE(preparar_aba(*sem_rota.app, "a"));
+  EXPECT_EQ(resposta(executar_comando(*sem_rota.app, PAINEL, "iniciar", nullptr, "a")), "Comando inválido.");
+
+  std::string vistos;
+  Ganchos ganchos;
+  ganchos.comando_da_aba = [&](const std::shared_ptr<ContextoAba>& aba, std::string_view nome, const Json& dados) {
+    vistos += aba->id + " " + std::string(nome) + " " + dados.dump();
+    return Resultado<Json>(Json{{"ok", true}});
+  };
+  Ambiente com_rota(registro_com({"a", "b", "c"}, {"a", "b"}, "a"), teste::INSTANTE_PADRAO, std::move(ganchos));
+  ASSERT_TRUE(preparar_aba(*com_rota.app, "a"));
+  EXPECT_EQ(resposta(executar_comando(*com_rota.app, PAINEL, "iniciar", {{"x", 1}}, "a")), R"({"ok":true})");
+  EXPECT_EQ(resposta(executar_comando(*com_rota.app, PAINEL, "iniciar", nullptr, "b")), "Selecione uma conta.");
+  EXPECT_EQ(vistos, R"(a iniciar {"x":1})");
+}
+
+// The panel sends its width once per animation frame while its edge is dragged, saving now and
+// then: whatever the threads do, the last width sent is the one kept and saved.
+TEST(Comandar, LargurasDeUmaViewValemNaOrdemEmQueForamEnviadas) {
+  Ambiente amb;
+  constexpr int N = 300;
+  int gravadas = 0;
+  for (int i = 0; i < N; ++i) {
+    const bool gravar = i % 10 == 9;
+    gravadas += gravar;
+    Json pedido = {{"nome", "largura-painel"}, {"dados", {{"largura", 320 + i}, {"gravar", gravar}}}};
+    encaminhar_chamada(*amb.app, {PAINEL.rotulo, PAINEL.uri, pedido.dump()}, janelas::RespostaComando());
+  }
+  // Each saving call pushes "layout" when it is done.
+  auto layouts = [&] {
+    auto nomes = amb.eventos->nomes();
+    return std::ranges::count(nomes, std::string("layout"));
+  };
+  ASSERT_TRUE(teste::esperar_que([&] { return layouts() == gravadas; })) << layouts();
+  EXPECT_EQ(amb.app->registroAbas.travar()->largura_painel, 320 + N - 1);
+  EXPECT_EQ(carregar_registro(amb.app->pastaDados).value().largura_painel, 320 + N - 1);
 }
 
 TEST(Comandar, RenomearENovaAba) {

@@ -22,7 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace j = janelas;
-using teste::avaliar_em;
+using teste::avaliar_json;
 using teste::esperar_que;
 
 // Every event goes to the real panel views and is kept for the test as well.
@@ -103,8 +103,8 @@ TEST_F(Janelas, PainelSoltoEJanelaMiniComDonoTopoEArquivo) {
   EXPECT_TRUE(j::existe_view(VIEW_CONTROLE));
   EXPECT_EQ(altura_do_painel(), 52);
   // Events reach the detached panel's page.
-  ASSERT_TRUE(esperar_que([] { return avaliar_em(VIEW_CONTROLE, "typeof window.missoes") == "\"object\""; }));
-  ASSERT_EQ(avaliar_em(VIEW_CONTROLE, "window.__vistos=[];window.missoes.aoMudarLayout(d=>__vistos.push(d));1"), "1");
+  ASSERT_TRUE(esperar_que([] { return avaliar_json(VIEW_CONTROLE, "typeof window.missoes") == "\"object\""; }));
+  ASSERT_EQ(avaliar_json(VIEW_CONTROLE, "window.__vistos=[];window.missoes.aoMudarLayout(d=>__vistos.push(d));1"), "1");
 
   ASSERT_TRUE(abrir_mini(*app));
   auto donos = conferir_donos_das_janelas(*app);
@@ -112,9 +112,9 @@ TEST_F(Janelas, PainelSoltoEJanelaMiniComDonoTopoEArquivo) {
   EXPECT_TRUE(donos->controle_da_principal);
   EXPECT_TRUE(donos->mini_no_topo);
   EXPECT_EQ(j::dono_no_x11(JANELA_MINI).value(), std::nullopt);
-  EXPECT_TRUE(esperar_que([] { return avaliar_em(VIEW_CONTROLE, "__vistos.some(l=>l.mini&&l.solto)") == "true"; }));
-  EXPECT_TRUE(esperar_que([] { return avaliar_em(VIEW_MINI, "window.__idioma") == "\"en\""; }))
-      << avaliar_em(VIEW_MINI, "[location.href, window.__idioma]");
+  EXPECT_TRUE(esperar_que([] { return avaliar_json(VIEW_CONTROLE, "__vistos.some(l=>l.mini&&l.solto)") == "true"; }));
+  EXPECT_TRUE(esperar_que([] { return avaliar_json(VIEW_MINI, "window.__idioma") == "\"en\""; }))
+      << avaliar_json(VIEW_MINI, "[location.href, window.__idioma]");
   // Opened again: the same window, and "layout" once more.
   int layouts = eventos->contar("layout");
   ASSERT_TRUE(abrir_mini(*app));
@@ -152,7 +152,7 @@ constexpr const char* PAGINA_DO_JOGO =
     "function f(){window.quadros++;requestAnimationFrame(f)}requestAnimationFrame(f);</script></body>";
 
 long quadros(const std::string& rotulo) {
-  auto t = avaliar_em(rotulo, "window.quadros");
+  auto t = avaliar_json(rotulo, "window.quadros");
   return t.starts_with("<") ? -1 : std::stol(t);
 }
 
@@ -164,7 +164,7 @@ std::string view_da_aba(EstadoApp& app, const std::string& id) {
 }
 
 TEST_F(Janelas, ViewsDosJogosEmPilhaComZoomEDadosDeCadaAba) {
-  teste::SiteDoJogo site(PAGINA_DO_JOGO);
+  teste::SiteLocal site(PAGINA_DO_JOGO);
   abrir(teste::registro_com({"a", "b"}, {"a", "b"}, "a"), site.endereco());
   ASSERT_TRUE(selecionar_aba(*app, "a"));
   ASSERT_TRUE(preparar_aba(*app, "b"));
@@ -172,7 +172,7 @@ TEST_F(Janelas, ViewsDosJogosEmPilhaComZoomEDadosDeCadaAba) {
   ASSERT_TRUE(a.starts_with("jogo-a-")) << a;
   ASSERT_TRUE(b.starts_with("jogo-b-")) << b;
   for (const auto& v : {a, b}) ASSERT_TRUE(esperar_que([&] { return quadros(v) > 0; })) << v;
-  EXPECT_EQ(avaliar_em(a, "location.pathname"), "\"/game/godfather\"");
+  EXPECT_EQ(avaliar_json(a, "location.pathname"), "\"/game/godfather\"");
 
   // Both in the game's area, the inactive one beneath; it keeps drawing frames.
   dispor_webviews(*app);
@@ -200,13 +200,13 @@ TEST_F(Janelas, ViewsDosJogosEmPilhaComZoomEDadosDeCadaAba) {
   app->abasAbertas.travar()->erase("0");
   ASSERT_TRUE(zoom) << zoom.error().mensagem();
   for (const auto& v : {a, b})
-    EXPECT_TRUE(esperar_que([&] { return avaliar_em(v, "innerWidth") == "2160"; })) << avaliar_em(v, "innerWidth");
+    EXPECT_TRUE(esperar_que([&] { return avaliar_json(v, "innerWidth") == "2160"; })) << avaliar_json(v, "innerWidth");
 
   // Each tab keeps its own browser data, also across a reopen.
-  ASSERT_EQ(avaliar_em(a, "document.cookie='sessao=a; max-age=86400; path=/';localStorage.setItem('k','a');"
+  ASSERT_EQ(avaliar_json(a, "document.cookie='sessao=a; max-age=86400; path=/';localStorage.setItem('k','a');"
                           "document.cookie"),
             "\"sessao=a\"");
-  EXPECT_EQ(avaliar_em(b, "[document.cookie, localStorage.getItem('k')]"), R"(["",null])");
+  EXPECT_EQ(avaliar_json(b, "[document.cookie, localStorage.getItem('k')]"), R"(["",null])");
   ASSERT_TRUE(fechar_aba(*app, "a"));
   EXPECT_TRUE(esperar_que([&] { return !j::existe_view(a); }));
   ASSERT_TRUE(selecionar_aba(*app, "a"));
@@ -214,8 +214,8 @@ TEST_F(Janelas, ViewsDosJogosEmPilhaComZoomEDadosDeCadaAba) {
   ASSERT_TRUE(a2.starts_with("jogo-a-")) << a2;
   EXPECT_NE(a2, a);
   ASSERT_TRUE(esperar_que([&] { return quadros(a2) > 0; }));
-  EXPECT_EQ(avaliar_em(a2, "[innerWidth, document.cookie]"), R"([2160,"sessao=a"])");
-  EXPECT_TRUE(esperar_que([&] { return avaliar_em(a2, "localStorage.getItem('k')") == "\"a\""; }));
+  EXPECT_EQ(avaliar_json(a2, "[innerWidth, document.cookie]"), R"([2160,"sessao=a"])");
+  EXPECT_TRUE(esperar_que([&] { return avaliar_json(a2, "localStorage.getItem('k')") == "\"a\""; }));
   EXPECT_TRUE(std::filesystem::is_directory(contexto_a->pasta / "webview2"));
 }
 

@@ -2,14 +2,11 @@
 // command answered from the panel, and the content policy in force.
 #include "aplicacao/partida.hpp"
 
-#include <future>
-#include <thread>
-
 #include <gtest/gtest.h>
 
 #include "aplicacao/recursos.hpp"
+#include "apoio/janelas.hpp"
 #include "apoio/pasta_temporaria.hpp"
-#include "apoio_janelas.hpp"
 #include "plataforma/janelas.hpp"
 
 namespace velk {
@@ -26,13 +23,7 @@ struct Programa {
   Programa() {
     ::setenv("XDG_DATA_HOME", (pasta.caminho() / "xdg").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (pasta.caminho() / "config").c_str(), 1);
-    std::promise<bool> pronto;
-    std::thread([&pronto] {
-      auto r = j::iniciar();
-      pronto.set_value(r.has_value());
-      if (r) j::executar_laco();
-    }).detach();
-    if (!pronto.get_future().get()) return;
+    if (!teste::iniciar_laco()) return;
     contexto = std::make_unique<ContextoApp>(montar_contexto_app(recursos_embutidos()));
     auto r = j::no_principal([&]() -> Resultado<std::shared_ptr<EstadoApp>> {
       return configurar_app(*contexto, {pasta.caminho() / "dados", pasta.caminho() / "legada", "http://127.0.0.1:9", false});
@@ -48,7 +39,7 @@ Programa& programa() {
 
 bool painel_pronto() {
   return teste::esperar_que([] {
-    return teste::avaliar_em("painel", "location.href + ' ' + document.readyState") ==
+    return teste::avaliar_json("painel", "location.href + ' ' + document.readyState") ==
            "\"velk://app/index.html complete\"";
   });
 }
@@ -57,10 +48,10 @@ bool painel_pronto() {
 std::string chamar_do_painel(std::string_view pedido) {
   std::string script = "window.__r=null;window.webkit.messageHandlers.comandar.postMessage(" + std::string(pedido) +
                        ").then(v=>window.__r=JSON.stringify(v),e=>window.__r='erro: '+e.message);1";
-  EXPECT_EQ(teste::avaliar_em("painel", script), "1");
+  EXPECT_EQ(teste::avaliar_json("painel", script), "1");
   std::string r;
   teste::esperar_que([&] {
-    r = teste::avaliar_em("painel", "window.__r");
+    r = teste::avaliar_json("painel", "window.__r");
     return r != "null";
   });
   auto valor = nlohmann::json::parse(r, nullptr, false);
@@ -96,12 +87,12 @@ TEST(Partida, PoliticaDeConteudoBloqueiaScriptEmbutido) {
   Programa& p = programa();
   ASSERT_TRUE(p.app) << "sem tela X11 (rode sob xvfb-run)";
   ASSERT_TRUE(painel_pronto());
-  EXPECT_EQ(teste::avaliar_em("painel",
+  EXPECT_EQ(teste::avaliar_json("painel",
                               "var s=document.createElement('script');s.textContent='window.__embutido=1';"
                               "document.body.appendChild(s);typeof window.__embutido"),
             "\"undefined\"");
   // The page's own scripts from the embedded assets did run.
-  EXPECT_EQ(teste::avaliar_em("painel", "typeof window.__receber"), "\"function\"");
+  EXPECT_EQ(teste::avaliar_json("painel", "typeof window.__receber"), "\"function\"");
 }
 
 }  // namespace

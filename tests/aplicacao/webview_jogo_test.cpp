@@ -121,18 +121,19 @@ class CriadorGravado final : public CriadorViewJogo {
 };
 
 struct Abertura : ::testing::Test {
-  Ambiente amb;
+  std::promise<std::shared_ptr<ContextoAba>> pagina;
+  Ambiente amb{teste::registro_com({"a", "b", "c"}, {"a", "b"}, "a"), teste::INSTANTE_PADRAO,
+               Ganchos{.comando_da_aba = {}, .tarefa_da_pagina = [this](std::shared_ptr<ContextoAba> a, std::stop_token) {
+                         pagina.set_value(std::move(a));
+                       }}};
   CriadorGravado criador;
   std::shared_ptr<ContextoAba> aba;
-  std::promise<std::shared_ptr<ContextoAba>> pagina;
 
   void SetUp() override {
     aba = amb.contexto("a");
     std::filesystem::create_directories(aba->pasta);
-    definir_tarefa_da_pagina([this](std::shared_ptr<ContextoAba> a) { pagina.set_value(std::move(a)); });
     amb.janelas->ao_dispor = [this](EstadoApp&) { criador.passos.push_back("dispor"); };
   }
-  void TearDown() override { definir_tarefa_da_pagina({}); }
 
   bool pagina_iniciada() { return pagina.get_future().wait_for(2s) == std::future_status::ready; }
   SituacaoAba situacao() { return *aba->situacao.travar(); }
@@ -159,9 +160,9 @@ TEST_F(Abertura, CriaAViewGuardaORotuloDispoeEIniciaATarefaDaPagina) {
   EXPECT_TRUE(situacao().carregando);  // the page task clears it when the page shows
 
   // A second context of the same tab gets a label of its own.
-  auto outra = amb.contexto("a");
+  Ambiente sem_pagina;
+  auto outra = sem_pagina.contexto("a");
   CriadorGravado segundo;
-  definir_tarefa_da_pagina({});
   executar_abertura_do_jogo(outra, segundo);
   EXPECT_NE(segundo.view.rotulo, v.rotulo);
 }

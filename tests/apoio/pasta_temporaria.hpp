@@ -1,23 +1,14 @@
 #pragma once
-// A private temporary folder for one test, removed with everything in it afterwards.
-#include <cstdlib>
+// Private temporary folders for tests.
 #include <filesystem>
-#include <string>
-#include <system_error>
 
 namespace velk::teste {
 
+// A folder for one test, removed with everything in it when the object goes.
 class PastaTemporaria {
  public:
-  PastaTemporaria() {
-    std::string modelo = (std::filesystem::temp_directory_path() / "velk-teste-XXXXXX").string();
-    if (!::mkdtemp(modelo.data())) std::abort();
-    caminho_ = modelo;
-  }
-  ~PastaTemporaria() {
-    std::error_code ec;
-    std::filesystem::remove_all(caminho_, ec);
-  }
+  PastaTemporaria();
+  ~PastaTemporaria();
   PastaTemporaria(const PastaTemporaria&) = delete;
   PastaTemporaria& operator=(const PastaTemporaria&) = delete;
   const std::filesystem::path& caminho() const { return caminho_; }
@@ -25,5 +16,9 @@ class PastaTemporaria {
  private:
   std::filesystem::path caminho_;
 };
+
+// A folder removed only when the process ends: for what a view may still write into after the
+// test that opened it.
+std::filesystem::path pasta_temporaria();
 
 }  // namespace velk::teste

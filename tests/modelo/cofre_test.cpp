@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "apoio/legado.hpp"
 #include "apoio/pasta_temporaria.hpp"
 #include "comum/base64.hpp"
 
@@ -14,6 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using teste::PastaTemporaria;
+using teste::selar_senha_antiga;
 
 // Computed once with Node's crypto (aes-256-gcm): key 00 01 … 1f, nonce a1 a2 … ac.
 constexpr std::uint8_t chave_conhecida[32] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,

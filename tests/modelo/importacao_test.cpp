@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "apoio/arquivos.hpp"
+#include "apoio/legado.hpp"
 #include "apoio/pasta_temporaria.hpp"
 #include "modelo/cofre.hpp"
 #include "modelo/dados.hpp"
@@ -15,6 +16,7 @@ namespace velk {
 namespace {
 
 using teste::escrever;
+using teste::selar_senha_antiga;
 using teste::ler;
 using teste::PastaTemporaria;
 namespace fs = std::filesystem;

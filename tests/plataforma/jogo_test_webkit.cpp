@@ -1,6 +1,7 @@
 // Game views: browser data of their own per folder, navigation filter and new windows,
 // clearing the data, animation frames beneath the active view, zoom.
 #include <fstream>
+#include <future>
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,32 @@ TEST(Jogo, ViewDeBaixoContinuaAnimandoEZoom) {
   EXPECT_EQ(*j::zoom_da_view("jogo-p-ativa"), 0.5);
   ASSERT_TRUE(j::definir_zoom("jogo-p-ativa", 1.0));
   EXPECT_TRUE(teste::esperar_verdadeiro("jogo-p-ativa", "innerWidth===800", 5s));
+}
+
+// A caller that stops waiting for the main thread must not leave a game view behind: it would run
+// the account's game unseen, out of reach of the tab that no longer knows it.
+TEST(Jogo, ViewCujaCriacaoEsgotouOTempoNaoFica) {
+  teste::garantir_laco();
+  std::string janela = teste::nova_janela("tarde");
+  auto pasta = teste::pasta_temporaria() / "webview2";
+  std::promise<void> liberar;
+  ASSERT_TRUE(j::postar([ocupada = liberar.get_future()] { ocupada.wait(); }));
+
+  auto esgotou = [&] {
+    j::OpcoesView o;
+    o.rotulo = "jogo-tarde-1";
+    o.janela = janela;
+    o.area = {0, 0, 800, 600};
+    return j::criar_view_jogo(o, {pasta, {}}, 200ms);
+  }();
+  liberar.set_value();
+  ASSERT_FALSE(esgotou);
+  EXPECT_EQ(esgotou.error().mensagem(), j::texto_tempo_esgotado);
+
+  // Everything posted before this has run by now.
+  ASSERT_TRUE(j::postar_e_esperar([] {}));
+  EXPECT_FALSE(j::existe_view("jogo-tarde-1"));
+  EXPECT_FALSE(std::filesystem::exists(pasta));
 }
 
 }  // namespace

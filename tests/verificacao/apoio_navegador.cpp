@@ -1,14 +1,10 @@
 #include "verificacao/apoio_navegador.hpp"
 
-#include <stdlib.h>
-
 #include <atomic>
-#include <cstdio>
-#include <filesystem>
 #include <future>
-#include <mutex>
 #include <thread>
 
+#include "apoio/janelas.hpp"
 #include "plataforma/janelas.hpp"
 
 namespace velk::teste {
@@ -18,48 +14,15 @@ namespace {
 using namespace std::chrono_literals;
 namespace j = janelas;
 
-std::thread* thread_do_laco = nullptr;
-
-// The layer's loop runs on its own thread for the whole test program.
-Resultado<> garantir_laco() {
-  static std::once_flag uma_vez;
-  static Resultado<> estado = falha("sem laço");
-  std::call_once(uma_vez, [] {
-    std::promise<Resultado<>> iniciado;
-    auto futuro = iniciado.get_future();
-    thread_do_laco = new std::thread([&iniciado] {
-      auto r = j::iniciar();
-      const bool ok = r.has_value();
-      iniciado.set_value(std::move(r));
-      if (ok) j::executar_laco();
-    });
-    estado = futuro.get();
-    if (!estado) {
-      thread_do_laco->join();
-      return;
-    }
-    std::atexit([] {
-      j::encerrar_laco(0);
-      thread_do_laco->join();
-    });
-  });
-  return estado;
-}
-
 std::atomic<int> contador{0};
 
 }  // namespace
 
 NavegadorTeste::NavegadorTeste() {
-  if (auto r = garantir_laco(); !r) {
-    std::fprintf(stderr, "sem tela X11 (rode sob xvfb-run): %s\n", r.error().cadeia().c_str());
-    return;
-  }
+  if (!iniciar_laco()) return;
   const int n = ++contador;
   janela_ = "teste-dom-" + std::to_string(n);
   view_ = "jogo-teste-" + std::to_string(n);
-  std::string modelo = (std::filesystem::temp_directory_path() / "velk-dom-XXXXXX").string();
-  if (mkdtemp(modelo.data())) pasta_ = modelo;
   j::OpcoesJanela janela;
   janela.rotulo = janela_;
   janela.titulo = "Corvane";
@@ -72,14 +35,12 @@ NavegadorTeste::NavegadorTeste() {
   view.janela = janela_;
   view.area = {0, 0, 1280, 1000};
   j::OpcoesJogo jogo;
-  jogo.pasta_dados = std::filesystem::path(pasta_) / "webview2";
+  jogo.pasta_dados = pasta_.caminho() / "webview2";
   if (!j::criar_view_jogo(view, jogo)) view_.clear();
 }
 
 NavegadorTeste::~NavegadorTeste() {
   if (!janela_.empty()) (void)j::destruir_janela(janela_);
-  std::error_code erro;
-  if (!pasta_.empty()) std::filesystem::remove_all(pasta_, erro);
 }
 
 Resultado<> NavegadorTeste::abrir(const std::string& endereco) {

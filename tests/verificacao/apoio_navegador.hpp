@@ -6,14 +6,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "apoio/pasta_temporaria.hpp"
 #include "comum/erro.hpp"
 
 namespace velk::teste {
 
 class NavegadorTeste {
  public:
-  // Starts the window layer's loop on a thread of its own (once per process) and opens a window
-  // with one game view.
+  // Starts the window layer's loop (once per process) and opens a window with one game view.
   NavegadorTeste();
   ~NavegadorTeste();
   NavegadorTeste(const NavegadorTeste&) = delete;
@@ -30,9 +30,9 @@ class NavegadorTeste {
   void esperar(std::chrono::milliseconds tempo);
 
  private:
+  PastaTemporaria pasta_;
   std::string janela_;
   std::string view_;
-  std::string pasta_;
 };
 
 }  // namespace velk::teste

@@ -1,9 +1,9 @@
 #pragma once
-// A mock game server on its own thread for the tests, stopped by shutting its listener down.
+// A mock game server on a thread of its own for the tests, stopped and joined with the object.
 #include <cstdint>
 #include <string>
-#include <thread>
 
+#include "comum/tarefas.hpp"
 #include "verificacao/servidor_teste.hpp"
 
 namespace velk::teste {
@@ -12,7 +12,6 @@ class ServidorEmTeste {
  public:
   // `servidor` without its listener: a fresh one on 127.0.0.1 is opened here.
   explicit ServidorEmTeste(ServidorPaginaTeste servidor);
-  ~ServidorEmTeste();
   ServidorEmTeste(const ServidorEmTeste&) = delete;
   ServidorEmTeste& operator=(const ServidorEmTeste&) = delete;
 
@@ -22,8 +21,7 @@ class ServidorEmTeste {
 
  private:
   uint16_t porta_ = 0;
-  int fd_ = -1;
-  std::thread thread_;
+  Tarefas tarefas_;
 };
 
 }  // namespace velk::teste

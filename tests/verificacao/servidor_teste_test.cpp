@@ -22,8 +22,8 @@ namespace {
 using namespace std::chrono_literals;
 using teste::ServidorEmTeste;
 
-Soquete conectar(uint16_t porta) {
-  Soquete s(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+DescritorArquivo conectar(uint16_t porta) {
+  DescritorArquivo s(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in endereco{};
   endereco.sin_family = AF_INET;
   endereco.sin_port = htons(porta);
@@ -32,17 +32,17 @@ Soquete conectar(uint16_t porta) {
   return s;
 }
 
-void enviar(const Soquete& s, std::string_view dados) {
+void enviar(const DescritorArquivo& s, std::string_view dados) {
   ASSERT_EQ(send(s.get(), dados.data(), dados.size(), MSG_NOSIGNAL), static_cast<ssize_t>(dados.size()));
 }
 
-bool chegou_algo(const Soquete& s, std::chrono::milliseconds espera) {
+bool chegou_algo(const DescritorArquivo& s, std::chrono::milliseconds espera) {
   pollfd p{s.get(), POLLIN, 0};
   return poll(&p, 1, static_cast<int>(espera.count())) > 0;
 }
 
 // Reads until the server closes; a reset or 10 s of silence fails the test.
-std::string ler_tudo(const Soquete& s) {
+std::string ler_tudo(const DescritorArquivo& s) {
   std::string tudo;
   char buffer[4096];
   for (;;) {
@@ -76,7 +76,7 @@ TEST(ServidorPaginaTeste, RespondeQualquerPedidoComAPaginaEOTamanhoEmBytes) {
   ASSERT_EQ(pagina.size(), 35u);  // 33 characters: "á" and "·" take two bytes each
   for (const char* pedido : {"GET /game/godfather HTTP/1.1\r\nHost: x\r\n\r\n",
                              "POST /assets/cash-x.svg HTTP/1.1\r\n\r\n", "lixo"}) {
-    Soquete cliente = conectar(servidor.porta());
+    DescritorArquivo cliente = conectar(servidor.porta());
     enviar(cliente, pedido);
     EXPECT_EQ(ler_tudo(cliente), esperado) << pedido;
   }
@@ -86,14 +86,14 @@ TEST(ServidorPaginaTeste, ClienteCaladoRecebeAPaginaAposOTempoDeLeitura) {
   TemposServidorTeste tempos;
   tempos.tempo_leitura = 50ms;
   ServidorEmTeste servidor(servidor_de("ok", tempos));
-  Soquete cliente = conectar(servidor.porta());
+  DescritorArquivo cliente = conectar(servidor.porta());
   EXPECT_TRUE(ler_tudo(cliente).ends_with("\r\n\r\nok"));
 }
 
 TEST(ServidorPaginaTeste, PedidoMaiorQueUmaLeituraAindaRecebeAPaginaInteira) {
   const std::string pagina(100000, 'p');
   ServidorEmTeste servidor(servidor_de(pagina));
-  Soquete cliente = conectar(servidor.porta());
+  DescritorArquivo cliente = conectar(servidor.porta());
   std::string pedido = "GET /game/duel HTTP/1.1\r\nX-Longo: " + std::string(5000, 'a') + "\r\n\r\n";
   enviar(cliente, pedido);
   const std::string resposta = ler_tudo(cliente);
@@ -104,10 +104,10 @@ TEST(ServidorPaginaTeste, PedidoMaiorQueUmaLeituraAindaRecebeAPaginaInteira) {
 TEST(ServidorPaginaTeste, ClienteQueFoiEmboraNaoDerrubaOServidor) {
   ServidorEmTeste servidor(servidor_de(std::string(32 << 20, 'p')));
   {
-    Soquete cliente = conectar(servidor.porta());
+    DescritorArquivo cliente = conectar(servidor.porta());
     enviar(cliente, "GET / HTTP/1.1\r\n\r\n");
   }  // closed before the page could be written
-  Soquete outro = conectar(servidor.porta());
+  DescritorArquivo outro = conectar(servidor.porta());
   enviar(outro, "GET / HTTP/1.1\r\n\r\n");
   EXPECT_EQ(ler_tudo(outro).size(), resposta_pagina_teste(std::string(32 << 20, 'p')).size());
 }
@@ -141,17 +141,17 @@ TEST_F(EsperaDoServidor, SoOPedidoExatoDoGodfatherEsperaOMarcador) {
   // Neither a sub-path nor a query string is held; they would take a minute otherwise.
   for (const char* pedido : {"GET /game/godfather/duel HTTP/1.1\r\n\r\n", "GET /game/godfather?x=1 HTTP/1.1\r\n\r\n",
                              "POST /game/godfather HTTP/1.1\r\n\r\n"}) {
-    Soquete cliente = conectar(servidor.porta());
+    DescritorArquivo cliente = conectar(servidor.porta());
     enviar(cliente, pedido);
     EXPECT_TRUE(ler_tudo(cliente).ends_with("pagina")) << pedido;
   }
-  Soquete segurado = conectar(servidor.porta());
+  DescritorArquivo segurado = conectar(servidor.porta());
   enviar(segurado, "GET /game/godfather HTTP/1.1\r\n\r\n");
   EXPECT_FALSE(chegou_algo(segurado, 150ms));
   std::ofstream(pasta_ / "liberar-pagina") << "ok";
   EXPECT_TRUE(ler_tudo(segurado).ends_with("pagina"));
   // Once released, the same request is answered at once.
-  Soquete depois = conectar(servidor.porta());
+  DescritorArquivo depois = conectar(servidor.porta());
   enviar(depois, "GET /game/godfather HTTP/1.1\r\n\r\n");
   EXPECT_TRUE(ler_tudo(depois).ends_with("pagina"));
 }
@@ -159,18 +159,18 @@ TEST_F(EsperaDoServidor, SoOPedidoExatoDoGodfatherEsperaOMarcador) {
 TEST_F(EsperaDoServidor, SemMarcadorAPaginaSaiNoLimiteEOServidorSegue) {
   ServidorEmTeste servidor(segurando(true, 200ms));
   const auto inicio = std::chrono::steady_clock::now();
-  Soquete cliente = conectar(servidor.porta());
+  DescritorArquivo cliente = conectar(servidor.porta());
   enviar(cliente, "GET /game/godfather HTTP/1.1\r\n\r\n");
   EXPECT_TRUE(ler_tudo(cliente).ends_with("pagina"));
   EXPECT_GE(std::chrono::steady_clock::now() - inicio, 200ms);
-  Soquete outro = conectar(servidor.porta());
+  DescritorArquivo outro = conectar(servidor.porta());
   enviar(outro, "GET /game/duel HTTP/1.1\r\n\r\n");
   EXPECT_TRUE(ler_tudo(outro).ends_with("pagina"));
 }
 
 TEST_F(EsperaDoServidor, SemAOpcaoDeSegurarNadaEspera) {
   ServidorEmTeste servidor(segurando(false, 60s));
-  Soquete cliente = conectar(servidor.porta());
+  DescritorArquivo cliente = conectar(servidor.porta());
   enviar(cliente, "GET /game/godfather HTTP/1.1\r\n\r\n");
   EXPECT_TRUE(ler_tudo(cliente).ends_with("pagina"));
 }

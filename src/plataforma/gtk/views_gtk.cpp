@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <system_error>
 
+#include "comum/arquivos.hpp"
 #include "plataforma/gtk/interno.hpp"
 
 namespace velk::janelas {
@@ -160,14 +160,10 @@ void apagar_texto(gpointer dados, GClosure*) { delete static_cast<std::string*>(
 // ---------------------------------------------------------------------------------------------
 // Views
 
+// Browser data holds the accounts' cookies: private to the user, with every folder above it made.
 Resultado<> criar_pasta(const std::filesystem::path& pasta) {
-  std::error_code erro;
-  std::filesystem::create_directories(pasta, erro);
-  if (erro) {
-    return falha(fmt::format("Não foi possível criar a pasta {}: {}", pasta.string(), erro.message()));
-  }
-  // Browser data holds the accounts' cookies: private to the user.
-  std::filesystem::permissions(pasta, std::filesystem::perms::owner_all, erro);
+  if (auto r = arquivo::criar_pastas_privadas(pasta); !r)
+    return falha(fmt::format("Não foi possível criar a pasta {}: {}", pasta.string(), r.error().mensagem()));
   return {};
 }
 
@@ -343,8 +339,16 @@ Resultado<> criar_view_painel(const OpcoesView& opcoes) {
   });
 }
 
-Resultado<> criar_view_jogo(const OpcoesView& opcoes, const OpcoesJogo& jogo) {
-  return no_principal([o = opcoes, jg = jogo]() mutable -> Resultado<> {
+Resultado<> criar_view_jogo(const OpcoesView& opcoes, const OpcoesJogo& jogo, std::chrono::milliseconds limite) {
+  // Shared by the waiting caller and the main thread: a view left in the window after its caller
+  // gave up would run the account's game unseen.
+  struct Criacao {
+    std::atomic<bool> desistiu{false};
+    bool criada = false;  // main thread only
+  };
+  auto criacao = std::make_shared<Criacao>();
+  auto r = no_principal([o = opcoes, jg = jogo, criacao]() mutable -> Resultado<> {
+    if (criacao->desistiu.load()) return falha(texto_tempo_esgotado);
     if (auto r = validar(o); !r) return r;
     if (jg.pasta_dados.empty()) return falha("Pasta de dados da webview vazia.");
     if (auto r = criar_pasta(jg.pasta_dados); !r) return r;
@@ -371,8 +375,17 @@ Resultado<> criar_view_jogo(const OpcoesView& opcoes, const OpcoesJogo& jogo) {
     conectar(wv, "load-failed", G_CALLBACK(ao_falhar_carga), o.rotulo);
     conectar(wv, "create", G_CALLBACK(ao_pedir_janela), o.rotulo);
     instalar(wv, o, false, std::move(jg.filtro));
+    criacao->criada = true;
     return {};
-  });
+  }, limite);
+  if (!r && r.error().mensagem() == texto_tempo_esgotado) {
+    criacao->desistiu.store(true);
+    // Runs after the creation when the main thread is in it now.
+    postar([criacao, rotulo = opcoes.rotulo] {
+      if (View* v = criacao->criada ? achar_view(rotulo) : nullptr) gtk_widget_destroy(GTK_WIDGET(v->view));
+    });
+  }
+  return r;
 }
 
 Resultado<> destruir_view(std::string_view rotulo) {

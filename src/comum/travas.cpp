@@ -1,4 +1,4 @@
-#include "aplicacao/travas.hpp"
+#include "comum/travas.hpp"
 
 #include <array>
 #include <cstdio>

@@ -1,0 +1,165 @@
+#include "comum/tarefas.hpp"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+namespace velk {
+
+namespace {
+
+// The group whose thread this is; compared, never followed.
+thread_local const Tarefas* grupo_desta_thread = nullptr;
+
+}  // namespace
+
+struct Tarefas::Orfaos {
+  std::mutex m;
+  std::vector<Fio> fios;
+};
+
+Tarefas::Orfaos& Tarefas::orfaos() {
+  static Orfaos o;
+  return o;
+}
+
+Tarefas::~Tarefas() {
+  pedir_parada();
+  if (na_propria_thread()) {
+    std::vector<Fio> fios;
+    {
+      std::lock_guard t(m_);
+      fios = std::move(fios_);
+    }
+    adotar(std::move(fios));
+    return;
+  }
+  juntar();
+}
+
+bool Tarefas::na_propria_thread() const { return grupo_desta_thread == this; }
+
+std::vector<Tarefas::Fio> Tarefas::terminados(std::vector<Fio>& fios) {
+  auto fim = std::ranges::partition(fios, [](const Fio& f) { return !f.terminou->load(std::memory_order_acquire); });
+  std::vector<Fio> prontos(std::make_move_iterator(fim.begin()), std::make_move_iterator(fim.end()));
+  fios.erase(fim.begin(), fim.end());
+  return prontos;
+}
+
+bool Tarefas::iniciar(Corpo corpo) {
+  std::vector<Fio> prontos;  // joined after the lock is released, which they no longer need
+  std::unique_lock t(m_);
+  if (parada_.stop_requested()) return false;
+  prontos = terminados(fios_);
+  try {
+    fios_.reserve(fios_.size() + 1);
+    auto terminou = std::make_shared<std::atomic<bool>>(false);
+    std::jthread fio([this, corpo = std::move(corpo), parada = parada_.get_token(), terminou]() mutable {
+      grupo_desta_thread = this;
+      corpo(parada);
+      // The body's captures go first: the last holder of the group's owner may be among them.
+      corpo = nullptr;
+      terminou->store(true, std::memory_order_release);
+    });
+    fios_.push_back({std::move(fio), std::move(terminou)});
+  } catch (const std::system_error&) {
+    return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  t.unlock();
+  return true;
+}
+
+void Tarefas::pedir_parada() noexcept { parada_.request_stop(); }
+
+bool Tarefas::parada_pedida() const noexcept { return parada_.stop_requested(); }
+
+void Tarefas::juntar() {
+  if (na_propria_thread()) return;
+  std::unique_lock t(m_);
+  while (!fios_.empty() || juntando_ > 0) {
+    if (fios_.empty()) {
+      juntados_.wait(t);
+      continue;
+    }
+    std::vector<Fio> fios = std::move(fios_);
+    fios_.clear();
+    ++juntando_;
+    t.unlock();
+    fios.clear();  // each thread is joined as it goes
+    t.lock();
+    --juntando_;
+    juntados_.notify_all();
+  }
+}
+
+void Tarefas::adotar(std::vector<Fio> fios) {
+  Orfaos& o = orfaos();
+  std::vector<Fio> prontos;
+  std::lock_guard t(o.m);
+  prontos = terminados(o.fios);
+  for (auto& f : fios) o.fios.push_back(std::move(f));
+}
+
+void juntar_fios_orfaos() {
+  Tarefas::Orfaos& o = Tarefas::orfaos();
+  std::vector<Tarefas::Fio> fios;
+  {
+    std::lock_guard t(o.m);
+    fios = std::move(o.fios);
+    o.fios.clear();
+  }
+  // Only a thread that ended its own group's owner could find itself here; it stays adopted.
+  auto propria = std::ranges::find_if(fios, [](const Tarefas::Fio& f) { return f.fio.get_id() == std::this_thread::get_id(); });
+  if (propria != fios.end()) {
+    std::vector<Tarefas::Fio> ela;
+    ela.push_back(std::move(*propria));
+    fios.erase(propria);
+    Tarefas::adotar(std::move(ela));
+  }
+  fios.clear();  // joins each
+}
+
+// ---- Sequencias ---------------------------------------------------------------------------------
+
+bool Sequencias::postar(std::string_view chave, Corpo corpo) {
+  std::unique_lock t(filas_->m);
+  if (tarefas_.parada_pedida()) return false;
+  auto [fila, nova] = filas_->filas.try_emplace(std::string(chave));
+  fila->second.push_back(std::move(corpo));
+  if (!nova) return true;
+  // The new thread waits for this lock before it looks at its queue.
+  if (tarefas_.iniciar([filas = filas_, nome = fila->first](std::stop_token parada) { drenar(filas, nome, parada); }))
+    return true;
+  std::deque<Corpo> perdidos = std::move(fila->second);
+  filas_->filas.erase(fila);
+  t.unlock();
+  return false;
+}
+
+void Sequencias::drenar(const std::shared_ptr<Filas>& filas, const std::string& chave, const std::stop_token& parada) {
+  for (;;) {
+    Corpo corpo;
+    {
+      std::lock_guard t(filas->m);
+      auto fila = filas->filas.find(chave);
+      if (fila->second.empty() || parada.stop_requested()) {
+        filas->filas.erase(fila);
+        return;
+      }
+      corpo = std::move(fila->second.front());
+      fila->second.pop_front();
+    }
+    corpo(parada);
+  }
+}
+
+void Sequencias::pedir_parada() {
+  tarefas_.pedir_parada();
+  std::vector<std::deque<Corpo>> perdidos;  // dropped after the lock
+  std::lock_guard t(filas_->m);
+  for (auto& [chave, fila] : filas_->filas) perdidos.push_back(std::exchange(fila, {}));
+}
+
+}  // namespace velk

@@ -1,0 +1,32 @@
+#pragma once
+// Support for the tests that open real windows and views (files *_test_webkit.cpp, run under
+// Xvfb). The window layer's loop runs once per test process on a thread of its own, which is
+// the layer's main thread; the test bodies run on gtest's thread and so use the layer as a
+// worker does.
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "apoio/espera.hpp"
+#include "plataforma/janelas.hpp"
+
+namespace velk::teste {
+
+// Starts the loop when it is not running yet (it is ended and joined when the process ends);
+// false when there is no display.
+bool iniciar_laco();
+// The same, failing the current test without a display.
+void garantir_laco();
+
+// Evaluates and waits (10 s at most; a time-out gives `falha` "tempo").
+janelas::ResultadoScript avaliar(std::string_view rotulo, std::string script);
+// The outcome as one text: the value's JSON text, or "<excecao: ...>", "<nulo: ...>", ….
+std::string texto_do_resultado(const janelas::ResultadoScript& r);
+std::string avaliar_json(std::string_view rotulo, std::string script);
+// Polls `expressao` until it evaluates to JSON true.
+bool esperar_verdadeiro(std::string_view rotulo, std::string expressao, std::chrono::milliseconds limite = 10s);
+
+// A shown window "{prefixo}-{n}" of 800 by 600 for one test; returns its label.
+std::string nova_janela(std::string prefixo = "janela");
+
+}  // namespace velk::teste

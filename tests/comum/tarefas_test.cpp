@@ -1,0 +1,123 @@
+#include "comum/tarefas.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "apoio/espera.hpp"
+
+namespace velk {
+namespace {
+
+using namespace std::chrono_literals;
+using teste::esperar_que;
+
+TEST(Tarefas, PararAvisaCadaThreadEJuntarEsperaPorTodas) {
+  Tarefas tarefas;
+  std::atomic<int> acabaram{0};
+  for (int i = 0; i < 4; ++i)
+    ASSERT_TRUE(tarefas.iniciar([&](std::stop_token parada) {
+      while (!parada.stop_requested()) std::this_thread::sleep_for(1ms);
+      ++acabaram;
+    }));
+  EXPECT_EQ(acabaram.load(), 0);
+  tarefas.pedir_parada();
+  tarefas.juntar();
+  EXPECT_EQ(acabaram.load(), 4);
+
+  // Nothing starts once stopping.
+  bool rodou = false;
+  EXPECT_FALSE(tarefas.iniciar([&](std::stop_token) { rodou = true; }));
+  tarefas.juntar();
+  EXPECT_FALSE(rodou);
+}
+
+TEST(Tarefas, UmaThreadDoGrupoNaoEsperaPorSiNemPelasOutras) {
+  auto tarefas = std::make_shared<Tarefas>();
+  std::promise<void> juntou;
+  ASSERT_TRUE(tarefas->iniciar([&](std::stop_token) {
+    tarefas->juntar();  // returns at once
+    juntou.set_value();
+  }));
+  EXPECT_EQ(juntou.get_future().wait_for(10s), std::future_status::ready);
+
+  // The owner's last holder is one of its tasks: the group ends on its own thread, and the
+  // process joins that thread afterwards.
+  std::promise<void> terminou;
+  std::atomic<bool> outra_parou{false};
+  ASSERT_TRUE(tarefas->iniciar([&](std::stop_token parada) {
+    while (!parada.stop_requested()) std::this_thread::sleep_for(1ms);
+    outra_parou = true;
+  }));
+  std::promise<void> soltou;
+  ASSERT_TRUE(tarefas->iniciar([dono = tarefas, soltou = soltou.get_future(), &terminou](std::stop_token) mutable {
+    soltou.wait();
+    dono.reset();  // the last reference: ~Tarefas on this very thread
+    terminou.set_value();
+  }));
+  tarefas.reset();
+  soltou.set_value();
+  EXPECT_EQ(terminou.get_future().wait_for(10s), std::future_status::ready);
+  EXPECT_TRUE(esperar_que([&] { return outra_parou.load(); }));
+  juntar_fios_orfaos();
+}
+
+TEST(Sequencias, UmaChaveNaOrdemEnviadaChavesDiferentesLadoALado) {
+  Sequencias sequencias;
+  std::mutex m;
+  std::vector<int> vistos;
+  constexpr int N = 500;
+  for (int i = 0; i < N; ++i)
+    ASSERT_TRUE(sequencias.postar("painel", [&, i](std::stop_token) {
+      std::lock_guard t(m);
+      vistos.push_back(i);
+    }));
+
+  // "mini" is not held up by a call of "controle" that waits for it.
+  std::promise<void> mini_rodou;
+  std::atomic<bool> controle_viu{false};
+  ASSERT_TRUE(sequencias.postar("controle", [&, f = mini_rodou.get_future()](std::stop_token) mutable {
+    controle_viu = f.wait_for(10s) == std::future_status::ready;
+  }));
+  ASSERT_TRUE(sequencias.postar("mini", [&](std::stop_token) { mini_rodou.set_value(); }));
+
+  EXPECT_TRUE(esperar_que([&] {
+    std::lock_guard t(m);
+    return vistos.size() == N;
+  }));
+  EXPECT_TRUE(esperar_que([&] { return controle_viu.load(); }));
+  std::lock_guard t(m);
+  for (int i = 0; i < N; ++i) ASSERT_EQ(vistos[static_cast<std::size_t>(i)], i);
+}
+
+TEST(Sequencias, PararLargaOQueNaoComecouEAvisaOQueRoda) {
+  Sequencias sequencias;
+  std::promise<void> comecou;
+  std::atomic<bool> avisada{false};
+  ASSERT_TRUE(sequencias.postar("painel", [&](std::stop_token parada) {
+    comecou.set_value();
+    while (!parada.stop_requested()) std::this_thread::sleep_for(1ms);
+    avisada = true;
+  }));
+  // Dropped work is destroyed, which lets go of what it holds (a page's pending reply is refused so).
+  auto largadas = std::make_shared<int>(0);
+  std::atomic<bool> rodou{false};
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(sequencias.postar("painel", [&, largadas](std::stop_token) { rodou = true; }));
+  ASSERT_EQ(comecou.get_future().wait_for(10s), std::future_status::ready);
+  sequencias.pedir_parada();
+  sequencias.juntar();
+  EXPECT_TRUE(avisada.load());
+  EXPECT_FALSE(rodou.load());
+  EXPECT_EQ(largadas.use_count(), 1);
+  EXPECT_FALSE(sequencias.postar("painel", [](std::stop_token) {}));
+}
+
+}  // namespace
+}  // namespace velk
