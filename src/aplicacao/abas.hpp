@@ -27,8 +27,8 @@ Resultado<void> selecionar_aba(EstadoApp& app, std::string_view id);
 nlohmann::json listar_abas(EstadoApp& app);
 
 // Stops the tab's tasks and waits for them (never on the main thread), closes its game view,
-// drops its context, marks it closed in the register (the first tab still
-// open becomes active when it was the active one) and saves, lays out and pushes.
+// drops its context, marks it closed in the register (the first tab still open becomes active
+// when it was the active one) and saves, lays out and pushes.
 Resultado<void> fechar_aba(EstadoApp& app, std::string_view id);
 
 }  // namespace velk

@@ -7,8 +7,8 @@
 #include <iostream>
 
 #include "aplicacao/abas.hpp"
-#include "aplicacao/contexto_aba.hpp"
 #include "aplicacao/comandar.hpp"
+#include "aplicacao/contexto_aba.hpp"
 #include "aplicacao/janelas_app.hpp"
 #include "modelo/registro.hpp"
 #include "plataforma/janelas.hpp"

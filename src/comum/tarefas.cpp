@@ -111,7 +111,8 @@ void juntar_fios_orfaos() {
     o.fios.clear();
   }
   // Only a thread that ended its own group's owner could find itself here; it stays adopted.
-  auto propria = std::ranges::find_if(fios, [](const Tarefas::Fio& f) { return f.fio.get_id() == std::this_thread::get_id(); });
+  auto propria =
+      std::ranges::find_if(fios, [](const Tarefas::Fio& f) { return f.fio.get_id() == std::this_thread::get_id(); });
   if (propria != fios.end()) {
     std::vector<Tarefas::Fio> ela;
     ela.push_back(std::move(*propria));

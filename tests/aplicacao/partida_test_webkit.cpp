@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include "aplicacao/contexto_aba.hpp"
 #include "aplicacao/recursos.hpp"
 #include "apoio/janelas.hpp"
 #include "apoio/pasta_temporaria.hpp"
+#include "modelo/registro.hpp"
 #include "plataforma/janelas.hpp"
 
 namespace velk {
@@ -19,14 +24,24 @@ struct Programa {
   teste::PastaTemporaria pasta;
   std::unique_ptr<ContextoApp> contexto;
   std::shared_ptr<EstadoApp> app;
+  // Page tasks that stand for the engine's: they run until they are told to stop.
+  std::atomic<int> paginas_vigiando{0};
+  std::atomic<int> paginas_paradas{0};
 
   Programa() {
     ::setenv("XDG_DATA_HOME", (pasta.caminho() / "xdg").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (pasta.caminho() / "config").c_str(), 1);
     if (!teste::iniciar_laco()) return;
     contexto = std::make_unique<ContextoApp>(montar_contexto_app(recursos_embutidos()));
+    Ganchos ganchos;
+    ganchos.tarefa_da_pagina = [this](std::shared_ptr<ContextoAba>, std::stop_token parada) {
+      ++paginas_vigiando;
+      while (!parada.stop_requested()) std::this_thread::sleep_for(5ms);
+      ++paginas_paradas;
+    };
     auto r = j::no_principal([&]() -> Resultado<std::shared_ptr<EstadoApp>> {
-      return configurar_app(*contexto, {pasta.caminho() / "dados", pasta.caminho() / "legada", "http://127.0.0.1:9", false});
+      return configurar_app(*contexto, {pasta.caminho() / "dados", pasta.caminho() / "legada", "http://127.0.0.1:9",
+                                        false, std::move(ganchos)});
     });
     if (r) app = *r;
   }
@@ -93,6 +108,21 @@ TEST(Partida, PoliticaDeConteudoBloqueiaScriptEmbutido) {
             "\"undefined\"");
   // The page's own scripts from the embedded assets did run.
   EXPECT_EQ(teste::avaliar_json("painel", "typeof window.__receber"), "\"function\"");
+}
+
+// Last in this file: it ends the process's event loop.
+TEST(Partida, FecharAJanelaPrincipalEncerraOLacoEDepoisAsTarefas) {
+  Programa& p = programa();
+  ASSERT_TRUE(p.app) << "sem tela X11 (rode sob xvfb-run)";
+  ASSERT_TRUE(teste::esperar_que([&] { return p.paginas_vigiando.load() == 1; }));
+
+  ASSERT_TRUE(j::pedir_fechamento("principal"));
+  ASSERT_TRUE(teste::esperar_que([] { return !j::postar([] {}); }));  // the loop is ending
+  encerrar_tarefas(*p.app);
+  EXPECT_EQ(p.paginas_paradas.load(), 1);
+  EXPECT_TRUE(p.app->abasAbertas.travar()->at("principal")->fechada.load());
+  // The register keeps the tab open for the next start.
+  EXPECT_TRUE(carregar_registro(p.app->pastaDados).value().abas.at(0).aberta);
 }
 
 }  // namespace
