@@ -9,6 +9,7 @@
 #include "aplicacao/abas.hpp"
 #include "aplicacao/estado_app.hpp"
 #include "aplicacao/mensagens.hpp"
+#include "comum/arquivos.hpp"
 #include "modelo/registro.hpp"
 
 namespace velk {
@@ -64,7 +65,7 @@ Resultado<std::string> desvincular_aba(EstadoApp& app, std::string_view id, bool
   return fmt::format(
       "{} saiu das contas salvas, mas parte dos dados ainda está em uso ({}). Feche e abra o app e apague a pasta "
       "{} se quiser.",
-      nome, erro.message(), pasta.string());
+      nome, arquivo::texto_do_sistema(erro.value()), pasta.string());
 }
 
 }  // namespace velk

@@ -122,7 +122,7 @@ Resultado<std::filesystem::path> pasta_de_execucao() {
     pasta = xdg;
   } else {
     pasta = "/tmp/corvane-automation-" + std::to_string(::getuid());
-    if (::mkdir(pasta.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(arquivo::erro_do_sistema(errno));
+    VELK_TENTAR(arquivo::criar_pastas_privadas(pasta));
   }
   struct stat st {};
   if (::lstat(pasta.c_str(), &st) != 0) return std::unexpected(arquivo::erro_do_sistema(errno));
