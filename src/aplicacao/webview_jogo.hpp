@@ -40,7 +40,8 @@ std::string caminho_inicial(ContextoAba& aba);
 class CriadorViewJogo {
  public:
   virtual ~CriadorViewJogo() = default;
-  // Adds the view to "principal"; "Janela fechada" when that window does not exist.
+  // Adds the view to "principal"; "Janela fechada" when that window does not exist. When the
+  // main thread does not answer in time, no view is left behind later.
   virtual Resultado<void> criar(const janelas::OpcoesView& view, const janelas::OpcoesJogo& jogo) = 0;
   virtual Resultado<void> definir_zoom(const std::string& rotulo, double zoom) = 0;
   // Failures ignored.

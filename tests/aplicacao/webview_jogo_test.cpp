@@ -134,6 +134,8 @@ struct Abertura : ::testing::Test {
     std::filesystem::create_directories(aba->pasta);
     amb.janelas->ao_dispor = [this](EstadoApp&) { criador.passos.push_back("dispor"); };
   }
+  // The page task answers through this fixture: it must have ended before the fixture goes.
+  void TearDown() override { aba->tarefas.juntar(); }
 
   bool pagina_iniciada() { return pagina.get_future().wait_for(2s) == std::future_status::ready; }
   SituacaoAba situacao() { return *aba->situacao.travar(); }
