@@ -201,7 +201,9 @@ TEST(PainelJanelas, DestacarRecolherEMiniSeguemAsJanelas) {
   EXPECT_TRUE(verdade("painel", "document.body.className==='solto'&&"
                                 "getComputedStyle(document.getElementById('painel')).display==='none'"));
   EXPECT_TRUE(botao_e("painel", "alternar-painel", RECOLHER));
+  // Only the bar is left of the docked view, and the page's bar is exactly that high.
   EXPECT_TRUE(esperar_que([] { return j::area_da_view(VIEW_PAINEL).value_or(j::Retangulo{}).altura == 52; }));
+  EXPECT_EQ(avaliar_em("painel", "document.getElementById('barra-abas').getBoundingClientRect().height"), "52");
   EXPECT_TRUE(verdade(VIEW_CONTROLE, "document.body.className==='janela-controle'&&"
                                      "getComputedStyle(document.getElementById('alca-painel')).display==='none'"));
   EXPECT_TRUE(botao_e(VIEW_CONTROLE, "alternar-painel", RECOLHER));
