@@ -2,14 +2,10 @@
 // command answered from the panel, and the content policy in force.
 #include "aplicacao/partida.hpp"
 
-#include <future>
-#include <thread>
-
 #include <gtest/gtest.h>
 
-#include "aplicacao/recursos.hpp"
-#include "apoio/pasta_temporaria.hpp"
 #include "apoio_janelas.hpp"
+#include "apoio_programa.hpp"
 #include "plataforma/janelas.hpp"
 
 namespace velk {
@@ -18,40 +14,10 @@ namespace {
 namespace j = janelas;
 using namespace std::chrono_literals;
 
-struct Programa {
-  teste::PastaTemporaria pasta;
-  std::unique_ptr<ContextoApp> contexto;
-  std::shared_ptr<EstadoApp> app;
+using teste::programa;
+using teste::Programa;
 
-  Programa() {
-    ::setenv("XDG_DATA_HOME", (pasta.caminho() / "xdg").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (pasta.caminho() / "config").c_str(), 1);
-    std::promise<bool> pronto;
-    std::thread([&pronto] {
-      auto r = j::iniciar();
-      pronto.set_value(r.has_value());
-      if (r) j::executar_laco();
-    }).detach();
-    if (!pronto.get_future().get()) return;
-    contexto = std::make_unique<ContextoApp>(montar_contexto_app(recursos_embutidos()));
-    auto r = j::no_principal([&]() -> Resultado<std::shared_ptr<EstadoApp>> {
-      return configurar_app(*contexto, {pasta.caminho() / "dados", pasta.caminho() / "legada", "http://127.0.0.1:9", false});
-    });
-    if (r) app = *r;
-  }
-};
-
-Programa& programa() {
-  static Programa* p = new Programa();  // lives until the process ends, like the program's state
-  return *p;
-}
-
-bool painel_pronto() {
-  return teste::esperar_que([] {
-    return teste::avaliar_em("painel", "location.href + ' ' + document.readyState") ==
-           "\"velk://app/index.html complete\"";
-  });
-}
+bool painel_pronto() { return teste::pagina_pronta("painel"); }
 
 // Calls the host command from the panel page and waits for the page's view of the outcome.
 std::string chamar_do_painel(std::string_view pedido) {

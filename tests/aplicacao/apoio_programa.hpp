@@ -1,0 +1,37 @@
+#pragma once
+// The program's setup step for real inside a test process (files *_test_webkit.cpp, under
+// Xvfb): the GTK loop on a thread of its own, the panels served from the embedded pages with the
+// real host command, the main window "principal" with the docked panel, and the start-up task.
+// The panels' context is configured once per process, so there is one program per process; ctest
+// runs every test case in a process of its own.
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "aplicacao/contexto_app.hpp"
+#include "aplicacao/estado_app.hpp"
+#include "apoio/pasta_temporaria.hpp"
+
+namespace velk::teste {
+
+struct Programa {
+  PastaTemporaria pasta;
+  std::unique_ptr<ContextoApp> contexto;
+  std::shared_ptr<EstadoApp> app;  // null without a display
+
+  Programa();
+  // The data folder, holding "abas.json".
+  std::filesystem::path dados() const { return pasta.caminho() / "dados"; }
+};
+
+// Started at the first call; lives until the process ends, like the program's own state.
+Programa& programa();
+
+// Waits until the view shows the embedded page `pagina` with everything loaded. A program starts
+// several browser processes; on a busy machine that takes a while.
+bool pagina_pronta(std::string_view rotulo, std::string_view pagina = "index.html",
+                   std::chrono::milliseconds limite = std::chrono::seconds(60));
+
+}  // namespace velk::teste
