@@ -668,28 +668,61 @@ void Escritor::nulo() {
   saida_ += "null";
 }
 
-Resultado<std::optional<std::string>> ler_arquivo(const std::filesystem::path& caminho) {
+bool ausente(const std::filesystem::path& caminho) {
   struct stat st {};
-  if (::stat(caminho.c_str(), &st) != 0) return std::optional<std::string>{};
-  int fd = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(erro_do_sistema(errno));
-  std::string conteudo;
-  char buf[16384];
-  while (true) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      return std::unexpected(erro_do_sistema(e));
-    }
-    if (n == 0) break;
-    conteudo.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return std::optional<std::string>(std::move(conteudo));
+  return ::lstat(caminho.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
+namespace {
+
+// Everything left in the open file, refusing it once it passes the cap: a file that grew
+// after its size was asked is not read whole either.
+Resultado<std::string> ler_ate_o_fim(int fd, const std::filesystem::path& caminho) {
+  auto grande_demais = [&] {
+    return falha(fmt::format("Arquivo grande demais (mais de {} MiB): {}", tamanho_maximo_arquivo >> 20,
+                             caminho.string()));
+  };
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::unexpected(erro_do_sistema(errno));
+  if (st.st_size > static_cast<off_t>(tamanho_maximo_arquivo)) return grande_demais();
+  std::string conteudo(static_cast<std::size_t>(st.st_size) + 1, '\0');  // the extra byte shows growth
+  std::size_t lidos = 0;
+  while (true) {
+    if (lidos == conteudo.size()) {
+      if (lidos > tamanho_maximo_arquivo) return grande_demais();
+      conteudo.resize(std::min(2 * lidos, tamanho_maximo_arquivo + 1));
+    }
+    ssize_t n = ::read(fd, conteudo.data() + lidos, conteudo.size() - lidos);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(erro_do_sistema(errno));
+    }
+    if (n == 0) break;
+    lidos += static_cast<std::size_t>(n);
+  }
+  conteudo.resize(lidos);
+  return conteudo;
+}
+
+}  // namespace
+
+Resultado<std::optional<std::string>> ler_arquivo(const std::filesystem::path& caminho) {
+  int fd = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    int e = errno;
+    if (ausente(caminho)) return std::optional<std::string>{};
+    // Anything else is an error: taken for "no file", the name would be replaced by a new file
+    // at the next save.
+    struct stat st {};
+    if (e == ENOENT && ::lstat(caminho.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+      return falha("O link simbólico aponta para um arquivo que não existe: " + caminho.string(), erro_do_sistema(e));
+    return std::unexpected(erro_do_sistema(e));
+  }
+  auto conteudo = ler_ate_o_fim(fd, caminho);
+  ::close(fd);
+  if (!conteudo) return std::unexpected(conteudo.error());
+  return std::optional<std::string>(std::move(*conteudo));
+}
 
 Resultado<void> gravar_arquivo(const std::filesystem::path& caminho, std::string_view texto) {
   if (!caminho.has_parent_path() || !caminho.has_filename()) return falha("Pasta inválida");

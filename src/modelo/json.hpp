@@ -446,7 +446,14 @@ nlohmann::json para_valor(const T& v) {
   return Tipo<T>::valor(v);
 }
 
-// The whole file, or nothing when the system cannot tell its attributes (missing, unreachable).
+// Files above this size are refused unread: the program's own files stay far below it.
+inline constexpr std::size_t tamanho_maximo_arquivo = 16 << 20;
+
+// No entry of that name at all: neither a file nor a link, not even one that leads nowhere.
+bool ausente(const std::filesystem::path& caminho);
+// The whole file, or nothing when it is `ausente`. A name that is there but cannot be read
+// (a link that leads nowhere or in a loop, no access) is an error, and so is a file above
+// tamanho_maximo_arquivo.
 Resultado<std::optional<std::string>> ler_arquivo(const std::filesystem::path& caminho);
 // Writes name.json.tmp beside the target (0600, flushed to disk) and renames it over the target.
 Resultado<void> gravar_arquivo(const std::filesystem::path& caminho, std::string_view texto);
