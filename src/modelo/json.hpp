@@ -360,11 +360,13 @@ template <class T>
 struct Tipo<std::vector<T>> {
   static Leitura<void> ler(const No& no, std::vector<T>& v) {
     if (no.tipo() != No::Tipo::lista) return std::unexpected(tipo_invalido(no, "a sequence"));
-    // Grown as items are read, so a long list refused at its first items costs nothing.
     std::vector<T> novo;
     for (const No item : no.itens()) {
       T x{};
       if (auto ok = Tipo<T>::ler(item, x); !ok) return ok;
+      // Sized once the first item reads: a list refused at its start costs nothing, and a
+      // long one is not copied over and over as it grows.
+      if (novo.empty()) novo.reserve(no.tamanho());
       novo.push_back(std::move(x));
     }
     v = std::move(novo);
