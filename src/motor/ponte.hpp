@@ -65,7 +65,8 @@ void receber_resultado_script(VagaResultadoScript& vaga, janelas::ResultadoScrip
 
 // Errors thrown by the page's script come back marked as the page's: their text is shown as it
 // stands, but it never counts as one of the engine's own markers ("retomar…", "interrompido")
-// nor as the page-change error. A caller that puts a sentence of its own on top keeps its own.
+// and never brings the page-change fallbacks. A caller that puts a sentence of its own on top
+// keeps its own.
 Erro erro_da_pagina(std::string texto);
 bool veio_da_pagina(const Erro& erro);
 
