@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,25 +18,6 @@ inline void apagar_texto(std::string& s) noexcept {
   explicit_bzero(s.data(), s.capacity());
   s.clear();
 }
-
-// An allocator that wipes each block before it is released, so a buffer that grows leaves no
-// copy behind in the blocks it gave up.
-template <class T>
-struct AlocadorQueApaga {
-  using value_type = T;
-  AlocadorQueApaga() noexcept = default;
-  template <class U>
-  AlocadorQueApaga(const AlocadorQueApaga<U>&) noexcept {}
-  T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
-  void deallocate(T* p, std::size_t n) noexcept {
-    explicit_bzero(p, n * sizeof(T));
-    std::allocator<T>().deallocate(p, n);
-  }
-  template <class U>
-  bool operator==(const AlocadorQueApaga<U>&) const noexcept {
-    return true;
-  }
-};
 
 // A text owned alone and wiped when dropped. Taking a string moves its buffer in and wipes
 // what the moved-from string still holds (a short string's bytes stay in place on a move).
