@@ -63,7 +63,7 @@ Resultado<Json> ler_resposta(j::ResultadoScript resultado) {
       return falha(std::move(resultado.texto));
     case j::TipoResultadoScript::nulo:
     case j::TipoResultadoScript::indefinido:
-      // WebView2's null: the evaluation did not complete in the page.
+      // No result: the evaluation did not complete in the page, which went away or was replaced.
       return falha(TEXTO_PAGINA_MUDOU);
     case j::TipoResultadoScript::excecao:
       // Only a script that escapes the envelope gets here; what it threw is the page's.
