@@ -77,8 +77,7 @@ Resultado<void> fechar_aba(EstadoApp& app, std::string_view id) {
     if (auto it = abertas->find(id); it != abertas->end()) {
       fechado = std::move(it->second);
       abertas->erase(it);
-      fechado->ativo.store(false);
-      fechado->fechada.store(true);
+      fechado->fechar();
     }
   }
   // Window work runs with no lock held: the main thread may be waiting for the tab map itself.

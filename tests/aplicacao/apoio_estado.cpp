@@ -79,8 +79,8 @@ Registro registro_com(const std::vector<std::string>& ids, const std::vector<std
   return r;
 }
 
-Ambiente::Ambiente(Registro registro, std::uint64_t agora) : relogio(agora, -3 * 3600), troca(relogio) {
-  ParametrosDeInicio p{pasta.caminho() / "dados", pasta.caminho() / "legada", "http://127.0.0.1:1", false};
+Ambiente::Ambiente(Registro registro, std::uint64_t agora, bool teste) : relogio(agora, -3 * 3600), troca(relogio) {
+  ParametrosDeInicio p{pasta.caminho() / "dados", pasta.caminho() / "legada", "http://127.0.0.1:1", teste};
   app = EstadoApp::criar(std::move(p), std::move(registro), eventos, janelas, pasta.caminho() / "chave");
 }
 
