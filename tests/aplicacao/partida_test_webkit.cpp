@@ -9,6 +9,7 @@
 
 #include "aplicacao/recursos.hpp"
 #include "apoio/pasta_temporaria.hpp"
+#include "apoio_atualizacao.hpp"
 #include "apoio_janelas.hpp"
 #include "plataforma/janelas.hpp"
 
@@ -20,12 +21,15 @@ using namespace std::chrono_literals;
 
 struct Programa {
   teste::PastaTemporaria pasta;
+  // The update service: nothing on offer.
+  teste::ServidorHttp atualizacoes{[](const teste::PedidoHttp&) { return teste::RespostaHttp{200, "{}"}; }};
   std::unique_ptr<ContextoApp> contexto;
   std::shared_ptr<EstadoApp> app;
 
   Programa() {
     ::setenv("XDG_DATA_HOME", (pasta.caminho() / "xdg").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (pasta.caminho() / "config").c_str(), 1);
+    ::setenv("BRASK_SERVIDOR", atualizacoes.origem().c_str(), 1);
     std::promise<bool> pronto;
     std::thread([&pronto] {
       auto r = j::iniciar();
@@ -90,6 +94,16 @@ TEST(Partida, JanelaPrincipalComPainelQueComanda) {
                 R"({"abas":[{"aberta":true,"executando":false,"id":"principal","legada":true,"nome":"Conta 1"}],"ativa":"principal"})"));
   EXPECT_EQ(nlohmann::json::parse(chamar_do_painel(R"({nome:"layout",dados:null,abaId:null})"))["janela"], "painel");
   EXPECT_EQ(chamar_do_painel(R"({nome:"renomear-aba",dados:{nome:" "},abaId:"principal"})"), "erro: Nome inválido.");
+}
+
+TEST(Partida, ProcuraAtualizacaoAoAbrir) {
+  Programa& p = programa();
+  ASSERT_TRUE(p.app) << "sem tela X11 (rode sob xvfb-run)";
+  ASSERT_TRUE(painel_pronto());
+  ASSERT_TRUE(p.atualizacoes.esperar_atendidos(1));
+  const teste::PedidoHttp pedido = p.atualizacoes.atendidos().front().pedido;
+  EXPECT_EQ(pedido.caminho, "/api/atualizacao");
+  EXPECT_EQ(nlohmann::json::parse(pedido.corpo), nlohmann::json({{"versao", "3.0.2"}}));
 }
 
 TEST(Partida, PoliticaDeConteudoBloqueiaScriptEmbutido) {
