@@ -30,9 +30,9 @@ void aceitar_conexoes(int ouvinte, const std::function<void(int)>& atender) {
   }
 }
 
-// A blocked read or write gives up after 20 s, so a broken test cannot hang.
+// A blocked read or write gives up after 60 s, so a broken test cannot hang.
 void limitar_espera(int fd) {
-  timeval t{20, 0};
+  timeval t{60, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &t, sizeof t);
 }

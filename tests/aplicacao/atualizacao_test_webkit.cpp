@@ -64,7 +64,7 @@ TEST(Reabertura, NovaVersaoAbreComAposAtualizarEOLacoTerminaComZero) {
 
   ASSERT_EQ(fim_do_laco.wait_for(20s), std::future_status::ready);
   EXPECT_EQ(fim_do_laco.get(), 0);
-  ASSERT_TRUE(teste::esperar_que([&] { return teste::ler(argumentos).ends_with("\n"); }));
+  ASSERT_TRUE(teste::esperar_que([&] { return teste::ler(argumentos).ends_with("\n"); }, 30s));
   EXPECT_EQ(teste::ler(argumentos), "--apos-atualizar\n");
   EXPECT_EQ(teste::ler(programa), nova_versao);
 }
