@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -91,6 +92,10 @@ class EstadoApp : public std::enable_shared_from_this<EstadoApp> {
   Protegido<AbasAbertas, NivelTrava::mapa_abas> abasAbertas;
   Protegido<InfoVersao, NivelTrava::info_versao> infoVersao;
   std::atomic<bool> fechando{false};
+
+  // The periodic update check, outside the verification mode. Last, so that it is stopped and
+  // joined before any member that it uses goes.
+  std::jthread procuraAtualizacao;
 };
 
 // The state with the user's key in its usual folder; fails when that folder cannot be told.

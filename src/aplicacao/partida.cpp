@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "aplicacao/abas.hpp"
+#include "aplicacao/atualizacao.hpp"
 #include "aplicacao/comandar.hpp"
 #include "aplicacao/janelas_app.hpp"
 #include "modelo/registro.hpp"
@@ -56,6 +57,7 @@ Resultado<std::shared_ptr<EstadoApp>> configurar_app(const ContextoApp& contexto
   auto app = criar_estado_app(std::move(parametros), std::move(*registro), destino_eventos_gtk(), operacoes_janela_gtk());
   if (!app) return std::unexpected(app.error());
   std::shared_ptr<EstadoApp> estado = *app;
+  if (!teste) estado->procuraAtualizacao = iniciar_procura_periodica(*estado);
 
   if (contexto.icone_png) (void)j::definir_icone_padrao(*contexto.icone_png);
   const RecursosEmbutidos* recursos = &contexto.recursos;

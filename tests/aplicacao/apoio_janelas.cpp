@@ -2,9 +2,7 @@
 
 #include "apoio/resultado_script.hpp"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "aplicacao/recursos.hpp"
+#include "apoio/loopback.hpp"
 #include "apoio/pasta_temporaria.hpp"
 
 namespace velk::teste {
@@ -53,15 +52,9 @@ void garantir_janelas() {
 }
 
 SiteDoJogo::SiteDoJogo(std::string pagina) : pagina_(std::move(pagina)) {
-  socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(socket_, 64) != 0 ||
-      ::getsockname(socket_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
-    std::abort();
-  endereco_ = fmt::format("http://127.0.0.1:{}", ntohs(a.sin_port));
+  std::uint16_t porta = 0;
+  socket_ = ouvir_no_loopback(porta);
+  endereco_ = fmt::format("http://127.0.0.1:{}", porta);
   thread_ = std::thread([this] {
     while (!parar_.load()) {
       pollfd p{socket_, POLLIN, 0};

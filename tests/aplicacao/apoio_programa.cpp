@@ -17,6 +17,7 @@ namespace j = janelas;
 Programa::Programa() {
   ::setenv("XDG_DATA_HOME", (pasta.caminho() / "xdg").c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", (pasta.caminho() / "config").c_str(), 1);
+  ::setenv("BRASK_SERVIDOR", atualizacoes.origem().c_str(), 1);
   std::promise<bool> pronto;
   std::thread([&pronto] {
     auto r = j::iniciar();

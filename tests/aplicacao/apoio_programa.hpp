@@ -13,11 +13,14 @@
 #include "aplicacao/contexto_app.hpp"
 #include "aplicacao/estado_app.hpp"
 #include "apoio/pasta_temporaria.hpp"
+#include "aplicacao/apoio_atualizacao.hpp"
 
 namespace velk::teste {
 
 struct Programa {
   PastaTemporaria pasta;
+  // The update service the start-up asks: nothing on offer.
+  ServidorHttp atualizacoes{[](const PedidoHttp&) { return RespostaHttp{200, "{}"}; }};
   std::unique_ptr<ContextoApp> contexto;
   std::shared_ptr<EstadoApp> app;  // null without a display
 

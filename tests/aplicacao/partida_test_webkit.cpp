@@ -58,6 +58,16 @@ TEST(Partida, JanelaPrincipalComPainelQueComanda) {
   EXPECT_EQ(chamar_do_painel(R"({nome:"renomear-aba",dados:{nome:" "},abaId:"principal"})"), "erro: Nome inválido.");
 }
 
+TEST(Partida, ProcuraAtualizacaoAoAbrir) {
+  Programa& p = programa();
+  ASSERT_TRUE(p.app) << "sem tela X11 (rode sob xvfb-run)";
+  ASSERT_TRUE(painel_pronto());
+  ASSERT_TRUE(p.atualizacoes.esperar_atendidos(1));
+  const teste::PedidoHttp pedido = p.atualizacoes.atendidos().front().pedido;
+  EXPECT_EQ(pedido.caminho, "/api/atualizacao");
+  EXPECT_EQ(nlohmann::json::parse(pedido.corpo), nlohmann::json({{"versao", "3.0.2"}}));
+}
+
 TEST(Partida, PoliticaDeConteudoBloqueiaScriptEmbutido) {
   Programa& p = programa();
   ASSERT_TRUE(p.app) << "sem tela X11 (rode sob xvfb-run)";
