@@ -121,7 +121,7 @@ TEST(PainelAbas, NovaFecharAteAUltimaEReabrir) {
                                 "document.getElementById('reabrir-aba').hidden"));
   EXPECT_TRUE(texto_e("painel", "#qtd-contas-salvas", ""));
   EXPECT_TRUE(texto_e("painel", "#lista-contas-salvas .vazia",
-                      "No closed account. A tab you close (×) shows up here."));
+                      "No closed accounts. When you close a tab (×), it shows up here."));
 }
 
 TEST(PainelAbas, RenomearComoTextoEDesvincular) {
@@ -143,7 +143,7 @@ TEST(PainelAbas, RenomearComoTextoEDesvincular) {
   // A refusal of the host reaches the status line.
   ASSERT_EQ(avaliar_em("painel", "document.getElementById('nome-aba').value='   ';true"), "true");
   clicar("painel", "#renomear-aba");
-  EXPECT_TRUE(texto_e("painel", "#estado", "Nome inválido."));
+  EXPECT_TRUE(texto_e("painel", "#estado", "Invalid name."));
 
   // Unlinking a closed account, with its data: one confirmation box however often it is asked.
   clicar("painel", ".aba.ativa .fechar");
@@ -158,7 +158,7 @@ TEST(PainelAbas, RenomearComoTextoEDesvincular) {
   clicar("painel", ".confirmar .perigo");
   ASSERT_TRUE(no_arquivo([](const Registro& r) { return r.abas.size() == 1; }));
   EXPECT_TRUE(esperar_que([&] { return !std::filesystem::exists(teste::programa().dados() / "perfis" / nova); }));
-  const std::string saiu = nome + " saiu das contas salvas e os dados foram apagados do computador.";
+  const std::string saiu = nome + " left the saved accounts and its data was deleted from the computer.";
   EXPECT_TRUE(texto_e("painel", "#conta-estado", saiu));
   EXPECT_TRUE(texto_e("painel", "#salvo", saiu));
   EXPECT_TRUE(verdade("painel", "document.querySelectorAll('.conta-salva').length===0"));
@@ -184,7 +184,7 @@ bool botao_e(std::string_view view, std::string_view id, std::string_view espera
   return esperar_que([&] { return estado_do_botao(view, id) == esperado; });
 }
 
-constexpr std::string_view DESTACAR = R"(["destacar-painel","Detach panel","Move the panel into a window of its own"])";
+constexpr std::string_view DESTACAR = R"(["destacar-painel","Detach panel","Move the panel to a window of its own"])";
 constexpr std::string_view RECOLHER = R"(["recolher-painel","Dock panel","Put the panel back beside the game"])";
 constexpr std::string_view MINI_FECHADO = R"(["false","Mini panel","Compact window, always on top"])";
 constexpr std::string_view MINI_ABERTO = R"(["true","Close mini","Compact window, always on top"])";
