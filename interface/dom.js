@@ -28,15 +28,18 @@
   const todos = (seletor, raiz = document) => Array.from(raiz.querySelectorAll(seletor));
   const visivel = (el) => !!el && el.getClientRects().length > 0 && getComputedStyle(el).visibility !== 'hidden';
   const visivelOuNulo = (el) => (el ? visivel(el) : null);
-  const texto = (el) => (el && typeof el.innerText === 'string' ? el.innerText.trim() : '');
+  // Page texts are read well-formed: a lone UTF-16 surrogate (half of an emoji cut by the game)
+  // becomes U+FFFD, as the host reads it, so labels compare equal on both sides.
+  const bem = (t) => String(t).toWellFormed();
+  const texto = (el) => (el && typeof el.innerText === 'string' ? bem(el.innerText.trim()) : '');
   const juntarEspacos = (t) => t.replace(/\s+/g, ' ');
   // Cut by characters, never inside a surrogate pair: half a pair makes the whole answer
   // unreadable as JSON on the host. n characters span at most 2n code units.
   const cortar = (t, n) => Array.from(t.slice(0, 2 * n)).slice(0, n).join('');
-  const rotulo = (el) => texto(el) || el.getAttribute('aria-label') || '';
+  const rotulo = (el) => texto(el) || bem(el.getAttribute('aria-label') || '');
   const mesmoNome = (el, nome) => {
-    const alvo = String(nome).toLowerCase();
-    return texto(el).toLowerCase() === alvo || (el.getAttribute('aria-label') || '').toLowerCase() === alvo;
+    const alvo = bem(nome).toLowerCase();
+    return texto(el).toLowerCase() === alvo || bem(el.getAttribute('aria-label') || '').toLowerCase() === alvo;
   };
   const habilitado = (el) => !el.disabled && el.getAttribute('aria-disabled') !== 'true';
   const normalizar = (p) => (p.endsWith('/') ? p.slice(0, -1) : p);
@@ -701,5 +704,21 @@
     return true;
   }
 
-  return { lerPagina, acao, login: inspecionarLogin, preparar: prepararCampoLogin, entrar: enviarLogin };
+  // Every text returned is well-formed too (body text, addresses, diagnostics): the host could
+  // not read a lone surrogate as JSON.
+  const bemFormado = (v) => {
+    if (typeof v === 'string') return bem(v);
+    if (Array.isArray(v)) return v.map(bemFormado);
+    if (v && typeof v === 'object') return Object.fromEntries(Object.entries(v).map(([k, x]) => [k, bemFormado(x)]));
+    return v;
+  };
+  const respostas = (f) => (...args) => bemFormado(f(...args));
+
+  return {
+    lerPagina: respostas(lerPagina),
+    acao: respostas(acao),
+    login: respostas(inspecionarLogin),
+    preparar: respostas(prepararCampoLogin),
+    entrar: respostas(enviarLogin),
+  };
 })()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the JSON reader's fuzz target for the given number of seconds (default 120).
+# Runs the fuzz target of the JSON reader and the records of the three JSON files for the given
+# number of seconds (default 120).
 set -euo pipefail
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
 segundos="${1:-120}"
@@ -13,5 +14,5 @@ CC=clang-16 CXX=clang++-16 CXXFLAGS="-Wno-macro-redefined -D__cpp_concepts=20200
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target leitor_json_fuzz
 mkdir -p "$raiz/fuzz-corpus"
-cp -n "$raiz"/tests/modelo/golden/*.json "$raiz/fuzz-corpus/" 2>/dev/null || true
+cp -n "$raiz"/tests/modelo/golden/*.json "$raiz"/tests/fuzz/sementes/*.json "$raiz/fuzz-corpus/" 2>/dev/null || true
 "$build/tests/fuzz/leitor_json_fuzz" -max_total_time="$segundos" -max_len=4096 -timeout=5 "$raiz/fuzz-corpus"

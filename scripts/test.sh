@@ -8,7 +8,8 @@ build="$raiz/build-testes"
 cmake -S "$raiz" -B "$build" -G Ninja -DVELK_WERROR=ON -DVELK_TESTES=ON -DVELK_VERIFICAR_TRAVAS=ON >/dev/null
 cmake --build "$build"
 jobs=$(nproc)
-if compgen -G "$raiz/interface/*.test.mjs" >/dev/null || compgen -G "$raiz/tests/interface/*.test.mjs" >/dev/null; then
+# The panel scripts' own tests (node:test), fast and without a display.
+if compgen -G "$raiz/tests/interface/*.test.mjs" >/dev/null; then
   node --test "$raiz"/tests/interface/*.test.mjs
 fi
 cd "$build"

@@ -74,8 +74,7 @@ Resultado<void> fechar_aba(EstadoApp& app, std::string_view id) {
     if (auto it = abertas->find(id); it != abertas->end()) {
       fechado = std::move(it->second);
       abertas->erase(it);
-      fechado->ativo.store(false);
-      fechado->fechada.store(true);
+      fechado->fechar();
     }
   }
   // The tab's tasks end first, so none of them is still opening the game view; then the view

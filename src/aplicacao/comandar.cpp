@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "aplicacao/abas.hpp"
+#include "aplicacao/atualizacao.hpp"
 #include "aplicacao/desvincular.hpp"
 #include "aplicacao/estado_app.hpp"
 #include "aplicacao/janelas_app.hpp"
@@ -148,6 +149,12 @@ std::optional<Resultado<Json>> comando_global(EstadoApp& app, const Chamador& ch
   if (nome == "destacar-painel") return layout(destacar_painel(app, true));
   if (nome == "recolher-painel") return layout(destacar_painel(app, false));
   if (nome == "mostrar-principal") return nada(mostrar_principal(app));
+  if (nome == "info-versao") return info_versao(app);
+  if (nome == "procurar-atualizacao") {
+    procurar_atualizacao(app);
+    return info_versao(app);
+  }
+  if (nome == "instalar-atualizacao") return instalar_atualizacao_oferecida(app);
   return std::nullopt;
 }
 

@@ -122,15 +122,50 @@ class ContextoAba {
   Protegido<SituacaoAba, NivelTrava::situacao> situacao;
 
   std::atomic<std::uint64_t> ultimoLogin{0};  // last automatic-login attempt
+  // `ativo` and `fechada` change only through definir_ativo, trocar_ativo and fechar, which
+  // wake every wait of the tab's tasks (`despertador`); reading them needs no lock.
   std::atomic<bool> ativo{false};             // a run is requested
   std::atomic<bool> fechada{false};           // closed for good
   std::atomic<bool> ocupada{false};           // a page-using operation is under way
   std::atomic<bool> passoPersonagem{false};   // a food or Status step is under way
   std::atomic<bool> loginFalhou{false};       // no automatic login until cleared
 
+  void definir_ativo(bool valor) {
+    mudar([&] { ativo.store(valor); });
+  }
+  // The previous value of `ativo`.
+  bool trocar_ativo(bool valor) {
+    bool antes = false;
+    mudar([&] { antes = ativo.exchange(valor); });
+    return antes;
+  }
+  // Closed for good: the run stops and every page operation refuses from now on.
+  void fechar() {
+    mudar([&] {
+      ativo.store(false);
+      fechada.store(true);
+    });
+  }
+
+  // Tasks of the tab wait on `despertador` with `trava_despertador` held and test the flags in
+  // their condition; a change of the flags is made under that lock and then notified, so no
+  // wait misses it. The lock is taken alone, never with another one.
+  std::mutex trava_despertador;
+  std::condition_variable despertador;
+
   // The tab's threads (its game view task, its page task, its engine loop), last so that they end
   // before the rest of the context goes. Closing the tab stops and joins them.
   Tarefas tarefas;
+
+ private:
+  template <class F>
+  void mudar(F&& f) {
+    {
+      std::lock_guard trava(trava_despertador);
+      f();
+    }
+    despertador.notify_all();
+  }
 };
 
 }  // namespace velk

@@ -12,6 +12,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -111,8 +112,10 @@ class EstadoApp : public std::enable_shared_from_this<EstadoApp> {
   Protegido<InfoVersao, NivelTrava::info_versao> infoVersao;
   std::atomic<bool> fechando{false};
 
-  // The application's own threads, last so that they end first: the start-up task and the window
-  // work handed off the main thread; and the host-command calls, one sequence per calling view.
+  // The application's own threads, last so that they end first: the periodic update check
+  // (outside the verification mode); the start-up task and the window work handed off the main
+  // thread; and the host-command calls, one sequence per calling view.
+  std::jthread procuraAtualizacao;
   Tarefas tarefas;
   Sequencias comandos;
 };

@@ -272,10 +272,7 @@ bool ao_evento_da_janela_principal(const std::shared_ptr<EstadoApp>& app, const 
       app->fechando.store(true);
       {
         auto abertas = app->abasAbertas.travar();
-        for (const auto& [id, aba] : *abertas) {
-          aba->ativo.store(false);
-          aba->fechada.store(true);
-        }
+        for (const auto& [id, aba] : *abertas) aba->fechar();
       }
       // The register keeps the open tabs and the detached panel for the next start.
       if (j::existe_janela(JANELA_CONTROLE)) (void)j::destruir_janela(JANELA_CONTROLE);

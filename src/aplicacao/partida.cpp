@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "aplicacao/abas.hpp"
+#include "aplicacao/atualizacao.hpp"
 #include "aplicacao/comandar.hpp"
 #include "aplicacao/contexto_aba.hpp"
 #include "aplicacao/janelas_app.hpp"
@@ -43,6 +44,7 @@ Resultado<std::shared_ptr<EstadoApp>> configurar_app(const ContextoApp& contexto
 
   VELK_OBTER(std::shared_ptr<EstadoApp> estado, criar_estado_app(std::move(parametros), std::move(registro),
                                                                  destino_eventos_gtk(), operacoes_janela_gtk()));
+  if (!teste) estado->procuraAtualizacao = iniciar_procura_periodica(*estado);
 
   if (contexto.icone_png) (void)j::definir_icone_padrao(*contexto.icone_png);
   const RecursosEmbutidos* recursos = &contexto.recursos;
@@ -112,8 +114,10 @@ void encerrar_tarefas(EstadoApp& app) {
   // Calls still queued are dropped; their pages are gone with the loop.
   app.comandos.pedir_parada();
   app.tarefas.pedir_parada();
+  app.procuraAtualizacao.request_stop();
   app.comandos.juntar();
   app.tarefas.juntar();
+  if (app.procuraAtualizacao.joinable()) app.procuraAtualizacao.join();
   // No task is left that could open a tab now.
   std::vector<std::shared_ptr<ContextoAba>> abas;
   {
@@ -121,8 +125,7 @@ void encerrar_tarefas(EstadoApp& app) {
     for (const auto& [id, aba] : *abertas) abas.push_back(aba);
   }
   for (const auto& aba : abas) {
-    aba->ativo.store(false);
-    aba->fechada.store(true);
+    aba->fechar();
     aba->tarefas.pedir_parada();
   }
   for (const auto& aba : abas) aba->tarefas.juntar();

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "comum/erro.hpp"
 
 namespace velk {
@@ -35,6 +37,11 @@ Resultado<T> exigir_senha(std::optional<T> valor) {
 }
 template <class T>
 Resultado<T> exigir_conta_salva(std::optional<T> valor) { return exigir(std::move(valor), "Salve a conta primeiro."); }
+// A JSON null counts as missing.
+inline Resultado<nlohmann::json> exigir_json(const nlohmann::json& valor, std::string_view mensagem) {
+  if (valor.is_null()) return falha(std::string(mensagem));
+  return valor;
+}
 template <class T>
 Resultado<T> exigir_janela_solta(std::optional<T> valor) {
   return exigir(std::move(valor), "Painel solto não reabriu");

@@ -59,6 +59,16 @@ std::string_view aparar(std::string_view texto) {
   return texto.substr(inicio, fim - inicio);
 }
 
+bool utf8_valido(std::string_view texto) {
+  for (std::size_t i = 0; i < texto.size();) {
+    char32_t c = 0;
+    std::size_t n = decodificar(texto, i, c);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
 std::size_t contar_caracteres(std::string_view texto) {
   std::size_t total = 0;
   for (std::size_t i = 0; i < texto.size(); ++total) {

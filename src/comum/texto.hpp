@@ -13,6 +13,9 @@ bool espaco_unicode(char32_t c);
 // The text without White_Space code points at either end; a view into the same text.
 std::string_view aparar(std::string_view texto);
 
+// Whether the bytes are well-formed UTF-8 throughout.
+bool utf8_valido(std::string_view texto);
+
 // Number of code points (a byte that does not belong to a valid sequence counts as one).
 std::size_t contar_caracteres(std::string_view texto);
 

@@ -31,7 +31,7 @@ const json::Descritor<ConfiguracaoSalva>& ConfiguracaoSalva::descritor() {
 Resultado<std::vector<ConfiguracaoSalva>> carregar_configuracoes(const std::filesystem::path& pasta_dados) {
   auto lido = json::ler_json<std::vector<ConfiguracaoSalva>>(arquivo(pasta_dados));
   if (!lido) return std::unexpected(lido.error());
-  return lido->value_or(std::vector<ConfiguracaoSalva>{});
+  return std::move(*lido).value_or(std::vector<ConfiguracaoSalva>{});
 }
 
 Resultado<void> gravar_configuracoes(const std::filesystem::path& caminho, const std::vector<ConfiguracaoSalva>& lista) {

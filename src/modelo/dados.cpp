@@ -55,19 +55,22 @@ namespace json {
 
 Leitura<void> Tipo<DuelosDoDia>::ler(const No& no, DuelosDoDia& v) {
   constexpr std::string_view esperado = "tuple struct DuelosDoDia";
-  if (no.tipo != No::Tipo::lista) return std::unexpected(tipo_invalido(no, esperado));
-  if (no.itens.size() < 2)
+  if (no.tipo() != No::Tipo::lista) return std::unexpected(tipo_invalido(no, esperado));
+  const std::size_t tamanho = no.tamanho();
+  if (tamanho < 2)
     return std::unexpected(FalhaLeitura{
-        "invalid length " + std::to_string(no.itens.size()) + ", expected tuple struct DuelosDoDia with 2 elements",
-        no.fim});
-  if (no.itens.size() > 2) {
-    if (no.inicio != sem_posicao) return std::unexpected(FalhaLeitura{"trailing characters", no.itens[2].inicio});
+        "invalid length " + std::to_string(tamanho) + ", expected tuple struct DuelosDoDia with 2 elements", no.fim()});
+  auto item = no.itens().begin();
+  const No dia = *item;
+  const No quantidade = *++item;
+  if (tamanho > 2) {
+    if (no.inicio() != sem_posicao) return std::unexpected(FalhaLeitura{"trailing characters", (*++item).inicio()});
     return std::unexpected(FalhaLeitura{
-        "invalid length " + std::to_string(no.itens.size()) + ", expected fewer elements in array", sem_posicao});
+        "invalid length " + std::to_string(tamanho) + ", expected fewer elements in array", sem_posicao});
   }
   DuelosDoDia novo;
-  if (auto ok = Tipo<std::uint64_t>::ler(no.itens[0], novo.dia); !ok) return ok;
-  if (auto ok = Tipo<std::uint32_t>::ler(no.itens[1], novo.quantidade); !ok) return ok;
+  if (auto ok = Tipo<std::uint64_t>::ler(dia, novo.dia); !ok) return ok;
+  if (auto ok = Tipo<std::uint32_t>::ler(quantidade, novo.quantidade); !ok) return ok;
   v = novo;
   return {};
 }

@@ -1,7 +1,5 @@
 #include "modelo/importacao.hpp"
 
-#include <sys/stat.h>
-
 #include <ostream>
 
 #include "comum/arquivos.hpp"
@@ -12,10 +10,8 @@ namespace velk {
 
 namespace {
 
-bool existe(const std::filesystem::path& p) {
-  struct stat st {};
-  return ::stat(p.c_str(), &st) == 0;
-}
+// A link that leads nowhere counts as there: an import would replace it.
+bool existe(const std::filesystem::path& p) { return !json::ausente(p); }
 
 // Byte for byte, replacing a file of that name.
 Resultado<void> copiar_preferencias(const std::filesystem::path& de, const std::filesystem::path& para) {

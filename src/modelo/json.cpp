@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -20,122 +21,74 @@ using arquivo::erro_do_sistema;
 
 namespace {
 
-class Analisador {
- public:
-  explicit Analisador(std::string_view t) : t_(t) {}
+// The power of ten of a number's first significant digit, its written exponent included
+// (2 for 125, -3 for 0.00125, 392 for 1 and 397 zeros written with "e-5"); far below any
+// double's range when every digit is zero. Saturates long before the int64 range.
+std::int64_t ordem_de_grandeza(std::string_view numero) {
+  constexpr std::int64_t teto = 1'000'000'000'000;
+  std::size_t p = numero.starts_with('-') ? 1 : 0;
+  auto digito = [&] { return p < numero.size() && numero[p] >= '0' && numero[p] <= '9'; };
+  std::int64_t ordem = 0;
+  bool achado = false;
+  for (; digito(); ++p) {
+    if (achado) ++ordem;
+    else achado = numero[p] != '0';
+  }
+  if (p < numero.size() && numero[p] == '.')
+    for (++p; digito(); ++p)
+      if (!achado) {
+        --ordem;
+        achado = numero[p] != '0';
+      }
+  if (!achado) return -teto;
+  if (p < numero.size() && (numero[p] == 'e' || numero[p] == 'E')) {
+    ++p;
+    bool negativo = p < numero.size() && numero[p] == '-';
+    if (p < numero.size() && (numero[p] == '+' || numero[p] == '-')) ++p;
+    std::int64_t expoente = 0;
+    for (; digito(); ++p) expoente = std::min(teto, expoente * 10 + (numero[p] - '0'));
+    ordem += negativo ? -expoente : expoente;
+  }
+  return ordem;
+}
 
-  Leitura<No> documento() {
-    if (t_.starts_with("\xEF\xBB\xBF")) return falha("byte order mark is not allowed", 0);
-    pular_espacos();
-    if (p_ == t_.size()) return falha("EOF while parsing a value", p_);
-    No raiz;
-    if (auto ok = valor(raiz, 0); !ok) return std::unexpected(ok.error());
-    pular_espacos();
-    if (p_ != t_.size()) return falha("trailing characters", p_);
-    return raiz;
+// The double of a JSON number's text: numbers too small for a double are zero of their
+// sign, numbers too large have none.
+std::optional<double> valor_flutuante(std::string_view numero) {
+  double v = 0;
+  auto [fim, ec] = std::from_chars(numero.data(), numero.data() + numero.size(), v);
+  if (ec == std::errc::result_out_of_range) {
+    if (ordem_de_grandeza(numero) >= 0) return std::nullopt;
+    return numero.starts_with('-') ? -0.0 : 0.0;
+  }
+  if (ec != std::errc{} || fim != numero.data() + numero.size()) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+namespace detalhe {
+
+// A place in a text and the strings read there: what parsing needs, and what resolving one
+// string of a parsed document needs later.
+class Cursor {
+ public:
+  Cursor(std::string_view t, std::size_t p) : t_(t), p_(p) {}
+
+  // The string that starts at the current offset, already checked, with its escapes resolved.
+  std::string texto_resolvido() {
+    std::string s;
+    (void)texto(&s);
+    return s;
   }
 
- private:
+ protected:
   static std::unexpected<FalhaLeitura> falha(std::string d, std::size_t pos) {
     return std::unexpected(FalhaLeitura{std::move(d), pos});
   }
 
   void pular_espacos() {
     while (p_ < t_.size() && (t_[p_] == ' ' || t_[p_] == '\t' || t_[p_] == '\n' || t_[p_] == '\r')) ++p_;
-  }
-
-  Leitura<void> valor(No& no, int nivel) {
-    if (p_ == t_.size()) return falha("EOF while parsing a value", p_);
-    no.inicio = p_;
-    char c = t_[p_];
-    Leitura<void> r;
-    switch (c) {
-      case '{': r = objeto(no, nivel + 1); break;
-      case '[': r = lista(no, nivel + 1); break;
-      case '"':
-        no.tipo = No::Tipo::texto;
-        r = texto(no.texto);
-        break;
-      case 't': r = literal("true", no, No::Tipo::booleano, true); break;
-      case 'f': r = literal("false", no, No::Tipo::booleano, false); break;
-      case 'n': r = literal("null", no, No::Tipo::nulo, false); break;
-      default:
-        if (c == '-' || (c >= '0' && c <= '9')) r = numero(no);
-        else r = falha("expected value", p_);
-    }
-    if (r) no.fim = p_ - 1;
-    return r;
-  }
-
-  Leitura<void> literal(std::string_view palavra, No& no, No::Tipo tipo, bool b) {
-    if (t_.substr(p_, palavra.size()) != palavra) return falha("expected value", p_);
-    p_ += palavra.size();
-    no.tipo = tipo;
-    no.booleano = b;
-    return {};
-  }
-
-  Leitura<void> objeto(No& no, int nivel) {
-    if (nivel > profundidade_maxima) return falha("recursion limit exceeded", p_);
-    no.tipo = No::Tipo::objeto;
-    ++p_;
-    pular_espacos();
-    if (p_ < t_.size() && t_[p_] == '}') {
-      ++p_;
-      return {};
-    }
-    while (true) {
-      pular_espacos();
-      if (p_ == t_.size()) return falha("EOF while parsing an object", p_);
-      if (t_[p_] != '"') return falha("key must be a string", p_);
-      No::Membro m;
-      m.posicao_chave = p_;
-      if (auto ok = texto(m.chave); !ok) return ok;
-      pular_espacos();
-      if (p_ == t_.size()) return falha("EOF while parsing an object", p_);
-      if (t_[p_] != ':') return falha("expected `:`", p_);
-      ++p_;
-      pular_espacos();
-      if (auto ok = valor(m.valor, nivel); !ok) return ok;
-      no.membros.push_back(std::move(m));
-      pular_espacos();
-      if (p_ == t_.size()) return falha("EOF while parsing an object", p_);
-      if (t_[p_] == '}') {
-        ++p_;
-        return {};
-      }
-      if (t_[p_] != ',') return falha("expected `,` or `}`", p_);
-      ++p_;
-      pular_espacos();
-      if (p_ < t_.size() && t_[p_] == '}') return falha("trailing comma", p_);
-    }
-  }
-
-  Leitura<void> lista(No& no, int nivel) {
-    if (nivel > profundidade_maxima) return falha("recursion limit exceeded", p_);
-    no.tipo = No::Tipo::lista;
-    ++p_;
-    pular_espacos();
-    if (p_ < t_.size() && t_[p_] == ']') {
-      ++p_;
-      return {};
-    }
-    while (true) {
-      pular_espacos();
-      No item;
-      if (auto ok = valor(item, nivel); !ok) return ok;
-      no.itens.push_back(std::move(item));
-      pular_espacos();
-      if (p_ == t_.size()) return falha("EOF while parsing a list", p_);
-      if (t_[p_] == ']') {
-        ++p_;
-        return {};
-      }
-      if (t_[p_] != ',') return falha("expected `,` or `]`", p_);
-      ++p_;
-      pular_espacos();
-      if (p_ < t_.size() && t_[p_] == ']') return falha("trailing comma", p_);
-    }
   }
 
   Leitura<std::uint32_t> hex4() {
@@ -185,14 +138,18 @@ class Analisador {
     return n;
   }
 
-  Leitura<void> texto(std::string& s) {
+  // Checks the string at p_; with `s`, also appends its characters there.
+  Leitura<No::Tipo> texto(std::string* s) {
+    auto por = [&](std::string_view pedaco) {
+      if (s) s->append(pedaco);
+    };
     ++p_;  // opening quote
     while (true) {
       if (p_ == t_.size()) return falha("EOF while parsing a string", p_);
       unsigned char c = static_cast<unsigned char>(t_[p_]);
       if (c == '"') {
         ++p_;
-        return {};
+        return No::Tipo::texto;
       }
       if (c < 0x20) return falha("control character (\\u0000-\\u001F) found while parsing a string", p_);
       if (c == '\\') {
@@ -200,14 +157,14 @@ class Analisador {
         if (p_ == t_.size()) return falha("EOF while parsing a string", p_);
         char e = t_[p_++];
         switch (e) {
-          case '"': s += '"'; break;
-          case '\\': s += '\\'; break;
-          case '/': s += '/'; break;
-          case 'b': s += '\b'; break;
-          case 'f': s += '\f'; break;
-          case 'n': s += '\n'; break;
-          case 'r': s += '\r'; break;
-          case 't': s += '\t'; break;
+          case '"': por("\""); break;
+          case '\\': por("\\"); break;
+          case '/': por("/"); break;
+          case 'b': por("\b"); break;
+          case 'f': por("\f"); break;
+          case 'n': por("\n"); break;
+          case 'r': por("\r"); break;
+          case 't': por("\t"); break;
           case 'u': {
             std::size_t inicio = p_ - 2;
             auto cp = hex4();
@@ -222,26 +179,148 @@ class Analisador {
               if (*baixo < 0xDC00 || *baixo > 0xDFFF) return falha("lone leading surrogate in hex escape", inicio);
               v = 0x10000 + ((v - 0xD800) << 10) + (*baixo - 0xDC00);
             }
-            utf8(s, v);
+            if (s) utf8(*s, v);
             break;
           }
           default: return falha("invalid escape", p_ - 1);
         }
         continue;
       }
-      if (c < 0x80) {
-        s += static_cast<char>(c);
-        ++p_;
-        continue;
+      // A run of plain characters at once.
+      std::size_t inicio = p_;
+      while (p_ < t_.size()) {
+        unsigned char d = static_cast<unsigned char>(t_[p_]);
+        if (d == '"' || d == '\\' || d < 0x20) break;
+        if (d < 0x80) {
+          ++p_;
+          continue;
+        }
+        std::size_t n = sequencia_utf8();
+        if (n == 0) return falha("invalid unicode code point", p_);
+        p_ += n;
       }
-      std::size_t n = sequencia_utf8();
-      if (n == 0) return falha("invalid unicode code point", p_);
-      s.append(t_.substr(p_, n));
-      p_ += n;
+      por(t_.substr(inicio, p_ - inicio));
     }
   }
 
-  Leitura<void> numero(No& no) {
+  std::string_view t_;
+  std::size_t p_ = 0;
+};
+
+class Analisador : Cursor {
+ public:
+  explicit Analisador(std::string_view t) : Cursor(t, 0) {}
+
+  Leitura<Documento> documento() {
+    if (t_.size() >= std::numeric_limits<std::uint32_t>::max()) return falha("text too long", 0);
+    if (t_.starts_with("\xEF\xBB\xBF")) return falha("byte order mark is not allowed", 0);
+    d_.texto_ = t_;
+    pular_espacos();
+    if (p_ == t_.size()) return falha("EOF while parsing a value", p_);
+    if (auto ok = valor(0); !ok) return std::unexpected(ok.error());
+    pular_espacos();
+    if (p_ != t_.size()) return falha("trailing characters", p_);
+    return std::move(d_);
+  }
+
+ private:
+  using Elemento = Documento::Elemento;
+
+  // Adds the element of a value that starts at the current offset; `corpo` reads the value
+  // and returns its type.
+  template <class F>
+  Leitura<void> elemento(F&& corpo) {
+    const auto indice = d_.elementos_.size();
+    d_.elementos_.push_back({static_cast<std::uint32_t>(p_)});
+    auto tipo = corpo();
+    if (!tipo) return std::unexpected(tipo.error());
+    Elemento& e = d_.elementos_[indice];
+    e.tipo = *tipo;
+    e.fim = static_cast<std::uint32_t>(p_ - 1);
+    e.seguinte = static_cast<std::uint32_t>(d_.elementos_.size());
+    return {};
+  }
+
+  Leitura<void> valor(int nivel) {
+    if (p_ == t_.size()) return falha("EOF while parsing a value", p_);
+    return elemento([&]() -> Leitura<No::Tipo> {
+      switch (t_[p_]) {
+        case '{': return objeto(nivel + 1);
+        case '[': return lista(nivel + 1);
+        case '"': return texto(nullptr);
+        case 't': return literal("true", No::Tipo::booleano);
+        case 'f': return literal("false", No::Tipo::booleano);
+        case 'n': return literal("null", No::Tipo::nulo);
+        default:
+          if (t_[p_] == '-' || (t_[p_] >= '0' && t_[p_] <= '9')) return numero();
+          return falha("expected value", p_);
+      }
+    });
+  }
+
+  Leitura<No::Tipo> literal(std::string_view palavra, No::Tipo tipo) {
+    if (t_.substr(p_, palavra.size()) != palavra) return falha("expected value", p_);
+    p_ += palavra.size();
+    return tipo;
+  }
+
+  Leitura<No::Tipo> objeto(int nivel) {
+    if (nivel > profundidade_maxima) return falha("recursion limit exceeded", p_);
+    ++p_;
+    pular_espacos();
+    if (p_ < t_.size() && t_[p_] == '}') {
+      ++p_;
+      return No::Tipo::objeto;
+    }
+    while (true) {
+      pular_espacos();
+      if (p_ == t_.size()) return falha("EOF while parsing an object", p_);
+      if (t_[p_] != '"') return falha("key must be a string", p_);
+      if (auto ok = elemento([&] { return texto(nullptr); }); !ok) return std::unexpected(ok.error());
+      pular_espacos();
+      if (p_ == t_.size()) return falha("EOF while parsing an object", p_);
+      if (t_[p_] != ':') return falha("expected `:`", p_);
+      ++p_;
+      pular_espacos();
+      if (auto ok = valor(nivel); !ok) return std::unexpected(ok.error());
+      pular_espacos();
+      if (p_ == t_.size()) return falha("EOF while parsing an object", p_);
+      if (t_[p_] == '}') {
+        ++p_;
+        return No::Tipo::objeto;
+      }
+      if (t_[p_] != ',') return falha("expected `,` or `}`", p_);
+      ++p_;
+      pular_espacos();
+      if (p_ < t_.size() && t_[p_] == '}') return falha("trailing comma", p_);
+    }
+  }
+
+  Leitura<No::Tipo> lista(int nivel) {
+    if (nivel > profundidade_maxima) return falha("recursion limit exceeded", p_);
+    ++p_;
+    pular_espacos();
+    if (p_ < t_.size() && t_[p_] == ']') {
+      ++p_;
+      return No::Tipo::lista;
+    }
+    while (true) {
+      pular_espacos();
+      if (auto ok = valor(nivel); !ok) return std::unexpected(ok.error());
+      pular_espacos();
+      if (p_ == t_.size()) return falha("EOF while parsing a list", p_);
+      if (t_[p_] == ']') {
+        ++p_;
+        return No::Tipo::lista;
+      }
+      if (t_[p_] != ',') return falha("expected `,` or `]`", p_);
+      ++p_;
+      pular_espacos();
+      if (p_ < t_.size() && t_[p_] == ']') return falha("trailing comma", p_);
+    }
+  }
+
+  Leitura<No::Tipo> numero() {
     std::size_t inicio = p_;
     bool negativo = t_[p_] == '-';
     if (negativo) ++p_;
@@ -269,50 +348,25 @@ class Analisador {
     }
     std::string_view texto = t_.substr(inicio, p_ - inicio);
     if (inteiro) {
-      if (!negativo) {
-        std::uint64_t v = 0;
-        auto [fim, ec] = std::from_chars(texto.data(), texto.data() + texto.size(), v);
-        if (ec == std::errc{} && fim == texto.data() + texto.size()) {
-          no.tipo = No::Tipo::inteiro;
-          no.inteiro = v;
-          return {};
-        }
-      } else {
-        std::int64_t v = 0;
-        auto [fim, ec] = std::from_chars(texto.data(), texto.data() + texto.size(), v);
-        if (ec == std::errc{} && fim == texto.data() + texto.size()) {
-          // "-0" is the integer 0, as a panel's value reads it.
-          no.tipo = v == 0 ? No::Tipo::inteiro : No::Tipo::negativo;
-          no.negativo = v;
-          return {};
-        }
-      }
+      std::uint64_t u = 0;
+      std::int64_t i = 0;
+      if (!negativo && std::from_chars(texto.data(), texto.data() + texto.size(), u).ec == std::errc{})
+        return No::Tipo::inteiro;
+      // "-0" is the integer 0, as a panel's value reads it.
+      if (negativo && std::from_chars(texto.data(), texto.data() + texto.size(), i).ec == std::errc{})
+        return i == 0 ? No::Tipo::inteiro : No::Tipo::negativo;
       // Integers beyond 64 bits are read as floats that remember their text, so an integer
       // field refuses them as out of range rather than as a fraction.
-      no.inteiro_grande = true;
-      no.texto = std::string(texto);
+      d_.elementos_.back().inteiro_grande = true;
     }
-    double v = 0;
-    auto [fim, ec] = std::from_chars(texto.data(), texto.data() + texto.size(), v);
-    if (ec == std::errc::result_out_of_range) {
-      // from_chars reports underflow as out of range too: that value is zero.
-      auto e = texto.find_first_of("eE");
-      bool expoente_negativo = e != std::string_view::npos && e + 1 < texto.size() && texto[e + 1] == '-';
-      if (!expoente_negativo) return falha("number out of range", inicio);
-      v = negativo ? -0.0 : 0.0;
-    } else if (ec != std::errc{} || fim != texto.data() + texto.size()) {
-      return falha("invalid number", inicio);
-    }
-    no.tipo = No::Tipo::flutuante;
-    no.flutuante = v;
-    return {};
+    if (!valor_flutuante(texto)) return falha("number out of range", inicio);
+    return No::Tipo::flutuante;
   }
 
-  std::string_view t_;
-  std::size_t p_ = 0;
+  Documento d_;
 };
 
-}  // namespace
+}  // namespace detalhe
 
 std::string local_no_texto(std::string_view texto, std::size_t posicao) {
   if (posicao > texto.size()) posicao = texto.size();
@@ -330,62 +384,91 @@ Erro erro_de_leitura(const FalhaLeitura& falha, std::string_view texto) {
   return Erro(falha.descricao + local_no_texto(texto, falha.posicao));
 }
 
-Leitura<No> analisar(std::string_view texto) { return Analisador(texto).documento(); }
+Leitura<Documento> analisar(std::string_view texto) { return detalhe::Analisador(texto).documento(); }
 
-No de_nlohmann(const nlohmann::json& v) {
-  No no;
-  using T = nlohmann::json::value_t;
-  switch (v.type()) {
-    case T::null:
-    case T::discarded: break;
-    case T::boolean:
-      no.tipo = No::Tipo::booleano;
-      no.booleano = v.get<bool>();
-      break;
-    case T::number_unsigned:
-      no.tipo = No::Tipo::inteiro;
-      no.inteiro = v.get<std::uint64_t>();
-      break;
-    case T::number_integer: {
-      auto n = v.get<std::int64_t>();
-      if (n >= 0) {
-        no.tipo = No::Tipo::inteiro;
-        no.inteiro = static_cast<std::uint64_t>(n);
-      } else {
-        no.tipo = No::Tipo::negativo;
-        no.negativo = n;
-      }
-      break;
-    }
-    case T::number_float:
-      no.tipo = No::Tipo::flutuante;
-      no.flutuante = v.get<double>();
-      break;
-    case T::string:
-      no.tipo = No::Tipo::texto;
-      no.texto = v.get_ref<const std::string&>();
-      break;
-    case T::array:
-      no.tipo = No::Tipo::lista;
-      for (const auto& x : v) no.itens.push_back(de_nlohmann(x));
-      break;
-    case T::object:
-      no.tipo = No::Tipo::objeto;
-      for (const auto& [k, x] : v.items()) no.membros.push_back({k, sem_posicao, de_nlohmann(x)});
-      break;
-    case T::binary: no.tipo = No::Tipo::lista; break;
-  }
-  return no;
+namespace {
+
+// Whether containers nest deeper than the text reader allows. It stops at the limit, so the
+// check itself never goes deep.
+bool fundo_demais(const nlohmann::json& valor, int nivel) {
+  if (!valor.is_structured()) return false;
+  if (nivel == profundidade_maxima) return true;
+  for (const auto& item : valor)
+    if (fundo_demais(item, nivel + 1)) return true;
+  return false;
 }
 
+}  // namespace
+
+Leitura<Documento> analisar_valor(const nlohmann::json& valor, std::string& texto) {
+  // nlohmann's writer recurses once a level: a value nested thousands deep would run the
+  // stack out before the reader could refuse it.
+  if (fundo_demais(valor, 0)) return std::unexpected(FalhaLeitura{"recursion limit exceeded"});
+  texto = valor.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  auto documento = analisar(texto);
+  if (!documento) return std::unexpected(FalhaLeitura{documento.error().descricao});
+  documento->com_posicoes_ = false;
+  return documento;
+}
+
+No::Tipo No::tipo() const { return documento_->elementos_[indice_].tipo; }
+
+bool No::booleano() const { return escrito() == "true"; }
+
+std::uint64_t No::inteiro() const {
+  std::uint64_t v = 0;  // stays 0 for "-0"
+  std::string_view t = escrito();
+  std::from_chars(t.data(), t.data() + t.size(), v);
+  return v;
+}
+
+std::int64_t No::negativo() const {
+  std::int64_t v = 0;
+  std::string_view t = escrito();
+  std::from_chars(t.data(), t.data() + t.size(), v);
+  return v;
+}
+
+double No::flutuante() const { return valor_flutuante(escrito()).value_or(0.0); }
+
+bool No::inteiro_grande() const { return documento_->elementos_[indice_].inteiro_grande; }
+
+std::string No::texto() const {
+  return detalhe::Cursor(documento_->texto_, documento_->elementos_[indice_].inicio).texto_resolvido();
+}
+
+std::string_view No::escrito() const {
+  const auto& e = documento_->elementos_[indice_];
+  return documento_->texto_.substr(e.inicio, e.fim - e.inicio + 1);
+}
+
+std::size_t No::tamanho() const {
+  std::size_t n = 0;
+  if (tipo() == Tipo::lista)
+    for (auto i = itens().begin(); i != itens().end(); ++i) ++n;
+  if (tipo() == Tipo::objeto)
+    for (auto m = membros().begin(); m != membros().end(); ++m) ++n;
+  return n;
+}
+
+No::Itens No::itens() const { return {documento_, indice_ + 1, documento_->elementos_[indice_].seguinte}; }
+
+No::Membros No::membros() const { return {documento_, indice_ + 1, documento_->elementos_[indice_].seguinte}; }
+
+std::size_t No::inicio() const {
+  return documento_->com_posicoes_ ? documento_->elementos_[indice_].inicio : sem_posicao;
+}
+
+std::size_t No::fim() const { return documento_->com_posicoes_ ? documento_->elementos_[indice_].fim : sem_posicao; }
+
 std::string descrever(const No& no) {
-  switch (no.tipo) {
+  switch (no.tipo()) {
     case No::Tipo::nulo: return "null";
-    case No::Tipo::booleano: return fmt::format("boolean `{}`", no.booleano);
-    case No::Tipo::inteiro: return fmt::format("integer `{}`", no.inteiro);
-    case No::Tipo::negativo: return fmt::format("integer `{}`", no.negativo);
-    case No::Tipo::flutuante: return fmt::format("floating point `{}`", texto_flutuante(no.flutuante));
-    case No::Tipo::texto: return fmt::format("string \"{}\"", no.texto);
+    case No::Tipo::booleano: return fmt::format("boolean `{}`", no.booleano());
+    case No::Tipo::inteiro: return fmt::format("integer `{}`", no.inteiro());
+    case No::Tipo::negativo: return fmt::format("integer `{}`", no.negativo());
+    case No::Tipo::flutuante: return fmt::format("floating point `{}`", texto_flutuante(no.flutuante()));
+    case No::Tipo::texto: return fmt::format("string \"{}\"", no.texto());
     case No::Tipo::lista: return "sequence";
     case No::Tipo::objeto: return "map";
   }
@@ -393,42 +476,42 @@ std::string descrever(const No& no) {
 }
 
 FalhaLeitura tipo_invalido(const No& no, std::string_view esperado) {
-  return {fmt::format("invalid type: {}, expected {}", descrever(no), esperado), no.inicio};
+  return {fmt::format("invalid type: {}, expected {}", descrever(no), esperado), no.inicio()};
 }
 
 FalhaLeitura valor_invalido(const No& no, std::string_view esperado) {
-  return {fmt::format("invalid value: {}, expected {}", descrever(no), esperado), no.inicio};
+  return {fmt::format("invalid value: {}, expected {}", descrever(no), esperado), no.inicio()};
 }
 
 Leitura<std::uint64_t> ler_inteiro(const No& no, std::uint64_t maximo, std::string_view esperado) {
-  if (no.tipo == No::Tipo::inteiro) {
-    if (no.inteiro > maximo) return std::unexpected(valor_invalido(no, esperado));
-    return no.inteiro;
+  if (no.tipo() == No::Tipo::inteiro) {
+    if (no.inteiro() > maximo) return std::unexpected(valor_invalido(no, esperado));
+    return no.inteiro();
   }
-  if (no.tipo == No::Tipo::negativo) return std::unexpected(valor_invalido(no, esperado));
-  if (no.tipo == No::Tipo::flutuante && no.inteiro_grande)
+  if (no.tipo() == No::Tipo::negativo) return std::unexpected(valor_invalido(no, esperado));
+  if (no.tipo() == No::Tipo::flutuante && no.inteiro_grande())
     return std::unexpected(
-        FalhaLeitura{fmt::format("invalid value: integer `{}`, expected {}", no.texto, esperado), no.inicio});
+        FalhaLeitura{fmt::format("invalid value: integer `{}`, expected {}", no.escrito(), esperado), no.inicio()});
   return std::unexpected(tipo_invalido(no, esperado));
 }
 
 Leitura<void> Tipo<std::string>::ler(const No& no, std::string& v) {
-  if (no.tipo != No::Tipo::texto) return std::unexpected(tipo_invalido(no, "a string"));
-  v = no.texto;
+  if (no.tipo() != No::Tipo::texto) return std::unexpected(tipo_invalido(no, "a string"));
+  v = no.texto();
   return {};
 }
 
 Leitura<void> Tipo<bool>::ler(const No& no, bool& v) {
-  if (no.tipo != No::Tipo::booleano) return std::unexpected(tipo_invalido(no, "a boolean"));
-  v = no.booleano;
+  if (no.tipo() != No::Tipo::booleano) return std::unexpected(tipo_invalido(no, "a boolean"));
+  v = no.booleano();
   return {};
 }
 
 Leitura<void> Tipo<double>::ler(const No& no, double& v) {
-  switch (no.tipo) {
-    case No::Tipo::inteiro: v = static_cast<double>(no.inteiro); return {};
-    case No::Tipo::negativo: v = static_cast<double>(no.negativo); return {};
-    case No::Tipo::flutuante: v = no.flutuante; return {};
+  switch (no.tipo()) {
+    case No::Tipo::inteiro: v = static_cast<double>(no.inteiro()); return {};
+    case No::Tipo::negativo: v = static_cast<double>(no.negativo()); return {};
+    case No::Tipo::flutuante: v = no.flutuante(); return {};
     default: return std::unexpected(tipo_invalido(no, "f64"));
   }
 }
@@ -585,22 +668,57 @@ void Escritor::nulo() {
   saida_ += "null";
 }
 
-Resultado<std::optional<std::string>> ler_arquivo(const std::filesystem::path& caminho) {
+bool ausente(const std::filesystem::path& caminho) {
   struct stat st {};
-  if (::stat(caminho.c_str(), &st) != 0) return std::optional<std::string>{};
-  DescritorArquivo fd(::open(caminho.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return std::unexpected(erro_do_sistema(errno));
-  std::string conteudo;
-  char buf[16384];
+  return ::lstat(caminho.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+namespace {
+
+// Everything left in the open file, refusing it once it passes the cap: a file that grew
+// after its size was asked is not read whole either.
+Resultado<std::string> ler_ate_o_fim(int fd, const std::filesystem::path& caminho) {
+  auto grande_demais = [&] {
+    return falha(fmt::format("Arquivo grande demais (mais de {} MiB): {}", tamanho_maximo_arquivo >> 20,
+                             caminho.string()));
+  };
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::unexpected(erro_do_sistema(errno));
+  if (st.st_size > static_cast<off_t>(tamanho_maximo_arquivo)) return grande_demais();
+  std::string conteudo(static_cast<std::size_t>(st.st_size) + 1, '\0');  // the extra byte shows growth
+  std::size_t lidos = 0;
   while (true) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (lidos == conteudo.size()) {
+      if (lidos > tamanho_maximo_arquivo) return grande_demais();
+      conteudo.resize(std::min(2 * lidos, tamanho_maximo_arquivo + 1));
+    }
+    ssize_t n = ::read(fd, conteudo.data() + lidos, conteudo.size() - lidos);
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(erro_do_sistema(errno));
     }
     if (n == 0) break;
-    conteudo.append(buf, static_cast<std::size_t>(n));
+    lidos += static_cast<std::size_t>(n);
   }
+  conteudo.resize(lidos);
+  return conteudo;
+}
+
+}  // namespace
+
+Resultado<std::optional<std::string>> ler_arquivo(const std::filesystem::path& caminho) {
+  DescritorArquivo fd(::open(caminho.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) {
+    int e = errno;
+    if (ausente(caminho)) return std::optional<std::string>{};
+    // Anything else is an error: taken for "no file", the name would be replaced by a new file
+    // at the next save.
+    struct stat st {};
+    if (e == ENOENT && ::lstat(caminho.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+      return falha("O link simbólico aponta para um arquivo que não existe: " + caminho.string(), erro_do_sistema(e));
+    return std::unexpected(erro_do_sistema(e));
+  }
+  VELK_OBTER(std::string conteudo, ler_ate_o_fim(fd.get(), caminho));
   return std::optional<std::string>(std::move(conteudo));
 }
 

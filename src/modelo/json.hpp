@@ -5,6 +5,7 @@
 // builder, and the atomic file write.
 #include <concepts>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -24,30 +25,6 @@ namespace velk::json {
 inline constexpr std::size_t sem_posicao = static_cast<std::size_t>(-1);
 inline constexpr int profundidade_maxima = 127;
 
-// One parsed value. Members of an object stay in text order, repeated keys included, so the
-// record readers can refuse a key given twice.
-struct No {
-  enum class Tipo : std::uint8_t { nulo, booleano, inteiro, negativo, flutuante, texto, lista, objeto };
-  Tipo tipo = Tipo::nulo;
-  bool booleano = false;
-  std::uint64_t inteiro = 0;  // tipo inteiro: a number written without fraction or exponent
-  std::int64_t negativo = 0;  // tipo negativo: the same, below zero
-  double flutuante = 0;       // tipo flutuante: any other number
-  bool inteiro_grande = false;  // a flutuante written as an integer beyond 64 bits (its text in `texto`)
-  std::string texto;
-  std::vector<No> itens;
-  struct Membro;
-  std::vector<Membro> membros;
-  // Byte offsets of the value's first and last byte; sem_posicao for values built in memory.
-  std::size_t inicio = sem_posicao;
-  std::size_t fim = sem_posicao;
-};
-struct No::Membro {
-  std::string chave;
-  std::size_t posicao_chave = sem_posicao;
-  No valor;
-};
-
 // A reader's fault and the byte offset where it stopped (sem_posicao when unknown).
 struct FalhaLeitura {
   std::string descricao;
@@ -56,15 +33,121 @@ struct FalhaLeitura {
 template <class T>
 using Leitura = std::expected<T, FalhaLeitura>;
 
+class Documento;
+namespace detalhe {
+class Analisador;
+}
+
+// One value of a parsed text: a small handle into its document, valid while the document
+// lives. Members of an object stay in text order, repeated keys included, so the record
+// readers can refuse a key given twice.
+class No {
+ public:
+  enum class Tipo : std::uint8_t { nulo, booleano, inteiro, negativo, flutuante, texto, lista, objeto };
+  struct Membro;
+  template <class T>
+  class Faixa;
+  using Itens = Faixa<No>;
+  using Membros = Faixa<Membro>;
+
+  Tipo tipo() const;
+  bool booleano() const;
+  std::uint64_t inteiro() const;  // tipo inteiro: a number written without fraction or exponent
+  std::int64_t negativo() const;  // tipo negativo: the same, below zero
+  double flutuante() const;       // tipo flutuante: any other number
+  bool inteiro_grande() const;    // a flutuante written as an integer beyond 64 bits
+  std::string texto() const;      // tipo texto: the string with its escapes resolved
+  std::string_view escrito() const;  // the value as the text writes it
+  std::size_t tamanho() const;       // the items of a list, the members of an object
+  Itens itens() const;
+  Membros membros() const;
+  // Byte offsets of the value's first and last byte; sem_posicao for values from memory.
+  std::size_t inicio() const;
+  std::size_t fim() const;
+
+ private:
+  friend class Documento;
+  No(const Documento* documento, std::uint32_t indice) : documento_(documento), indice_(indice) {}
+  const Documento* documento_;
+  std::uint32_t indice_;
+};
+
+struct No::Membro {
+  No chave;  // a texto
+  No valor;
+};
+
+// A parsed text as one flat list of its values in text order, each value followed by what it
+// holds: 16 bytes a value, never a tree of objects, so reading costs a small multiple of the
+// text's size. The text itself is not copied and must outlive the document.
+class Documento {
+ public:
+  No raiz() const { return No(this, 0); }
+
+ private:
+  friend class No;
+  friend class detalhe::Analisador;
+  template <class T>
+  friend class No::Faixa;
+  friend Leitura<Documento> analisar_valor(const nlohmann::json& valor, std::string& texto);
+  struct Elemento {
+    std::uint32_t inicio = 0;    // offset of the value's first byte
+    std::uint32_t fim = 0;       // offset of its last byte
+    std::uint32_t seguinte = 0;  // index of the first element after the value and all it holds
+    No::Tipo tipo = No::Tipo::nulo;
+    bool inteiro_grande = false;
+  };
+  std::string_view texto_;
+  std::deque<Elemento> elementos_;  // grows by blocks: no copy of the whole list as it grows
+  bool com_posicoes_ = true;
+};
+
+// The items of a list (T = No) or the members of an object (T = Membro), in text order.
+template <class T>
+class No::Faixa {
+  static constexpr int valores = std::is_same_v<T, Membro> ? 2 : 1;  // a member: key and value
+
+ public:
+  class iterator {
+   public:
+    T operator*() const {
+      if constexpr (valores == 2) return {No(documento_, indice_), No(documento_, seguinte(indice_))};
+      else return No(documento_, indice_);
+    }
+    iterator& operator++() {
+      for (int i = 0; i < valores; ++i) indice_ = seguinte(indice_);
+      return *this;
+    }
+    bool operator==(const iterator&) const = default;
+
+   private:
+    friend class Faixa;
+    iterator(const Documento* d, std::uint32_t i) : documento_(d), indice_(i) {}
+    std::uint32_t seguinte(std::uint32_t i) const { return documento_->elementos_[i].seguinte; }
+    const Documento* documento_;
+    std::uint32_t indice_;
+  };
+  iterator begin() const { return {documento_, primeiro_}; }
+  iterator end() const { return {documento_, fim_}; }
+
+ private:
+  friend class No;
+  Faixa(const Documento* d, std::uint32_t primeiro, std::uint32_t fim) : documento_(d), primeiro_(primeiro), fim_(fim) {}
+  const Documento* documento_;
+  std::uint32_t primeiro_, fim_;
+};
+
 // " at line L column C" for an offset of the text, both counted from 1.
 std::string local_no_texto(std::string_view texto, std::size_t posicao);
 Erro erro_de_leitura(const FalhaLeitura& falha, std::string_view texto = {});
 
 // Strict RFC 8259 parse: no byte-order mark, nothing but white space after the value,
-// at most 127 levels of nesting.
-Leitura<No> analisar(std::string_view texto);
-// The same tree, without positions, from a value the program holds in memory.
-No de_nlohmann(const nlohmann::json& valor);
+// at most 127 levels of nesting. The document reads from `texto`, which must outlive it.
+Leitura<Documento> analisar(std::string_view texto);
+// The same, without positions, for a value the program holds in memory (sent by a panel
+// page), under the same nesting limit; `texto` receives the value's text and must outlive
+// the document.
+Leitura<Documento> analisar_valor(const nlohmann::json& valor, std::string& texto);
 
 // How a found value is named in reader errors ("integer `5`", "map", …).
 std::string descrever(const No& no);
@@ -153,36 +236,38 @@ template <class R>
 Leitura<void> ler_registro(const No& no, R& r) {
   const Descritor<R>& d = R::descritor();
   const auto& campos = d.campos;
-  if (no.tipo == No::Tipo::objeto) {
+  if (no.tipo() == No::Tipo::objeto) {
     std::vector<bool> visto(campos.size(), false);
-    for (const auto& m : no.membros) {
+    for (const auto& m : no.membros()) {
+      const std::string chave = m.chave.texto();
       std::size_t i = 0;
-      while (i < campos.size() && campos[i].chave != m.chave) ++i;
+      while (i < campos.size() && campos[i].chave != chave) ++i;
       if (i == campos.size()) continue;  // unknown keys are skipped
-      if (visto[i]) return std::unexpected(FalhaLeitura{"duplicate field `" + m.chave + "`", m.posicao_chave});
+      if (visto[i]) return std::unexpected(FalhaLeitura{"duplicate field `" + chave + "`", m.chave.inicio()});
       visto[i] = true;
       if (auto ok = campos[i].ler(m.valor, r); !ok) return ok;
     }
     for (std::size_t i = 0; i < campos.size(); ++i)
       if (campos[i].obrigatorio && !visto[i])
-        return std::unexpected(FalhaLeitura{"missing field `" + std::string(campos[i].chave) + "`", no.fim});
+        return std::unexpected(FalhaLeitura{"missing field `" + std::string(campos[i].chave) + "`", no.fim()});
     return {};
   }
-  if (no.tipo == No::Tipo::lista) {
-    for (std::size_t i = 0; i < no.itens.size(); ++i) {
+  if (no.tipo() == No::Tipo::lista) {
+    std::size_t i = 0;
+    for (const No item : no.itens()) {
       if (i == campos.size()) {
-        if (no.inicio != sem_posicao) return std::unexpected(FalhaLeitura{"trailing characters", no.itens[i].inicio});
+        if (no.inicio() != sem_posicao) return std::unexpected(FalhaLeitura{"trailing characters", item.inicio()});
         return std::unexpected(FalhaLeitura{
-            "invalid length " + std::to_string(no.itens.size()) + ", expected fewer elements in array", sem_posicao});
+            "invalid length " + std::to_string(no.tamanho()) + ", expected fewer elements in array", sem_posicao});
       }
-      if (auto ok = campos[i].ler(no.itens[i], r); !ok) return ok;
+      if (auto ok = campos[i++].ler(item, r); !ok) return ok;
     }
-    for (std::size_t i = no.itens.size(); i < campos.size(); ++i)
-      if (campos[i].obrigatorio)
-        return std::unexpected(FalhaLeitura{"invalid length " + std::to_string(no.itens.size()) + ", expected " +
+    for (std::size_t j = i; j < campos.size(); ++j)
+      if (campos[j].obrigatorio)
+        return std::unexpected(FalhaLeitura{"invalid length " + std::to_string(i) + ", expected " +
                                                 std::string(d.nome) + " with " + std::to_string(campos.size()) +
                                                 " elements",
-                                            no.fim});
+                                            no.fim()});
     return {};
   }
   return std::unexpected(tipo_invalido(no, d.nome));
@@ -255,7 +340,7 @@ struct Tipo<T> {
 template <class T>
 struct Tipo<std::optional<T>> {
   static Leitura<void> ler(const No& no, std::optional<T>& v) {
-    if (no.tipo == No::Tipo::nulo) {
+    if (no.tipo() == No::Tipo::nulo) {
       v.reset();
       return {};
     }
@@ -274,10 +359,16 @@ struct Tipo<std::optional<T>> {
 template <class T>
 struct Tipo<std::vector<T>> {
   static Leitura<void> ler(const No& no, std::vector<T>& v) {
-    if (no.tipo != No::Tipo::lista) return std::unexpected(tipo_invalido(no, "a sequence"));
-    std::vector<T> novo(no.itens.size());
-    for (std::size_t i = 0; i < no.itens.size(); ++i)
-      if (auto ok = Tipo<T>::ler(no.itens[i], novo[i]); !ok) return ok;
+    if (no.tipo() != No::Tipo::lista) return std::unexpected(tipo_invalido(no, "a sequence"));
+    std::vector<T> novo;
+    for (const No item : no.itens()) {
+      T x{};
+      if (auto ok = Tipo<T>::ler(item, x); !ok) return ok;
+      // Sized once the first item reads: a list refused at its start costs nothing, and a
+      // long one is not copied over and over as it grows.
+      if (novo.empty()) novo.reserve(no.tamanho());
+      novo.push_back(std::move(x));
+    }
     v = std::move(novo);
     return {};
   }
@@ -296,12 +387,12 @@ struct Tipo<std::vector<T>> {
 template <class T>
 struct Tipo<std::map<std::string, T>> {
   static Leitura<void> ler(const No& no, std::map<std::string, T>& v) {
-    if (no.tipo != No::Tipo::objeto) return std::unexpected(tipo_invalido(no, "a map"));
+    if (no.tipo() != No::Tipo::objeto) return std::unexpected(tipo_invalido(no, "a map"));
     std::map<std::string, T> novo;
-    for (const auto& m : no.membros) {
+    for (const auto& m : no.membros()) {
       T x{};
       if (auto ok = Tipo<T>::ler(m.valor, x); !ok) return ok;
-      novo.insert_or_assign(m.chave, std::move(x));  // a repeated key keeps its last value
+      novo.insert_or_assign(m.chave.texto(), std::move(x));  // a repeated key keeps its last value
     }
     v = std::move(novo);
     return {};
@@ -326,18 +417,21 @@ struct Tipo<std::map<std::string, T>> {
 // Reads a T from JSON text; errors carry the line and column.
 template <class T>
 Resultado<T> de_texto(std::string_view texto) {
-  auto no = analisar(texto);
-  if (!no) return std::unexpected(erro_de_leitura(no.error(), texto));
+  auto documento = analisar(texto);
+  if (!documento) return std::unexpected(erro_de_leitura(documento.error(), texto));
   T v{};
-  if (auto ok = Tipo<T>::ler(*no, v); !ok) return std::unexpected(erro_de_leitura(ok.error(), texto));
+  if (auto ok = Tipo<T>::ler(documento->raiz(), v); !ok) return std::unexpected(erro_de_leitura(ok.error(), texto));
   return v;
 }
 
 // Reads a T from a value held in memory (sent by a panel page); errors have no position.
 template <class T>
 Resultado<T> de_valor(const nlohmann::json& valor) {
+  std::string texto;
+  auto documento = analisar_valor(valor, texto);
+  if (!documento) return std::unexpected(erro_de_leitura(documento.error()));
   T v{};
-  if (auto ok = Tipo<T>::ler(de_nlohmann(valor), v); !ok) return std::unexpected(erro_de_leitura(ok.error()));
+  if (auto ok = Tipo<T>::ler(documento->raiz(), v); !ok) return std::unexpected(erro_de_leitura(ok.error()));
   return v;
 }
 
@@ -354,7 +448,14 @@ nlohmann::json para_valor(const T& v) {
   return Tipo<T>::valor(v);
 }
 
-// The whole file, or nothing when the system cannot tell its attributes (missing, unreachable).
+// Files above this size are refused unread: the program's own files stay far below it.
+inline constexpr std::size_t tamanho_maximo_arquivo = 16 << 20;
+
+// No entry of that name at all: neither a file nor a link, not even one that leads nowhere.
+bool ausente(const std::filesystem::path& caminho);
+// The whole file, or nothing when it is `ausente`. A name that is there but cannot be read
+// (a link that leads nowhere or in a loop, no access) is an error, and so is a file above
+// tamanho_maximo_arquivo.
 Resultado<std::optional<std::string>> ler_arquivo(const std::filesystem::path& caminho);
 // Writes name.json.tmp beside the target (0600, flushed to disk) and renames it over the target.
 Resultado<void> gravar_arquivo(const std::filesystem::path& caminho, std::string_view texto);

@@ -295,8 +295,9 @@ enum class TipoResultadoScript {
   valor,       // the expression's value as JSON text (`texto`); "null" for null
   indefinido,  // the value was undefined (or has no JSON form, as a BigInt)
   excecao,     // the script threw; `texto` is the thrown value as text ("Error: x", "x")
-  nulo,        // no result: the page went away or was replaced while the script ran, or the
-               // value cannot leave the page (a function, a node, a promise). WebView2's null.
+  nulo,        // no result: the page went away or was replaced while the script ran (the view
+               // was sent elsewhere or committed another document before the answer came), or
+               // the value cannot leave the page (a function, a node, a promise). WebView2's null.
   falha,       // the layer could not run it (no such view, loop ended); `texto` says why
 };
 

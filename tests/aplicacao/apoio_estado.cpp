@@ -79,9 +79,9 @@ Registro registro_com(const std::vector<std::string>& ids, const std::vector<std
   return r;
 }
 
-Ambiente::Ambiente(Registro registro, std::uint64_t agora, Ganchos ganchos)
+Ambiente::Ambiente(Registro registro, std::uint64_t agora, bool teste, Ganchos ganchos)
     : relogio(agora, -3 * 3600), troca(relogio) {
-  ParametrosDeInicio p{pasta.caminho() / "dados", pasta.caminho() / "legada", "http://127.0.0.1:1", false,
+  ParametrosDeInicio p{pasta.caminho() / "dados", pasta.caminho() / "legada", "http://127.0.0.1:1", teste,
                        std::move(ganchos)};
   app = EstadoApp::criar(std::move(p), std::move(registro), eventos, janelas, pasta.caminho() / "chave");
 }

@@ -68,8 +68,9 @@ Registro registro_com(const std::vector<std::string>& ids, const std::vector<std
 inline constexpr std::uint64_t INSTANTE_PADRAO = 1715349600000;
 
 struct Ambiente {
+  // `teste`: the state is in the verification mode.
   explicit Ambiente(Registro registro = registro_com({"a", "b", "c"}, {"a", "b"}, "a"),
-                    std::uint64_t agora = INSTANTE_PADRAO, Ganchos ganchos = {});
+                    std::uint64_t agora = INSTANTE_PADRAO, bool teste = false, Ganchos ganchos = {});
 
   PastaTemporaria pasta;
   RelogioFixo relogio;

@@ -48,7 +48,7 @@ TEST(Comandar, SubcomandosDaAbaVaoAoGancho) {
     vistos += aba->id + " " + std::string(nome) + " " + dados.dump();
     return Resultado<Json>(Json{{"ok", true}});
   };
-  Ambiente com_rota(registro_com({"a", "b", "c"}, {"a", "b"}, "a"), teste::INSTANTE_PADRAO, std::move(ganchos));
+  Ambiente com_rota(registro_com({"a", "b", "c"}, {"a", "b"}, "a"), teste::INSTANTE_PADRAO, false, std::move(ganchos));
   ASSERT_TRUE(preparar_aba(*com_rota.app, "a"));
   EXPECT_EQ(resposta(executar_comando(*com_rota.app, PAINEL, "iniciar", {{"x", 1}}, "a")), R"({"ok":true})");
   EXPECT_EQ(resposta(executar_comando(*com_rota.app, PAINEL, "iniciar", nullptr, "b")), "Selecione uma conta.");

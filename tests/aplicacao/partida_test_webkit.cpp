@@ -4,13 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
-
+#include "aplicacao/apoio_programa.hpp"
 #include "aplicacao/contexto_aba.hpp"
-#include "aplicacao/recursos.hpp"
 #include "apoio/janelas.hpp"
-#include "apoio/pasta_temporaria.hpp"
 #include "modelo/registro.hpp"
 #include "plataforma/janelas.hpp"
 
@@ -20,44 +16,10 @@ namespace {
 namespace j = janelas;
 using namespace std::chrono_literals;
 
-struct Programa {
-  teste::PastaTemporaria pasta;
-  std::unique_ptr<ContextoApp> contexto;
-  std::shared_ptr<EstadoApp> app;
-  // Page tasks that stand for the engine's: they run until they are told to stop.
-  std::atomic<int> paginas_vigiando{0};
-  std::atomic<int> paginas_paradas{0};
+using teste::programa;
+using teste::Programa;
 
-  Programa() {
-    ::setenv("XDG_DATA_HOME", (pasta.caminho() / "xdg").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (pasta.caminho() / "config").c_str(), 1);
-    if (!teste::iniciar_laco()) return;
-    contexto = std::make_unique<ContextoApp>(montar_contexto_app(recursos_embutidos()));
-    Ganchos ganchos;
-    ganchos.tarefa_da_pagina = [this](std::shared_ptr<ContextoAba>, std::stop_token parada) {
-      ++paginas_vigiando;
-      while (!parada.stop_requested()) std::this_thread::sleep_for(5ms);
-      ++paginas_paradas;
-    };
-    auto r = j::no_principal([&]() -> Resultado<std::shared_ptr<EstadoApp>> {
-      return configurar_app(*contexto, {pasta.caminho() / "dados", pasta.caminho() / "legada", "http://127.0.0.1:9",
-                                        false, std::move(ganchos)});
-    });
-    if (r) app = *r;
-  }
-};
-
-Programa& programa() {
-  static Programa* p = new Programa();  // lives until the process ends, like the program's state
-  return *p;
-}
-
-bool painel_pronto() {
-  return teste::esperar_que([] {
-    return teste::avaliar_json("painel", "location.href + ' ' + document.readyState") ==
-           "\"velk://app/index.html complete\"";
-  });
-}
+bool painel_pronto() { return teste::pagina_pronta("painel"); }
 
 // Calls the host command from the panel page and waits for the page's view of the outcome.
 std::string chamar_do_painel(std::string_view pedido) {
@@ -98,6 +60,16 @@ TEST(Partida, JanelaPrincipalComPainelQueComanda) {
   EXPECT_EQ(chamar_do_painel(R"({nome:"renomear-aba",dados:{nome:" "},abaId:"principal"})"), "erro: Nome inválido.");
 }
 
+TEST(Partida, ProcuraAtualizacaoAoAbrir) {
+  Programa& p = programa();
+  ASSERT_TRUE(p.app) << "sem tela X11 (rode sob xvfb-run)";
+  ASSERT_TRUE(painel_pronto());
+  ASSERT_TRUE(p.atualizacoes.esperar_atendidos(1));
+  const teste::PedidoHttp pedido = p.atualizacoes.atendidos().front().pedido;
+  EXPECT_EQ(pedido.caminho, "/api/atualizacao");
+  EXPECT_EQ(nlohmann::json::parse(pedido.corpo), nlohmann::json({{"versao", "3.0.2"}}));
+}
+
 TEST(Partida, PoliticaDeConteudoBloqueiaScriptEmbutido) {
   Programa& p = programa();
   ASSERT_TRUE(p.app) << "sem tela X11 (rode sob xvfb-run)";
@@ -114,7 +86,7 @@ TEST(Partida, PoliticaDeConteudoBloqueiaScriptEmbutido) {
 TEST(Partida, FecharAJanelaPrincipalEncerraOLacoEDepoisAsTarefas) {
   Programa& p = programa();
   ASSERT_TRUE(p.app) << "sem tela X11 (rode sob xvfb-run)";
-  ASSERT_TRUE(teste::esperar_que([&] { return p.paginas_vigiando.load() == 1; }));
+  ASSERT_TRUE(teste::esperar_que([&] { return p.paginas_vigiando.load() == 1; }, 60s));
 
   ASSERT_TRUE(j::pedir_fechamento("principal"));
   ASSERT_TRUE(teste::esperar_que([] { return !j::postar([] {}); }));  // the loop is ending
@@ -122,7 +94,7 @@ TEST(Partida, FecharAJanelaPrincipalEncerraOLacoEDepoisAsTarefas) {
   EXPECT_EQ(p.paginas_paradas.load(), 1);
   EXPECT_TRUE(p.app->abasAbertas.travar()->at("principal")->fechada.load());
   // The register keeps the tab open for the next start.
-  EXPECT_TRUE(carregar_registro(p.app->pastaDados).value().abas.at(0).aberta);
+  EXPECT_TRUE(carregar_registro(p.dados()).value().abas.at(0).aberta);
 }
 
 }  // namespace

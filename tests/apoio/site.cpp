@@ -1,26 +1,20 @@
 #include "apoio/site.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 
-#include <cstdlib>
+#include <cstdint>
 
 #include <fmt/format.h>
 
+#include "apoio/loopback.hpp"
+
 namespace velk::teste {
 
-SiteLocal::SiteLocal(std::string pagina)
-    : ouvinte_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)), pagina_(std::move(pagina)) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  if (!ouvinte_ || ::bind(ouvinte_.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-      ::listen(ouvinte_.get(), 64) != 0 || ::getsockname(ouvinte_.get(), reinterpret_cast<sockaddr*>(&a), &n) != 0)
-    std::abort();
-  endereco_ = fmt::format("http://127.0.0.1:{}", ntohs(a.sin_port));
+SiteLocal::SiteLocal(std::string pagina) : pagina_(std::move(pagina)) {
+  std::uint16_t porta = 0;
+  ouvinte_ = DescritorArquivo(ouvir_no_loopback(porta));
+  endereco_ = fmt::format("http://127.0.0.1:{}", porta);
   servidor_ = std::jthread([this](std::stop_token parada) {
     const std::string resposta = fmt::format(
         "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: {}\r\n"

@@ -40,6 +40,13 @@ TEST(Texto, ContaPontosDeCodigoNaoBytes) {
   EXPECT_EQ(contar_caracteres("a\xFF\xC3"), 3u);
 }
 
+TEST(Texto, Utf8Valido) {
+  for (std::string_view bom : {"", "abc", "ãé日本\U0001F600", "\xF4\x8F\xBF\xBF"}) EXPECT_TRUE(utf8_valido(bom)) << bom;
+  // Stray continuation, truncated sequence, overlong form, surrogate, beyond U+10FFFF.
+  for (std::string_view mau : {"a\x80", "\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80"})
+    EXPECT_FALSE(utf8_valido(mau)) << mau;
+}
+
 TEST(Texto, MinusculasCompletasSemRegrasDeIdioma) {
   struct Caso {
     std::string entrada, esperado;

@@ -86,6 +86,24 @@ TEST(Importacao, CasosSemRegistro) {
     EXPECT_TRUE(fs::is_directory(c.dados));
     EXPECT_TRUE(fs::is_empty(c.dados));
   }
+  {
+    Cenario c;  // "abas.json" is a link that leads nowhere: it is there, so nothing is imported
+    escrever(c.legada / "abas.json", R"({"abas":[]})");
+    fs::create_directories(c.dados);
+    fs::create_symlink("outro.json", c.dados / "abas.json");
+    c.importar();
+    EXPECT_EQ(c.erros.str(), "");
+    EXPECT_TRUE(fs::is_symlink(c.dados / "abas.json"));
+    EXPECT_FALSE(carregar_registro(c.dados));
+  }
+  {
+    Cenario c;  // the older register is a link that leads nowhere: an error, not "no register"
+    escrever(c.legada / "preferencias.json", "{}");
+    fs::create_symlink("outro.json", c.legada / "abas.json");
+    c.importar();
+    EXPECT_TRUE(c.erros.str().starts_with("Não foi possível importar configurações: O link simbólico")) << c.erros.str();
+    EXPECT_FALSE(fs::exists(c.dados / "abas.json"));
+  }
 }
 
 }  // namespace

@@ -75,6 +75,11 @@ TEST(LeitorJson, TextosMalformadosERegistrosInvalidos) {
       {"{\"nome\":\"a\",\"lista\":null}", "invalid type: null, expected a sequence at line 1 column 21"},
       {"{\"nome\":\"a\",\"mapa\":[]}", "invalid type: sequence, expected a map at line 1 column 20"},
       {"{\"nome\":\"a\",\"real\":1e400}", "number out of range at line 1 column 20"},
+      // The value's magnitude decides, not the exponent's sign: this is about 1e395.
+      {"{\"nome\":\"a\",\"real\":1" + std::string(400, '0') + "e-5}", "number out of range at line 1 column 20"},
+      {"{\"nome\":\"a\",\"real\":0.00001e315}", "number out of range at line 1 column 20"},
+      {"{\"nome\":\"a\",\"real\":1e99999999999999999999}", "number out of range at line 1 column 20"},
+      {"{\"nome\":\"a\",\"real\":-1" + std::string(400, '0') + "}", "number out of range at line 1 column 20"},
       {"{\"nome\":\"a\\x\"}", "invalid escape at line 1 column 12"},
       {"{\"nome\":\"\\ud800\"}", "lone leading surrogate in hex escape at line 1 column 10"},
       {"{\"nome\":\"a\xff\"}", "invalid unicode code point at line 1 column 11"},
@@ -100,6 +105,22 @@ TEST(LeitorJson, FormasAceitas) {
   EXPECT_FALSE(r->talvez);
   EXPECT_EQ(r->mapa.at("k"), 2u);
 
+  // Numbers below the smallest double read as zero of their sign, however they are written.
+  struct Pequeno {
+    std::string texto;
+    double valor;
+  } pequenos[] = {{"0." + std::string(330, '0') + "1", 0.0},
+                  {"-0." + std::string(330, '0') + "1", -0.0},
+                  {"1e-99999999999999999999", 0.0},
+                  {"1" + std::string(400, '0') + "e-800", 0.0},
+                  {"0." + std::string(400, '0') + "25e402", 25.0},
+                  {"0." + std::string(320, '0') + "1", 1e-321}};
+  for (const auto& p : pequenos) {
+    auto lido = de_texto<Amostra>("{\"nome\": \"x\", \"real\": " + p.texto + "}");
+    ASSERT_TRUE(lido) << p.texto << ": " << lido.error().mensagem();
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(lido->real), std::bit_cast<std::uint64_t>(p.valor)) << p.texto;
+  }
+
   auto posicional = de_texto<Amostra>("[\"b\", 1, 2]");
   ASSERT_TRUE(posicional);
   EXPECT_EQ(posicional->nome, "b");
@@ -114,6 +135,27 @@ TEST(LeitorJson, FormasAceitas) {
   auto tipo = de_valor<Amostra>(nlohmann::json{{"nome", "a"}, {"medio", 1.0}});
   ASSERT_FALSE(tipo);
   EXPECT_EQ(tipo.error().mensagem(), "invalid type: floating point `1.0`, expected u32");
+}
+
+// [[…]] with the given number of levels, built without recursion.
+nlohmann::json aninhado(std::size_t niveis) {
+  nlohmann::json raiz = nlohmann::json::array();
+  nlohmann::json* p = &raiz;
+  for (std::size_t i = 1; i < niveis; ++i) p = &p->emplace_back(nlohmann::json::array());
+  return raiz;
+}
+
+TEST(LeitorJson, ProfundidadeDeValoresEmMemoria) {
+  // A value from a panel page meets the text's limit: 127 levels in all pass, 128 do not, and
+  // one nested 200 000 deep is refused without running the stack out.
+  struct Caso {
+    std::size_t niveis;
+    std::string mensagem;
+  } casos[] = {{127, "ok"}, {128, "recursion limit exceeded"}, {200000, "recursion limit exceeded"}};
+  for (const auto& c : casos) {
+    auto r = de_valor<Amostra>(nlohmann::json{{"nome", "a"}, {"x", aninhado(c.niveis - 1)}});
+    EXPECT_EQ(r ? "ok" : r.error().mensagem(), c.mensagem) << c.niveis;
+  }
 }
 
 TEST(EscritorJson, LayoutEValores) {

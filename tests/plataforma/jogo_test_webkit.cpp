@@ -32,9 +32,12 @@ Resultado<> abrir_jogo(const std::string& rotulo, const std::string& janela,
   return j::criar_view_jogo(o, jogo);
 }
 
+// Loads the page and waits for the new document: the old one is marked, since it may have the
+// same address.
 void carregar(const std::string& rotulo, const std::string& html) {
+  (void)teste::avaliar(rotulo, "window.__antigo=true");
   ASSERT_TRUE(j::carregar_html(rotulo, html, origem));
-  ASSERT_TRUE(teste::esperar_verdadeiro(rotulo, "document.readyState==='complete'&&location.href==='" +
+  ASSERT_TRUE(teste::esperar_verdadeiro(rotulo, "!window.__antigo&&document.readyState==='complete'&&location.href==='" +
                                                     std::string(origem) + "'"));
 }
 

@@ -146,8 +146,10 @@ TEST(Paineis, ComandoChegaAoHostComRotuloEEndereco) {
   EXPECT_EQ(teste::avaliar_json("jogo-1-x", "typeof window.webkit?.messageHandlers?.comandar"),
             "\"undefined\"");
   // Nor does it know the scheme of the panel pages.
+  ASSERT_TRUE(teste::esperar_verdadeiro("jogo-1-x", "window.__antigo=true"));
   ASSERT_TRUE(j::carregar_uri("jogo-1-x", std::string(j::origem_app) + "/comando.html"));
-  std::this_thread::sleep_for(500ms);
+  // What the view shows instead (WebKit's error page) is a new document.
+  ASSERT_TRUE(teste::esperar_verdadeiro("jogo-1-x", "!window.__antigo&&document.readyState==='complete'"));
   EXPECT_EQ(teste::avaliar_json("jogo-1-x", "typeof window.chamar"), "\"undefined\"");
   EXPECT_TRUE(std::filesystem::is_directory(jogo.pasta_dados));
 }

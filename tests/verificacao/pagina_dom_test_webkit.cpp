@@ -153,6 +153,18 @@ struct Aviso {
   bool com_campo = false;
 };
 
+// The shared notice cases: their title and text, buttons, fields, and the label both the host
+// and the page choose (null: none is safe).
+std::vector<Aviso> avisos_compartilhados() {
+  std::vector<Aviso> lista;
+  for (const auto& c : json::parse(ler_arquivo(VELK_FONTES "/tests/apoio/avisos.json"))) {
+    Aviso a{c["titulo"], c["texto"], c["botoes"], std::nullopt, c.value("temCampos", false)};
+    if (c["escolha"].is_string()) a.escolha = c["escolha"].get<std::string>();
+    lista.push_back(std::move(a));
+  }
+  return lista;
+}
+
 // Shows the notice, checks how it reads, that it blocks other actions, and that "modal" clicks
 // only the label the page itself would choose.
 void passos_do_aviso(std::vector<Passo>& passos, const Aviso& a) {
@@ -437,26 +449,18 @@ TEST_F(PaginaDom, TelasDoJogoFalso) {
       // Notices, each with the label the page picks for it.
       abre("/game/godfather"),
   };
-  const std::vector<Aviso> avisos = {
-      {"Family war", "Your family won its attack against MS13!", {"View", "Okay"}, "Okay"},
-      {"Family war", "Your family is getting ready to attack a rival family.", {"Okay"}, "Okay"},
-      {"Nice to see you again!", "You have logged in 23 days in a row. Click Okay to claim today's bonus.",
-       {"Close", "Okay"}, "Okay"},
-      {"Daily roulette", "+1 Ticket You get 1 ticket every day.", {"Close", "Okay"}, "Okay"},
-      {"Daily roulette 1", "Your login bonus is in the bag. Spin the wheel for today's extra prize!",
-       {"Close", "Spin it"}, "Spin it"},
-      {"Daily roulette 0", "Round and round it goes... 125 2,000 Free drink", {"Close"}, "Close"},
-      {"New mail", "A new message arrived.", {"View", "Close"}, "Close"},
-      {"Post bail", "The police caught you! Pay bail to remove the penalty.", {"Close", "Post bail 1500"}, "Close"},
-      {"Info", "Your reward: +125 +3 attribute points at your free disposal", {"Okay"}, "Okay"},
-      {"Insufficient gold", "You don't have enough gold to perform this action!", {"Close", "Okay"}, "Close"},
-      {"Survival - Congratulations!", "Great! You have defeated this gang single-handedly!", {"Okay"}, "Okay"},
-      {"Shop", "Are you sure you want to buy 10 drinks?", {"Buy", "Cancel"}, "Cancel"},
-      {"Shop", "Are you sure you want to buy 10 drinks?", {"Okay"}, std::nullopt},
-      {"Reward", "Pick your reward.", {"Okay", "Accept"}, std::nullopt},
-      {"Name", "Choose a name for your family.", {"Okay"}, std::nullopt, true},
-  };
-  for (const auto& a : avisos) passos_do_aviso(passos, a);
+  // The notices the host's choice is checked against too (tests/motor/avisos_test.cpp).
+  for (const auto& a : avisos_compartilhados()) passos_do_aviso(passos, a);
+  // A lone surrogate in a notice (half of an emoji) reads as U+FFFD, and the label that carries
+  // it still clicks.
+  passos.insert(passos.end(), {
+      roda(R"((()=>{aviso('Sorteio \uD83D','Spin the wheel now',['Close','Spin \uD83C']);return true;})())"),
+      ler({{"aviso", {{"botoes", {"Close", "Spin \xEF\xBF\xBD"}}}}}),
+      confere("(" + biblioteca() + ").lerPagina().aviso.texto.startsWith('Sorteio \\uFFFD Spin the wheel now')", true),
+      acao("modal", "Close", "interrompida"),
+      acao("modal", "Spin \xEF\xBF\xBD", true),
+      ler({{"aviso", nullptr}}),
+  });
   // The login form, a refused password, and the game after a good login.
   const json errada = {{"usuario", "conta-ficticia"}, {"senha", "senha-errada"}};
   passos.insert(passos.end(), {

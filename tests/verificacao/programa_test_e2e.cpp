@@ -72,7 +72,9 @@ struct Ambiente {
             {"XDG_RUNTIME_DIR", (tmp.caminho() / "run").string()},
             {"XDG_CONFIG_HOME", (tmp.caminho() / "config").string()},
             {"XDG_DATA_HOME", (tmp.caminho() / "data").string()},
-            {"HOME", tmp.caminho().string()}};
+            {"HOME", tmp.caminho().string()},
+            // The update check at start-up stays on the loopback, where nothing answers.
+            {"BRASK_SERVIDOR", "http://127.0.0.1:9"}};
   }
 };
 

@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,6 +40,9 @@ struct View {
   bool painel = false;
   Retangulo area;
   FiltroNavegacao filtro;
+  // Moves with every navigation the host asks for and every document the main frame commits:
+  // a script's result that arrives after it moved belongs to a page that is going or gone.
+  std::uint64_t documento = 0;
 };
 
 using MapaJanelas = std::map<std::string, std::unique_ptr<Janela>, std::less<>>;

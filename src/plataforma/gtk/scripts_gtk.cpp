@@ -6,6 +6,7 @@
 
 #include <cctype>
 
+#include "comum/segredo.hpp"
 #include "plataforma/gtk/interno.hpp"
 
 namespace velk::janelas {
@@ -39,24 +40,6 @@ class UmaVez {
  private:
   std::function<void(T)> f_;
   T perdido_;
-};
-
-// Text that must not stay in freed memory (typed passwords).
-class TextoSecreto {
- public:
-  explicit TextoSecreto(std::string t) : t_(std::move(t)) {}
-  TextoSecreto(TextoSecreto&& outro) noexcept : t_(std::move(outro.t_)) { outro.apagar(); }
-  TextoSecreto(const TextoSecreto&) = delete;
-  TextoSecreto& operator=(const TextoSecreto&) = delete;
-  ~TextoSecreto() { apagar(); }
-  const std::string& texto() const { return t_; }
-  void apagar() {
-    if (t_.capacity() > 0) explicit_bzero(t_.data(), t_.capacity());
-    t_.clear();
-  }
-
- private:
-  std::string t_;
 };
 
 // Runs `job` on the main thread (at once when already there).
@@ -134,14 +117,29 @@ void avaliar_na_view(WebKitWebView* v, const std::string& script, std::unique_pt
 void avaliar_script(std::string_view rotulo, std::string script,
                     std::function<void(ResultadoScript)> ao_concluir) {
   auto concluir = std::make_unique<Conclusao>(std::move(ao_concluir), falha_script(texto_laco_encerrado));
-  no_principal_sem_esperar([rotulo = std::string(rotulo), script = std::move(script),
+  // A script may carry a password (the login's call): the job's copy is wiped on every path,
+  // also when the job is dropped without running.
+  no_principal_sem_esperar([rotulo = std::string(rotulo), script = TextoSecreto(std::move(script)),
                             concluir = std::move(concluir)]() mutable {
     View* v = achar_view(rotulo);
     if (!v) {
       (*concluir)(falha_script(texto_sem_view(rotulo)));
       return;
     }
-    avaliar_na_view(v->view, script, std::move(concluir));
+    // WebKit still answers from a page that the view has left meanwhile (a navigation asked for,
+    // or committed, while the script waited in the old page's process); WebView2 answers null
+    // then, and so does this layer.
+    auto depois = std::make_unique<Conclusao>(
+        [rotulo, documento = v->documento, concluir = std::shared_ptr<Conclusao>(std::move(concluir))](ResultadoScript r) {
+          const View* agora = achar_view(rotulo);
+          if (r.tipo != TipoResultadoScript::falha && r.tipo != TipoResultadoScript::nulo &&
+              (!agora || agora->documento != documento))
+            r = {TipoResultadoScript::nulo, "A página foi trocada durante o script."};
+          (*concluir)(std::move(r));
+        },
+        falha_script(texto_laco_encerrado));
+    avaliar_na_view(v->view, script.texto(), std::move(depois));
+    script.apagar();
   });
 }
 
@@ -193,7 +191,6 @@ void ao_pode_inserir(GObject* objeto, GAsyncResult* resultado, gpointer dados) {
 void inserir_texto(std::string_view rotulo, std::string texto, std::function<void(bool)> ao_concluir) {
   auto d = std::make_unique<Digitacao>(Digitacao{nullptr, TextoSecreto(std::move(texto)),
                                                  UmaVez<bool>(std::move(ao_concluir), false)});
-  explicit_bzero(texto.data(), texto.capacity());
   no_principal_sem_esperar([rotulo = std::string(rotulo), d = std::move(d)]() mutable {
     View* v = achar_view(rotulo);
     if (!v) {

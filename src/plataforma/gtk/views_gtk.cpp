@@ -226,6 +226,11 @@ gboolean ao_falhar_carga(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*, g
   return recusada(*static_cast<std::string*>(dados), uri) ? TRUE : FALSE;
 }
 
+void ao_confirmar_documento(WebKitWebView*, WebKitLoadEvent evento, gpointer dados) {
+  if (evento != WEBKIT_LOAD_COMMITTED) return;
+  if (View* v = achar_view(*static_cast<std::string*>(dados))) ++v->documento;
+}
+
 GtkWidget* ao_pedir_janela(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
 void ao_terminar_processo(WebKitWebView*, WebKitWebProcessTerminationReason motivo, gpointer dados) {
@@ -253,6 +258,7 @@ void instalar(WebKitWebView* wv, const OpcoesView& o, bool painel, FiltroNavegac
   GtkWidget* w = GTK_WIDGET(wv);
   conectar(wv, "destroy", G_CALLBACK(ao_destruir_view), o.rotulo);
   conectar(wv, "web-process-terminated", G_CALLBACK(ao_terminar_processo), o.rotulo);
+  conectar(wv, "load-changed", G_CALLBACK(ao_confirmar_documento), o.rotulo);
   gtk_widget_set_size_request(w, std::max(o.area.largura, 1), std::max(o.area.altura, 1));
   gtk_layout_put(j->layout, w, o.area.x, o.area.y);
   if (o.visivel) gtk_widget_show(w);
@@ -460,6 +466,7 @@ Resultado<> focar_view(std::string_view rotulo) {
 
 Resultado<> carregar_uri(std::string_view rotulo, std::string_view uri) {
   return com_view(rotulo, [u = std::string(uri)](View& v) -> Resultado<> {
+    ++v.documento;
     webkit_web_view_load_uri(v.view, u.c_str());
     return {};
   });
@@ -467,6 +474,7 @@ Resultado<> carregar_uri(std::string_view rotulo, std::string_view uri) {
 
 Resultado<> carregar_html(std::string_view rotulo, std::string_view html, std::string_view base) {
   return com_view(rotulo, [h = std::string(html), b = std::string(base)](View& v) -> Resultado<> {
+    ++v.documento;
     webkit_web_view_load_html(v.view, h.c_str(), b.empty() ? nullptr : b.c_str());
     return {};
   });
@@ -474,6 +482,7 @@ Resultado<> carregar_html(std::string_view rotulo, std::string_view html, std::s
 
 Resultado<> recarregar(std::string_view rotulo) {
   return com_view(rotulo, [](View& v) -> Resultado<> {
+    ++v.documento;
     webkit_web_view_reload(v.view);
     return {};
   });

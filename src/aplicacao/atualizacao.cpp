@@ -1,0 +1,440 @@
+#include "aplicacao/atualizacao.hpp"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "aplicacao/contexto_aba.hpp"
+#include "aplicacao/estado_app.hpp"
+#include "aplicacao/mensagens.hpp"
+#include "aplicacao/portao.hpp"
+#include "comum/arquivos.hpp"
+#include "comum/base64.hpp"
+#include "comum/texto.hpp"
+#include "plataforma/janelas.hpp"
+
+extern char** environ;
+
+namespace velk {
+
+using Json = nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* RECUSA_PADRAO = "O serviço de atualização recusou o pedido.";
+constexpr const char* NAO_OFICIAL = "A atualização baixada não tem a assinatura oficial. Nada foi instalado.";
+constexpr const char* NAO_GRAVOU = "Não consegui gravar a nova versão na pasta do app.";
+constexpr const char* NAO_SUBSTITUIU = "Não consegui substituir o app (a pasta permite gravação?).";
+constexpr const char* NAO_COLOCOU = "Não consegui colocar a nova versão no lugar.";
+
+// ---- HTTP exchange ----------------------------------------------------------------------------
+
+struct Recebido {
+  long status = 0;
+  std::vector<std::uint8_t> corpo;
+};
+
+// Why an exchange failed: the client's name of the failure, its fuller description, and
+// whether the reply's body had begun to arrive (a read failure rather than a failed request).
+struct FalhaTroca {
+  std::string nome;
+  std::string descricao;
+  bool no_corpo = false;
+};
+
+struct Leitura {
+  CURL* curl;
+  std::uint64_t limite;
+  std::stop_token parar;
+  std::vector<std::uint8_t> corpo{};
+  bool comecou = false;
+  bool cortado = false;
+  std::optional<std::string> excecao{};
+};
+
+// Keeps the body up to the limit; at the limit the transfer is ended without reading the rest.
+std::size_t ao_receber(char* dados, std::size_t tamanho, std::size_t quantos, void* usuario) {
+  auto& l = *static_cast<Leitura*>(usuario);
+  const std::size_t n = tamanho * quantos;
+  try {  // nothing may unwind through the client's C code
+    if (!l.comecou) {
+      l.comecou = true;
+      curl_off_t anunciado = -1;
+      if (curl_easy_getinfo(l.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &anunciado) == CURLE_OK && anunciado > 0)
+        l.corpo.reserve(std::min<std::uint64_t>(static_cast<std::uint64_t>(anunciado), l.limite));
+    }
+    const std::uint64_t cabe = l.limite - l.corpo.size();
+    if (n > cabe) {
+      l.corpo.insert(l.corpo.end(), dados, dados + cabe);
+      l.cortado = true;
+      return 0;
+    }
+    l.corpo.insert(l.corpo.end(), dados, dados + n);
+    return n;
+  } catch (const std::exception& e) {
+    l.excecao = e.what();
+    return 0;
+  }
+}
+
+int ao_progredir(void* usuario, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<Leitura*>(usuario)->parar.stop_requested() ? 1 : 0;
+}
+
+void iniciar_cliente() {
+  static std::once_flag uma_vez;
+  std::call_once(uma_vez, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// One POST of `corpo` as JSON with the program's agent. With `erro_http`, a status of 400 or
+// above is a failure of the exchange.
+std::expected<Recebido, FalhaTroca> trocar(const std::string& endereco, const Json& corpo, std::uint64_t limite,
+                                           bool erro_http, std::stop_token parar) {
+  iniciar_cliente();
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> cabecalhos(
+      curl_slist_append(nullptr, "Content-Type: application/json"), &curl_slist_free_all);
+  if (!curl || !cabecalhos) {
+    std::string nome = curl_easy_strerror(CURLE_FAILED_INIT);
+    return std::unexpected(FalhaTroca{nome, nome});
+  }
+  const std::string texto = corpo.dump(-1, ' ', false, Json::error_handler_t::replace);
+  const std::string agente = fmt::format("CorvaneAutomation/{}", config::versao);
+  char erro[CURL_ERROR_SIZE] = "";
+  Leitura leitura{curl.get(), limite, std::move(parar)};
+
+  CURL* c = curl.get();
+  curl_easy_setopt(c, CURLOPT_URL, endereco.c_str());
+  curl_easy_setopt(c, CURLOPT_POSTFIELDS, texto.data());
+  curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(texto.size()));
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, cabecalhos.get());
+  curl_easy_setopt(c, CURLOPT_USERAGENT, agente.c_str());
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, 10000L);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, 120000L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_FAILONERROR, erro_http ? 1L : 0L);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, erro);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &ao_receber);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &leitura);
+  if (leitura.parar.stop_possible()) {
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &ao_progredir);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &leitura);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  }
+
+  const CURLcode r = curl_easy_perform(c);
+  if (leitura.excecao) return std::unexpected(FalhaTroca{*leitura.excecao, *leitura.excecao, leitura.comecou});
+  if (r != CURLE_OK && !(r == CURLE_WRITE_ERROR && leitura.cortado)) {
+    std::string nome = curl_easy_strerror(r);
+    return std::unexpected(FalhaTroca{nome, erro[0] ? std::string(erro) : nome, leitura.comecou});
+  }
+  long status = 0;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  return Recebido{status, std::move(leitura.corpo)};
+}
+
+// ---- Signature ---------------------------------------------------------------------------------
+
+// The text of OpenSSL's latest error on this thread (its queue is emptied), or `padrao`.
+std::string erro_openssl(std::string_view padrao) {
+  const unsigned long codigo = ERR_get_error();
+  ERR_clear_error();
+  if (codigo == 0) return std::string(padrao);
+  char texto[256];
+  ERR_error_string_n(codigo, texto, sizeof texto);
+  return texto;
+}
+
+// ---- Files -------------------------------------------------------------------------------------
+
+fs::path irmao(const fs::path& programa, const char* sufixo) {
+  fs::path p = programa;
+  p += sufixo;
+  return p;
+}
+
+// Writes the whole file anew with `modo` and flushes it to the disk.
+Resultado<void> gravar_inteiro(const fs::path& caminho, std::span<const std::uint8_t> bytes, mode_t modo) {
+  ::unlink(caminho.c_str());  // "creating or replacing": a leftover goes first
+  int fd = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, modo);
+  if (fd < 0) return std::unexpected(arquivo::erro_do_sistema(errno));
+  Resultado<void> ok;
+  if (::fchmod(fd, modo) != 0) ok = std::unexpected(arquivo::erro_do_sistema(errno));  // the umask may have cut it
+  if (ok) ok = arquivo::escrever_tudo(fd, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+  if (ok && ::fsync(fd) != 0) ok = std::unexpected(arquivo::erro_do_sistema(errno));
+  if (::close(fd) != 0 && ok) ok = std::unexpected(arquivo::erro_do_sistema(errno));
+  return ok;
+}
+
+// The running file stays reachable as `antigo`: a second name for it, or a copy where the
+// folder's file system (or its protection of hard links) refuses one.
+Resultado<void> guardar_antigo(const fs::path& programa, const fs::path& antigo) {
+  ::unlink(antigo.c_str());  // a failure shows in the link or the copy
+  if (::link(programa.c_str(), antigo.c_str()) == 0) return {};
+  std::error_code ec;
+  if (fs::copy_file(programa, antigo, fs::copy_options::none, ec)) return {};
+  return std::unexpected(arquivo::erro_do_sistema(ec.value()));
+}
+
+// The renames are durable only once their folder is flushed; a failure there is not a failed
+// swap, which has already happened.
+void sincronizar_pasta(const fs::path& pasta) {
+  int fd = ::open(pasta.empty() ? "." : pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
+Resultado<fs::path> programa_em_execucao() {
+  std::error_code ec;
+  fs::path programa = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::unexpected(arquivo::erro_do_sistema(ec.value()));
+  return programa;
+}
+
+// ---- State -------------------------------------------------------------------------------------
+
+Json registro_versao(const InfoVersao& info) {
+  return {{"versao", config::versao},
+          {"atualizacao", info.atualizacao},
+          {"instalando", info.instalando ? Json(*info.instalando) : Json(nullptr)}};
+}
+
+// Changes the update fields under their lock, then pushes the record.
+template <class F>
+Json mudar_e_avisar(EstadoApp& app, F&& mudar) {
+  Json registro;
+  {
+    auto info = app.infoVersao.travar();
+    mudar(*info);
+    registro = registro_versao(*info);
+  }
+  emitir_evento(app, "info-versao", registro);
+  return registro;
+}
+
+const std::string* texto_de(const Json& objeto, const char* chave) {
+  if (!objeto.is_object()) return nullptr;
+  auto it = objeto.find(chave);
+  return it != objeto.end() && it->is_string() ? it->get_ptr<const std::string*>() : nullptr;
+}
+
+}  // namespace
+
+std::string endereco_do_servidor() {
+  const char* valor = std::getenv("BRASK_SERVIDOR");
+  if (valor && utf8_valido(valor)) return valor;
+  return config::url_atualizacao;
+}
+
+Resultado<RespostaServidor> chamar_servidor(std::string_view verbo, const Json& corpo, std::stop_token parar) {
+  auto r = trocar(fmt::format("{}/api/{}", endereco_do_servidor(), verbo), corpo, LIMITE_DOWNLOAD, false,
+                  std::move(parar));
+  if (!r) return falha(r.error().nome);
+  if (r->status == 403) {
+    Json valor = Json::parse(r->corpo.begin(), r->corpo.end(), nullptr, false);
+    const std::string* mensagem = texto_de(valor, "mensagem");
+    return RespostaServidor(Recusa{mensagem ? *mensagem : RECUSA_PADRAO});
+  }
+  if (r->status >= 400) return falha(fmt::format("o servidor respondeu {}", r->status));
+  try {
+    return RespostaServidor(Json::parse(r->corpo.begin(), r->corpo.end()));
+  } catch (const Json::exception& e) {
+    return falha(e.what());
+  }
+}
+
+Resultado<RespostaServidor> consultar_atualizacao(const Json& corpo, std::stop_token parar) {
+  return chamar_servidor("atualizacao", corpo, std::move(parar));
+}
+
+Resultado<std::array<std::uint8_t, 64>> decodificar_assinatura(std::string_view texto) {
+  auto bytes = base64::decodificar_url(aparar(texto));
+  if (!bytes) return std::unexpected(bytes.error());
+  if (bytes->size() != 64) return falha("Assinatura inválida.");
+  std::array<std::uint8_t, 64> assinatura;
+  std::ranges::copy(*bytes, assinatura.begin());
+  return assinatura;
+}
+
+Resultado<void> verificar_assinatura(std::string_view chave_publica, std::span<const std::uint8_t> mensagem,
+                                     std::string_view assinatura) {
+  auto chave = base64::decodificar_url(chave_publica);
+  if (!chave) return std::unexpected(chave.error());
+  if (chave->size() != 32) return falha("Chave pública inválida.");
+  auto bytes = decodificar_assinatura(assinatura);
+  if (!bytes) return std::unexpected(bytes.error());
+
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
+      EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, chave->data(), chave->size()), &EVP_PKEY_free);
+  if (!pkey) return falha(erro_openssl("Chave pública inválida."));
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> contexto(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  if (!contexto || EVP_DigestVerifyInit(contexto.get(), nullptr, nullptr, nullptr, pkey.get()) != 1)
+    return falha(erro_openssl(NAO_OFICIAL));
+  const int r = EVP_DigestVerify(contexto.get(), bytes->data(), bytes->size(), mensagem.data(), mensagem.size());
+  if (r == 1) return {};
+  std::string texto = erro_openssl(NAO_OFICIAL);  // empties the queue in either case
+  return falha(r == 0 ? std::string(NAO_OFICIAL) : texto);
+}
+
+Resultado<std::vector<std::uint8_t>> baixar_atualizacao(const Json& corpo, std::string_view assinatura,
+                                                        const AjustesAtualizacao& ajustes) {
+  auto r = trocar(endereco_do_servidor() + "/api/download", corpo, ajustes.limite, true, {});
+  if (!r) {
+    if (r.error().no_corpo) return falha(r.error().descricao);
+    return falha(fmt::format("Download falhou: {}", r.error().descricao));
+  }
+  if (auto ok = verificar_assinatura(ajustes.chave_publica, r->corpo, assinatura); !ok)
+    return std::unexpected(ok.error());
+  return std::move(r->corpo);
+}
+
+Resultado<void> trocar_programa(const fs::path& programa, std::span<const std::uint8_t> bytes) {
+  const fs::path novo = irmao(programa, ".novo");
+  const fs::path antigo = irmao(programa, ".antigo");
+  struct stat st {};
+  if (::stat(programa.c_str(), &st) != 0) return falha(NAO_GRAVOU, arquivo::erro_do_sistema(errno));
+  if (auto ok = gravar_inteiro(novo, bytes, st.st_mode & 0777); !ok) {
+    ::unlink(novo.c_str());
+    return falha(NAO_GRAVOU, ok.error());
+  }
+  if (auto ok = guardar_antigo(programa, antigo); !ok) {
+    ::unlink(novo.c_str());
+    return falha(NAO_SUBSTITUIU, ok.error());
+  }
+  if (::rename(novo.c_str(), programa.c_str()) != 0) {
+    Erro causa = arquivo::erro_do_sistema(errno);
+    ::unlink(novo.c_str());
+    ::unlink(antigo.c_str());
+    return falha(NAO_COLOCOU, std::move(causa));
+  }
+  sincronizar_pasta(programa.parent_path());
+  return {};
+}
+
+Resultado<fs::path> instalar_atualizacao(const Json& corpo, std::string_view assinatura,
+                                         const AjustesAtualizacao& ajustes) {
+  auto bytes = baixar_atualizacao(corpo, assinatura, ajustes);
+  if (!bytes) return std::unexpected(bytes.error());
+  auto programa = ajustes.programa ? Resultado<fs::path>(*ajustes.programa) : programa_em_execucao();
+  if (!programa) return programa;
+  if (auto ok = trocar_programa(*programa, *bytes); !ok) return std::unexpected(ok.error());
+  return programa;
+}
+
+Resultado<void> abrir_nova_versao(const fs::path& programa) {
+  posix_spawn_file_actions_t acoes;
+  posix_spawn_file_actions_init(&acoes);
+  posix_spawn_file_actions_addclosefrom_np(&acoes, 3);  // nothing of this process but the standard streams
+  posix_spawnattr_t atributos;
+  posix_spawnattr_init(&atributos);
+  sigset_t nenhum, todos;
+  sigemptyset(&nenhum);
+  sigfillset(&todos);
+  posix_spawnattr_setsigmask(&atributos, &nenhum);
+  posix_spawnattr_setsigdefault(&atributos, &todos);
+  posix_spawnattr_setflags(&atributos, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  std::string caminho = programa.string();
+  std::string argumento = ARGUMENTO_APOS_ATUALIZAR;
+  char* argv[] = {caminho.data(), argumento.data(), nullptr};
+  pid_t pid = 0;
+  const int r = ::posix_spawn(&pid, caminho.c_str(), &acoes, &atributos, argv, environ);
+  posix_spawnattr_destroy(&atributos);
+  posix_spawn_file_actions_destroy(&acoes);
+  if (r != 0) return std::unexpected(arquivo::erro_do_sistema(r));
+  return {};
+}
+
+Json info_versao(EstadoApp& app) { return registro_versao(*app.infoVersao.travar()); }
+
+void procurar_atualizacao(EstadoApp& app, std::stop_token parar) {
+  Resultado<RespostaServidor> r = falha("");
+  try {
+    r = consultar_atualizacao({{"versao", config::versao}}, std::move(parar));
+  } catch (const std::exception&) {
+    return;  // a missing network or a failed job only means that nothing new is offered
+  }
+  if (!r) return;
+  Json* resposta = std::get_if<Json>(&*r);
+  if (!resposta) return;
+  const bool oferta = texto_de(*resposta, "versao") != nullptr;
+  mudar_e_avisar(app, [&](InfoVersao& info) { info.atualizacao = oferta ? std::move(*resposta) : Json(nullptr); });
+}
+
+Resultado<Json> instalar_atualizacao_oferecida(EstadoApp& app, const AjustesAtualizacao& ajustes) {
+  std::string versao;
+  std::string assinatura;
+  Json registro;
+  {
+    auto info = app.infoVersao.travar();
+    auto oferta = exigir_json(info->atualizacao, "Nenhuma atualização disponível.");
+    if (!oferta) return oferta;
+    if (info->instalando) return falha("A atualização já está sendo instalada.");
+    const std::string* v = texto_de(*oferta, "versao");
+    if (!v) return falha("Versão inválida.");
+    versao = *v;
+    const std::string* a = texto_de(*oferta, "assinatura");
+    assinatura = a ? *a : "";
+    info->instalando = fmt::format("Baixando a versão {}…", versao);
+    registro = registro_versao(*info);
+  }
+  emitir_evento(app, "info-versao", registro);
+
+  Resultado<fs::path> programa = falha("");
+  try {
+    programa = instalar_atualizacao({{"versao", versao}}, assinatura, ajustes);
+  } catch (const std::exception& e) {
+    programa = falha(e.what());
+  }
+  if (!programa) {
+    mudar_e_avisar(app, [](InfoVersao& info) { info.instalando.reset(); });
+    return std::unexpected(programa.error());
+  }
+
+  registro = mudar_e_avisar(
+      app, [&](InfoVersao& info) { info.instalando = fmt::format("Versão {} instalada. Reabrindo…", versao); });
+  {
+    auto abertas = app.abasAbertas.travar();
+    for (const auto& [id, aba] : *abertas) aba->ativo.store(false);
+  }
+  std::this_thread::sleep_for(ajustes.pausa);
+  if (auto ok = abrir_nova_versao(*programa); !ok) return falha("Não consegui abrir a nova versão.", ok.error());
+  janelas::encerrar_laco(0);
+  return registro;
+}
+
+std::jthread iniciar_procura_periodica(EstadoApp& app, std::chrono::milliseconds intervalo) {
+  return std::jthread([&app, intervalo](std::stop_token parar) {
+    std::mutex m;
+    std::condition_variable_any acordar;
+    while (!parar.stop_requested()) {
+      procurar_atualizacao(app, parar);
+      std::unique_lock trava(m);
+      acordar.wait_for(trava, parar, intervalo, [] { return false; });
+    }
+  });
+}
+
+}  // namespace velk

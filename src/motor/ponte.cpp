@@ -1,0 +1,204 @@
+#include "motor/ponte.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "aplicacao/recursos.hpp"
+#include "comum/segredo.hpp"
+#include "motor/vista_jogo.hpp"
+
+namespace velk {
+
+namespace {
+
+using Json = nlohmann::json;
+namespace j = janelas;
+
+// The page's own thrown texts carry this cause, which is never shown.
+constexpr const char* MARCA_DA_PAGINA = "Erro lançado pelo script da página.";
+
+// nlohmann's writer, writing straight into a wiped text.
+class SaidaSecreta final : public nlohmann::detail::output_adapter_protocol<char> {
+ public:
+  explicit SaidaSecreta(TextoSecreto& destino) : destino_(destino) {}
+  void write_character(char c) override { destino_ += std::string_view(&c, 1); }
+  void write_characters(const char* s, std::size_t n) override { destino_ += std::string_view(s, n); }
+
+ private:
+  TextoSecreto& destino_;
+};
+
+// Appends the compact JSON text of `valor` (the writer's default form; invalid UTF-8 replaced),
+// the way dump() writes it. The writer keeps pieces of each string in a buffer of its own, so
+// it lives in storage that is wiped once it is gone.
+void escrever_compacto(TextoSecreto& destino, const Json& valor) {
+  using Escritor = nlohmann::detail::serializer<Json>;
+  alignas(Escritor) unsigned char area[sizeof(Escritor)];
+  auto* escritor = new (area) Escritor(std::make_shared<SaidaSecreta>(destino), ' ', Json::error_handler_t::replace);
+  escritor->dump(valor, false, false, 0);
+  escritor->~Escritor();
+  explicit_bzero(area, sizeof area);
+}
+
+bool hexa(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// The UTF-16 unit of the escape "\uXXXX" starting at `i`, or -1.
+long unidade_em(const std::string& t, std::size_t i) {
+  if (i + 6 > t.size() || t[i] != '\\' || t[i + 1] != 'u') return -1;
+  for (std::size_t k = i + 2; k < i + 6; ++k)
+    if (!hexa(t[k])) return -1;
+  return std::strtol(t.substr(i + 2, 4).c_str(), nullptr, 16);
+}
+
+bool alto(long u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool baixo(long u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+Resultado<Json> ler_resposta(j::ResultadoScript resultado) {
+  switch (resultado.tipo) {
+    case j::TipoResultadoScript::falha:
+      return falha(std::move(resultado.texto));
+    case j::TipoResultadoScript::nulo:
+    case j::TipoResultadoScript::indefinido:
+      // No result: the evaluation did not complete in the page, which went away or was replaced.
+      return falha(TEXTO_PAGINA_MUDOU);
+    case j::TipoResultadoScript::excecao:
+      // Only a script that escapes the envelope gets here; what it threw is the page's.
+      return std::unexpected(erro_da_pagina(std::move(resultado.texto)));
+    case j::TipoResultadoScript::valor:
+      break;
+  }
+  trocar_substitutos_soltos(resultado.texto);
+  Json resposta;
+  try {
+    resposta = Json::parse(resultado.texto);
+  } catch (const Json::parse_error& e) {
+    return falha(TEXTO_LEITURA_NAO_RECONHECIDA, Erro(e.what()));
+  }
+  if (resposta.is_null()) return falha(TEXTO_PAGINA_MUDOU);
+  if (resposta.is_object()) {
+    auto ok = resposta.find("ok");
+    if (ok != resposta.end() && *ok == true) {
+      auto valor = resposta.find("valor");
+      return valor == resposta.end() ? Json(nullptr) : std::move(*valor);
+    }
+    auto erro = resposta.find("erro");
+    if (erro != resposta.end() && erro->is_string()) return std::unexpected(erro_da_pagina(erro->get<std::string>()));
+  }
+  return falha(TEXTO_ERRO_DE_LEITURA);
+}
+
+}  // namespace
+
+Erro erro_da_pagina(std::string texto) { return Erro(std::move(texto), Erro(MARCA_DA_PAGINA)); }
+
+bool veio_da_pagina(const Erro& erro) { return erro.causa() && erro.causa()->mensagem() == MARCA_DA_PAGINA; }
+
+std::string_view texto_da_biblioteca() {
+  static const std::string texto = [] {
+    auto bytes = recursos_embutidos().obter("/dom.js");
+    if (!bytes) {
+      // The library is compiled into the program; without it the build itself is broken.
+      std::fputs("A biblioteca da página (/dom.js) não está embutida no programa.\n", stderr);
+      std::abort();
+    }
+    return std::string(bytes->begin(), bytes->end());
+  }();
+  return texto;
+}
+
+Resultado<std::string> webview_da_aba(const ContextoAba& aba) {
+  auto rotulo = aba.jogo.obter();
+  if (!rotulo) return falha(TEXTO_PAGINA_EM_PREPARO);
+  return std::move(*rotulo);
+}
+
+void receber_resultado_script(VagaResultadoScript& vaga, j::ResultadoScript resultado) {
+  vaga.entregar(std::move(resultado));
+}
+
+Resultado<Json> avaliar_script(ContextoAba& aba, std::string_view expressao) {
+  if (aba.fechada.load()) return falha(TEXTO_ABA_FECHADA);
+  auto rotulo = webview_da_aba(aba);
+  if (!rotulo) return std::unexpected(rotulo.error());
+
+  CanalUnico<j::ResultadoScript> canal;
+  auto script = TextoSecreto::com_capacidade(ABERTURA_DO_ENVELOPE.size() + expressao.size() + FECHO_DO_ENVELOPE.size());
+  script += ABERTURA_DO_ENVELOPE;
+  script += expressao;
+  script += FECHO_DO_ENVELOPE;
+  // The completion owns the slot from here on; the script's buffer goes to the view, which
+  // wipes it.
+  vista_jogo_atual().avaliar(*rotulo, script.soltar(),
+                             [vaga = canal.vaga()](j::ResultadoScript r) { receber_resultado_script(*vaga, std::move(r)); });
+  auto resultado = canal.receber(LIMITE_DA_PONTE, TEXTO_JOGO_NAO_RESPONDEU);
+  if (!resultado) return std::unexpected(resultado.error());
+  return ler_resposta(std::move(*resultado));
+}
+
+Resultado<Json> chamar_biblioteca(ContextoAba& aba, std::string_view metodo, const Json& argumentos) {
+  if (!argumentos.is_array()) return falha(TEXTO_ARGUMENTOS_INVALIDOS);
+  const std::string_view biblioteca = texto_da_biblioteca();
+  // Room for the usual arguments; a longer text grows, wiping the buffer it leaves.
+  auto chamada = TextoSecreto::com_capacidade(biblioteca.size() + metodo.size() + 256);
+  chamada += "(";
+  chamada += biblioteca;
+  chamada += ").";
+  chamada += metodo;
+  chamada += "(";
+  for (std::size_t i = 0; i < argumentos.size(); ++i) {
+    if (i > 0) chamada += ",";
+    escrever_compacto(chamada, argumentos[i]);
+  }
+  chamada += ")";
+  auto valor = avaliar_script(aba, chamada.vista());
+  chamada.apagar();
+  if (valor || valor.error().mensagem() != TEXTO_PAGINA_MUDOU || veio_da_pagina(valor.error())) return valor;
+
+  if (metodo == "lerPagina") {
+    auto rotulo = webview_da_aba(aba);
+    if (!rotulo) return std::unexpected(rotulo.error());
+    auto endereco = vista_jogo_atual().endereco(*rotulo);
+    if (!endereco) return std::unexpected(endereco.error());
+    return Json{{"caminho", caminho_do_endereco(*endereco)}, {"carregando", true}};
+  }
+  if (metodo == "login") return Json{{"pronto", false}, {"erro", nullptr}};
+  return valor;
+}
+
+std::string caminho_do_endereco(std::string_view endereco) {
+  std::string_view resto;
+  if (auto esquema = endereco.find("://"); esquema != std::string_view::npos) {
+    resto = endereco.substr(esquema + 3);
+    auto barra = resto.find_first_of("/?#");
+    if (barra == std::string_view::npos || resto[barra] != '/') return "/";
+    resto.remove_prefix(barra);
+  } else if (auto dois_pontos = endereco.find(':'); dois_pontos != std::string_view::npos) {
+    resto = endereco.substr(dois_pontos + 1);
+  } else {
+    resto = endereco;
+  }
+  return std::string(resto.substr(0, resto.find_first_of("?#")));
+}
+
+void trocar_substitutos_soltos(std::string& t) {
+  for (std::size_t i = 0; i + 1 < t.size(); ++i) {
+    if (t[i] != '\\') continue;
+    long u = unidade_em(t, i);
+    if (u < 0) {
+      ++i;  // an escape of another kind: skip its second character ("\\" included)
+      continue;
+    }
+    if (alto(u) && baixo(unidade_em(t, i + 6))) {
+      i += 11;  // a whole pair
+      continue;
+    }
+    if (alto(u) || baixo(u)) t.replace(i + 2, 4, "fffd");
+    i += 5;
+  }
+}
+
+}  // namespace velk

@@ -1,0 +1,45 @@
+#include "motor/tempo.hpp"
+
+#include <atomic>
+
+namespace velk {
+
+namespace {
+
+class TemporizadorReal final : public Temporizador {
+ public:
+  bool esperar(std::unique_lock<std::mutex>& trava, std::condition_variable& cv, std::chrono::milliseconds tempo,
+               const std::function<bool()>& pronto) override {
+    return cv.wait_for(trava, tempo, pronto);
+  }
+};
+
+std::atomic<Temporizador*> atual{nullptr};
+
+}  // namespace
+
+Temporizador& temporizador_real() {
+  static TemporizadorReal real;
+  return real;
+}
+
+void definir_temporizador(Temporizador* temporizador) { atual.store(temporizador); }
+
+Temporizador& temporizador_atual() {
+  Temporizador* t = atual.load();
+  return t ? *t : temporizador_real();
+}
+
+TrocaDeTemporizador::TrocaDeTemporizador(Temporizador& temporizador) : anterior_(atual.exchange(&temporizador)) {}
+TrocaDeTemporizador::~TrocaDeTemporizador() { atual.store(anterior_); }
+
+bool execucao_desejada(const ContextoAba& aba) { return aba.ativo.load() && !aba.fechada.load(); }
+
+bool pausar(ContextoAba& aba, std::chrono::milliseconds tempo) {
+  std::unique_lock trava(aba.trava_despertador);
+  const bool parou = temporizador_atual().esperar(trava, aba.despertador, tempo,
+                                                  [&aba] { return !execucao_desejada(aba); });
+  return !parou;
+}
+
+}  // namespace velk

@@ -1,0 +1,50 @@
+#pragma once
+// How the engine lets time pass. Every engine wait goes through the process's Temporizador, so
+// a test can put virtual time in its place (tests/motor/apoio_motor.hpp) and a 120 s retry wait
+// passes at once, while the program waits on real condition variables that a stop wakes.
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+#include "aplicacao/contexto_aba.hpp"
+
+namespace velk {
+
+class Temporizador {
+ public:
+  virtual ~Temporizador() = default;
+  // Waits until `pronto()` holds or `tempo` has passed, and returns `pronto()`. `trava` holds the
+  // mutex under which `pronto` is tested; whoever changes what `pronto` reads does it under that
+  // mutex and then notifies `cv`.
+  virtual bool esperar(std::unique_lock<std::mutex>& trava, std::condition_variable& cv,
+                       std::chrono::milliseconds tempo, const std::function<bool()>& pronto) = 0;
+};
+
+// Real time: a condition-variable wait on the steady clock.
+Temporizador& temporizador_real();
+
+// The process's Temporizador; nullptr goes back to real time. It must outlive its use.
+void definir_temporizador(Temporizador* temporizador);
+Temporizador& temporizador_atual();
+
+// Puts a Temporizador in place for one scope and gives the previous one back at its end.
+class TrocaDeTemporizador {
+ public:
+  explicit TrocaDeTemporizador(Temporizador& temporizador);
+  ~TrocaDeTemporizador();
+  TrocaDeTemporizador(const TrocaDeTemporizador&) = delete;
+  TrocaDeTemporizador& operator=(const TrocaDeTemporizador&) = delete;
+
+ private:
+  Temporizador* anterior_;
+};
+
+// Whether the tab's run is still wanted: `ativo` set and `fechada` clear.
+bool execucao_desejada(const ContextoAba& aba);
+
+// Waits `tempo`, or less when the run stops meanwhile (`ativo` cleared or `fechada` set: the
+// wait wakes at once). True when the run is still wanted at the end. No lock may be held.
+bool pausar(ContextoAba& aba, std::chrono::milliseconds tempo);
+
+}  // namespace velk

@@ -1,0 +1,48 @@
+#include "motor/vista_jogo.hpp"
+
+#include <atomic>
+#include <utility>
+
+#include "comum/segredo.hpp"
+
+namespace velk {
+
+namespace {
+
+class VistaJogoJanelas final : public VistaJogo {
+ public:
+  void avaliar(const std::string& rotulo, std::string script,
+               std::function<void(janelas::ResultadoScript)> ao_concluir) override {
+    // The layer takes the buffer and wipes it; a short script's bytes stay here and are wiped.
+    janelas::avaliar_script(rotulo, TextoSecreto(std::move(script)).soltar(), std::move(ao_concluir));
+  }
+  Resultado<std::string> endereco(const std::string& rotulo) override { return janelas::uri_atual(rotulo); }
+  Resultado<void> recarregar(const std::string& rotulo) override { return janelas::recarregar(rotulo); }
+  void inserir_texto(const std::string& rotulo, std::string texto, std::function<void(bool)> ao_concluir) override {
+    janelas::inserir_texto(rotulo, TextoSecreto(std::move(texto)).soltar(), std::move(ao_concluir));
+  }
+  void limpar_dados(const std::string& rotulo, std::function<void(bool)> ao_concluir) override {
+    janelas::limpar_dados_navegacao(rotulo, std::move(ao_concluir));
+  }
+};
+
+std::atomic<VistaJogo*> atual{nullptr};
+
+}  // namespace
+
+VistaJogo& vista_jogo_real() {
+  static VistaJogoJanelas real;
+  return real;
+}
+
+void definir_vista_jogo(VistaJogo* vista) { atual.store(vista); }
+
+VistaJogo& vista_jogo_atual() {
+  VistaJogo* v = atual.load();
+  return v ? *v : vista_jogo_real();
+}
+
+TrocaDeVistaJogo::TrocaDeVistaJogo(VistaJogo& vista) : anterior_(atual.exchange(&vista)) {}
+TrocaDeVistaJogo::~TrocaDeVistaJogo() { atual.store(anterior_); }
+
+}  // namespace velk

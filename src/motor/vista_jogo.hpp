@@ -1,0 +1,55 @@
+#pragma once
+// The engine's one door to a tab's game view: what the page bridge, the page actions and the
+// engine loop do with the view named by the tab's `jogo` slot. The program goes through the
+// window layer; a test puts a double in its place for its scope (teste::JogoFalso in
+// tests/motor/apoio_motor.hpp), so the whole engine runs without a display.
+#include <functional>
+#include <string>
+
+#include "comum/erro.hpp"
+#include "plataforma/janelas.hpp"
+
+namespace velk {
+
+class VistaJogo {
+ public:
+  virtual ~VistaJogo() = default;
+
+  // Evaluates `script` in the page of the view `rotulo`. `ao_concluir` runs later, on any thread
+  // (the main thread for real views), with the outcome: the value's JSON text, undefined, an
+  // exception, no result (the page went away or was replaced meanwhile) or a failure of the
+  // layer (no such view, the program is ending). It normally runs once; the caller copes with
+  // a second run or none. The script may carry a password: every copy made of it is wiped.
+  virtual void avaliar(const std::string& rotulo, std::string script,
+                       std::function<void(janelas::ResultadoScript)> ao_concluir) = 0;
+  // The view's current address; empty when nothing was loaded.
+  virtual Resultado<std::string> endereco(const std::string& rotulo) = 0;
+  virtual Resultado<void> recarregar(const std::string& rotulo) = 0;
+  // Inserts `texto` at the caret of the focused element as one input, as typing would;
+  // `ao_concluir(true)` once the page has it. Every copy of the text is wiped.
+  virtual void inserir_texto(const std::string& rotulo, std::string texto, std::function<void(bool)> ao_concluir) = 0;
+  // Clears the cookies, storage and cache of the view's own browser data; `ao_concluir(true)`
+  // on success.
+  virtual void limpar_dados(const std::string& rotulo, std::function<void(bool)> ao_concluir) = 0;
+};
+
+// The game views of the window layer.
+VistaJogo& vista_jogo_real();
+
+// The process's game views; nullptr goes back to the window layer. It must outlive its use.
+void definir_vista_jogo(VistaJogo* vista);
+VistaJogo& vista_jogo_atual();
+
+// Puts a VistaJogo in place for one scope and gives the previous one back at its end.
+class TrocaDeVistaJogo {
+ public:
+  explicit TrocaDeVistaJogo(VistaJogo& vista);
+  ~TrocaDeVistaJogo();
+  TrocaDeVistaJogo(const TrocaDeVistaJogo&) = delete;
+  TrocaDeVistaJogo& operator=(const TrocaDeVistaJogo&) = delete;
+
+ private:
+  VistaJogo* anterior_;
+};
+
+}  // namespace velk

@@ -1,0 +1,49 @@
+#include "aplicacao/apoio_programa.hpp"
+
+#include <stdlib.h>
+
+#include <thread>
+
+#include "aplicacao/contexto_aba.hpp"
+#include "aplicacao/partida.hpp"
+#include "aplicacao/recursos.hpp"
+#include "apoio/janelas.hpp"
+#include "plataforma/janelas.hpp"
+
+namespace velk::teste {
+
+namespace j = janelas;
+using namespace std::chrono_literals;
+
+Programa::Programa() {
+  ::setenv("XDG_DATA_HOME", (pasta.caminho() / "xdg").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (pasta.caminho() / "config").c_str(), 1);
+  ::setenv("BRASK_SERVIDOR", atualizacoes.origem().c_str(), 1);
+  if (!iniciar_laco()) return;
+  contexto = std::make_unique<ContextoApp>(montar_contexto_app(recursos_embutidos()));
+  Ganchos ganchos;
+  ganchos.tarefa_da_pagina = [this](std::shared_ptr<ContextoAba>, std::stop_token parada) {
+    ++paginas_vigiando;
+    while (!parada.stop_requested()) std::this_thread::sleep_for(5ms);
+    ++paginas_paradas;
+  };
+  auto r = j::no_principal([&]() -> Resultado<std::shared_ptr<EstadoApp>> {
+    return configurar_app(*contexto, {dados(), pasta.caminho() / "legada", "http://127.0.0.1:9", false,
+                                      std::move(ganchos)});
+  });
+  if (r) app = *r;
+}
+
+Programa& programa() {
+  static Programa* p = new Programa();
+  return *p;
+}
+
+bool pagina_pronta(std::string_view rotulo, std::string_view pagina, std::chrono::milliseconds limite) {
+  std::string esperado = "\"velk://app/" + std::string(pagina) + " complete\"";
+  return esperar_que(
+      [&] { return avaliar_json(rotulo, "location.href.replace(/#.*/, '') + ' ' + document.readyState") == esperado; },
+      limite);
+}
+
+}  // namespace velk::teste

@@ -1,0 +1,44 @@
+#pragma once
+// The program's setup step for real inside a test process (files *_test_webkit.cpp, under
+// Xvfb): the window layer's loop, the panels served from the embedded pages with the
+// real host command, the main window "principal" with the docked panel, and the start-up task.
+// The panels' context is configured once per process, so there is one program per process; ctest
+// runs every test case in a process of its own.
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "aplicacao/apoio_atualizacao.hpp"
+#include "aplicacao/contexto_app.hpp"
+#include "aplicacao/estado_app.hpp"
+#include "apoio/pasta_temporaria.hpp"
+
+namespace velk::teste {
+
+struct Programa {
+  PastaTemporaria pasta;
+  // The update service the start-up asks: nothing on offer.
+  ServidorHttp atualizacoes{[](const PedidoHttp&) { return RespostaHttp{200, "{}"}; }};
+  std::unique_ptr<ContextoApp> contexto;
+  std::shared_ptr<EstadoApp> app;  // null without a display
+  // Each tab's page task stands for the engine's: it runs until it is told to stop.
+  std::atomic<int> paginas_vigiando{0};
+  std::atomic<int> paginas_paradas{0};
+
+  Programa();
+  // The data folder, holding "abas.json".
+  std::filesystem::path dados() const { return pasta.caminho() / "dados"; }
+};
+
+// Started at the first call; lives until the process ends, like the program's own state.
+Programa& programa();
+
+// Waits until the view shows the embedded page `pagina` with everything loaded. A program starts
+// several browser processes; on a busy machine that takes a while.
+bool pagina_pronta(std::string_view rotulo, std::string_view pagina = "index.html",
+                   std::chrono::milliseconds limite = std::chrono::seconds(60));
+
+}  // namespace velk::teste

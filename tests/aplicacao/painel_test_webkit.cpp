@@ -1,0 +1,310 @@
+// The panel page in the real program: its controls clicked in the page (real events, real host
+// command), their outcome seen in the page, in the windows and in "abas.json".
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "aplicacao/apoio_janelas.hpp"
+#include "aplicacao/apoio_programa.hpp"
+#include "aplicacao/contexto_aba.hpp"
+#include "aplicacao/janelas_app.hpp"
+#include "modelo/registro.hpp"
+#include "plataforma/janelas.hpp"
+
+namespace velk {
+namespace {
+
+namespace j = janelas;
+using namespace std::chrono_literals;
+using teste::avaliar_json;
+
+// Each wait ends as soon as its condition holds; the long limit only counts on a busy machine.
+bool esperar_que(const std::function<bool()>& condicao) { return teste::esperar_que(condicao, 30s); }
+
+std::string js(std::string_view texto) { return nlohmann::json(std::string(texto)).dump(); }
+
+// Polls a script of the view until it evaluates to true.
+bool verdade(std::string_view view, const std::string& expressao) {
+  return esperar_que([&] { return avaliar_json(view, expressao) == "true"; });
+}
+
+bool texto_e(std::string_view view, std::string_view seletor, std::string_view texto) {
+  return verdade(view, "document.querySelector(" + js(seletor) + ")?.textContent===" + js(texto));
+}
+
+void clicar(std::string_view view, std::string_view seletor) {
+  ASSERT_EQ(avaliar_json(view, "document.querySelector(" + js(seletor) + ").click();true"), "true") << seletor;
+}
+
+// A select set as a user does it: its value, then the change event.
+void escolher(std::string_view view, std::string_view id, std::string_view valor) {
+  ASSERT_EQ(avaliar_json(view, "(()=>{const s=document.getElementById(" + js(id) + ");s.value=" + js(valor) +
+                                 ";s.dispatchEvent(new Event('change'));return true})()"),
+            "true");
+}
+
+// Polls "abas.json" until `condicao` holds for it.
+bool no_arquivo(const std::function<bool(const Registro&)>& condicao) {
+  return esperar_que([&] {
+    auto r = carregar_registro(teste::programa().dados());
+    return r && condicao(*r);
+  });
+}
+
+Registro registro() { return carregar_registro(teste::programa().dados()).value_or(Registro{}); }
+
+// The program with its docked panel drawn; "abas.json" then holds the default register.
+bool iniciar() {
+  if (!teste::programa().app) return false;
+  return teste::pagina_pronta("painel") && verdade("painel", "document.querySelectorAll('#abas .aba').length===1");
+}
+
+bool aberta(const Registro& r, std::string_view id) {
+  for (const Aba& a : r.abas)
+    if (a.id == id) return a.aberta;
+  return false;
+}
+
+TEST(PainelAbas, NovaFecharAteAUltimaEReabrir) {
+  ASSERT_TRUE(iniciar()) << "sem tela X11 (rode sob xvfb-run)";
+  EXPECT_TRUE(texto_e("painel", ".aba.ativa .rotulo", "Account 1"));
+  EXPECT_TRUE(verdade("painel", "document.getElementById('reabrir-aba').hidden"));
+
+  clicar("painel", "#nova-aba");
+  ASSERT_TRUE(no_arquivo([](const Registro& r) {
+    return r.abas.size() == 2 && r.abas[1].nome == "Conta 2" && r.abas[1].aberta && r.ativa == r.abas[1].id;
+  }));
+  const std::string nova = registro().abas[1].id;
+  EXPECT_TRUE(verdade("painel",
+                      "(()=>{const a=[...document.querySelectorAll('#abas .aba')];return a.length===2&&"
+                      "a[1].classList.contains('ativa')&&!a[0].classList.contains('ativa')&&"
+                      "a[1].querySelector('.rotulo').getAttribute('aria-selected')==='true'&&"
+                      "a[1].querySelector('.fechar').getAttribute('aria-label')==='Close Account 2'})()"));
+  // The new tab's options arrive with the host's push and name the tab field.
+  EXPECT_TRUE(verdade("painel", "document.getElementById('painel').dataset.pronto==='true'&&"
+                                "document.getElementById('nome-aba').value==='Account 2'"));
+
+  clicar("painel", ".aba.ativa .fechar");
+  ASSERT_TRUE(no_arquivo([&](const Registro& r) { return !aberta(r, nova) && r.ativa == "principal"; }));
+  EXPECT_TRUE(verdade("painel",
+                      "(()=>{const s=document.getElementById('reabrir-aba');return !s.hidden&&"
+                      "JSON.stringify([...s.options].map(o=>[o.value,o.text]))==="
+                      "JSON.stringify([['','Saved accounts'],['" + nova + "','Account 2']])})()"));
+  EXPECT_TRUE(texto_e("painel", "#qtd-contas-salvas", "1"));
+  EXPECT_TRUE(texto_e("painel", "#lista-contas-salvas .conta-salva .nome-conta", "Account 2"));
+
+  // Closing the last open tab leaves the empty state; both accounts wait among the saved ones.
+  clicar("painel", ".aba.ativa .fechar");
+  ASSERT_TRUE(no_arquivo([](const Registro& r) { return !r.ativa && !aberta(r, "principal"); }));
+  EXPECT_TRUE(verdade("painel",
+                      "getComputedStyle(document.getElementById('painel')).display==='none'&&"
+                      "!document.getElementById('sem-aba').hidden&&"
+                      "document.querySelectorAll('#abas .aba').length===0&&"
+                      "document.getElementById('reabrir-aba').options.length===3&&"
+                      "document.querySelectorAll('.conta-salva').length===2"));
+  EXPECT_TRUE(texto_e("painel", "#qtd-contas-salvas", "2"));
+  EXPECT_TRUE(texto_e("painel", "#sem-aba b", "No account open"));
+
+  escolher("painel", "reabrir-aba", "principal");
+  ASSERT_TRUE(no_arquivo([](const Registro& r) { return r.ativa == "principal" && aberta(r, "principal"); }));
+  EXPECT_TRUE(verdade("painel", "!document.getElementById('painel').hidden&&document.getElementById('sem-aba').hidden"));
+
+  // "Abrir" of the one account still closed.
+  EXPECT_TRUE(texto_e("painel", ".conta-salva .linha-conta button", "Open"));
+  clicar("painel", ".conta-salva .linha-conta button");
+  ASSERT_TRUE(no_arquivo([&](const Registro& r) { return r.ativa == nova && aberta(r, nova); }));
+  EXPECT_TRUE(verdade("painel", "document.querySelectorAll('#abas .aba').length===2&&"
+                                "document.getElementById('reabrir-aba').hidden"));
+  EXPECT_TRUE(texto_e("painel", "#qtd-contas-salvas", ""));
+  EXPECT_TRUE(texto_e("painel", "#lista-contas-salvas .vazia",
+                      "No closed accounts. When you close a tab (×), it shows up here."));
+}
+
+TEST(PainelAbas, RenomearComoTextoEDesvincular) {
+  ASSERT_TRUE(iniciar()) << "sem tela X11 (rode sob xvfb-run)";
+  clicar("painel", "#nova-aba");
+  ASSERT_TRUE(no_arquivo([](const Registro& r) { return r.abas.size() == 2 && r.ativa == r.abas[1].id; }));
+  const std::string nova = registro().abas[1].id;
+  ASSERT_TRUE(verdade("painel", "document.getElementById('nome-aba').value==='Account 2'"));
+
+  // A typed name is text, never markup.
+  const std::string nome = "<img src=x>Minha \"conta\"";
+  ASSERT_EQ(avaliar_json("painel", "document.getElementById('nome-aba').value=" + js(nome) + ";true"), "true");
+  clicar("painel", "#renomear-aba");
+  ASSERT_TRUE(no_arquivo([&](const Registro& r) { return r.abas[1].nome == nome; }));
+  EXPECT_TRUE(verdade("painel", "(()=>{const r=document.querySelector('.aba.ativa .rotulo');"
+                                "return r.children.length===0&&r.textContent===" + js(nome) + "})()"));
+  EXPECT_EQ(avaliar_json("painel", "document.querySelectorAll('img').length"), "1");  // the brand's
+
+  // A refusal of the host reaches the status line.
+  ASSERT_EQ(avaliar_json("painel", "document.getElementById('nome-aba').value='   ';true"), "true");
+  clicar("painel", "#renomear-aba");
+  EXPECT_TRUE(texto_e("painel", "#estado", "Invalid name."));
+
+  // Unlinking a closed account, with its data: one confirmation box however often it is asked.
+  clicar("painel", ".aba.ativa .fechar");
+  ASSERT_TRUE(verdade("painel", "document.querySelectorAll('.conta-salva').length===1"));
+  clicar("painel", ".conta-salva .perigo");
+  clicar("painel", ".conta-salva .perigo");
+  EXPECT_TRUE(verdade("painel", "document.querySelectorAll('.confirmar').length===1&&"
+                                "!document.querySelector('.confirmar input').disabled"));
+  EXPECT_TRUE(texto_e("painel", ".confirmar .perigo", "Unlink " + nome));
+  ASSERT_TRUE(esperar_que([&] { return std::filesystem::is_directory(teste::programa().dados() / "perfis" / nova); }));
+  clicar("painel", ".confirmar input");
+  clicar("painel", ".confirmar .perigo");
+  ASSERT_TRUE(no_arquivo([](const Registro& r) { return r.abas.size() == 1; }));
+  EXPECT_TRUE(esperar_que([&] { return !std::filesystem::exists(teste::programa().dados() / "perfis" / nova); }));
+  const std::string saiu = nome + " left the saved accounts and its data was deleted from the computer.";
+  EXPECT_TRUE(texto_e("painel", "#conta-estado", saiu));
+  EXPECT_TRUE(texto_e("painel", "#salvo", saiu));
+  EXPECT_TRUE(verdade("painel", "document.querySelectorAll('.conta-salva').length===0"));
+
+  // The first account keeps its data with the program's: its box to delete them is locked.
+  clicar("painel", ".aba.ativa .fechar");
+  ASSERT_TRUE(verdade("painel", "document.querySelectorAll('.conta-salva').length===1"));
+  clicar("painel", ".conta-salva .perigo");
+  EXPECT_TRUE(verdade("painel", "document.querySelector('.confirmar input').disabled"));
+  EXPECT_TRUE(texto_e("painel", ".confirmar label",
+                      "The first account keeps its data with the app’s: it only leaves the list."));
+  clicar("painel", ".confirmar .fantasma");
+  EXPECT_TRUE(verdade("painel", "document.querySelectorAll('.confirmar').length===0"));
+}
+
+std::string estado_do_botao(std::string_view view, std::string_view id) {
+  return avaliar_json(view, "(()=>{const b=document.getElementById(" + js(id) +
+                              ");return [b.dataset.acao??b.getAttribute('aria-pressed'),"
+                              "b.lastElementChild.textContent,b.title]})()");
+}
+
+bool botao_e(std::string_view view, std::string_view id, std::string_view esperado) {
+  return esperar_que([&] { return estado_do_botao(view, id) == esperado; });
+}
+
+constexpr std::string_view DESTACAR = R"(["destacar-painel","Detach panel","Move the panel to a window of its own"])";
+constexpr std::string_view RECOLHER = R"(["recolher-painel","Dock panel","Put the panel back beside the game"])";
+constexpr std::string_view MINI_FECHADO = R"(["false","Mini panel","Compact window, always on top"])";
+constexpr std::string_view MINI_ABERTO = R"(["true","Close mini","Compact window, always on top"])";
+
+TEST(PainelJanelas, DestacarRecolherEMiniSeguemAsJanelas) {
+  ASSERT_TRUE(iniciar()) << "sem tela X11 (rode sob xvfb-run)";
+  EXPECT_TRUE(botao_e("painel", "alternar-painel", DESTACAR));
+  EXPECT_TRUE(botao_e("painel", "abrir-mini", MINI_FECHADO));
+
+  clicar("painel", "#alternar-painel");
+  ASSERT_TRUE(esperar_que([] { return j::existe_janela(JANELA_CONTROLE); }));
+  ASSERT_TRUE(teste::pagina_pronta(VIEW_CONTROLE));
+  EXPECT_TRUE(no_arquivo([](const Registro& r) { return r.painel_solto; }));
+  EXPECT_TRUE(verdade("painel", "document.body.className==='solto'&&"
+                                "getComputedStyle(document.getElementById('painel')).display==='none'"));
+  EXPECT_TRUE(botao_e("painel", "alternar-painel", RECOLHER));
+  // Only the bar is left of the docked view, and the page's bar is exactly that high.
+  EXPECT_TRUE(esperar_que([] { return j::area_da_view(VIEW_PAINEL).value_or(j::Retangulo{}).altura == 52; }));
+  EXPECT_EQ(avaliar_json("painel", "document.getElementById('barra-abas').getBoundingClientRect().height"), "52");
+  EXPECT_TRUE(verdade(VIEW_CONTROLE, "document.body.className==='janela-controle'&&"
+                                     "getComputedStyle(document.getElementById('alca-painel')).display==='none'"));
+  EXPECT_TRUE(botao_e(VIEW_CONTROLE, "alternar-painel", RECOLHER));
+
+  // The mini button follows the window, whichever page opens or closes it.
+  clicar(VIEW_CONTROLE, "#abrir-mini");
+  ASSERT_TRUE(esperar_que([] { return j::existe_janela(JANELA_MINI); }));
+  for (const char* view : {VIEW_PAINEL, VIEW_CONTROLE}) EXPECT_TRUE(botao_e(view, "abrir-mini", MINI_ABERTO)) << view;
+  clicar("painel", "#abrir-mini");
+  ASSERT_TRUE(esperar_que([] { return !j::existe_janela(JANELA_MINI); }));
+  for (const char* view : {VIEW_PAINEL, VIEW_CONTROLE}) EXPECT_TRUE(botao_e(view, "abrir-mini", MINI_FECHADO)) << view;
+  clicar(VIEW_CONTROLE, "#abrir-mini");
+  ASSERT_TRUE(esperar_que([] { return j::existe_janela(JANELA_MINI); }));
+  ASSERT_TRUE(j::pedir_fechamento(JANELA_MINI));
+  for (const char* view : {VIEW_PAINEL, VIEW_CONTROLE}) EXPECT_TRUE(botao_e(view, "abrir-mini", MINI_FECHADO)) << view;
+
+  // Docking from the detached window, then by closing it.
+  clicar(VIEW_CONTROLE, "#alternar-painel");
+  ASSERT_TRUE(esperar_que([] { return !j::existe_janela(JANELA_CONTROLE); }));
+  EXPECT_TRUE(no_arquivo([](const Registro& r) { return !r.painel_solto; }));
+  EXPECT_TRUE(verdade("painel", "document.body.className===''"));
+  EXPECT_TRUE(botao_e("painel", "alternar-painel", DESTACAR));
+
+  clicar("painel", "#alternar-painel");
+  ASSERT_TRUE(esperar_que([] { return j::existe_janela(JANELA_CONTROLE); }));
+  ASSERT_TRUE(no_arquivo([](const Registro& r) { return r.painel_solto; }));
+  ASSERT_TRUE(teste::pagina_pronta(VIEW_CONTROLE));
+  ASSERT_TRUE(j::pedir_fechamento(JANELA_CONTROLE));
+  ASSERT_TRUE(esperar_que([] { return !j::existe_janela(JANELA_CONTROLE); }));
+  EXPECT_TRUE(no_arquivo([](const Registro& r) { return !r.painel_solto; }));
+  EXPECT_TRUE(verdade("painel", "document.body.className===''&&"
+                                "getComputedStyle(document.getElementById('painel')).display!=='none'"));
+  EXPECT_TRUE(botao_e("painel", "alternar-painel", DESTACAR));
+}
+
+// The docked column as the page draws it and as the host lays the game views out beside it.
+bool larguras(double esperada) {
+  auto app = teste::programa().app;
+  std::shared_ptr<ContextoAba> aba;
+  if (auto abertas = app->abasAbertas.travar(); abertas->contains("principal")) aba = abertas->at("principal");
+  if (!aba) return false;
+  std::string px = std::to_string(static_cast<int>(esperada));
+  return esperar_que([&] {
+    auto host = medir_area_do_jogo(*app, *aba);
+    return host && *host == esperada &&
+           avaliar_json("painel", "[getComputedStyle(document.documentElement).getPropertyValue('--painel').trim(),"
+                                "document.getElementById('painel').getBoundingClientRect().width]") ==
+               "[\"" + px + "px\"," + px + "]";
+  });
+}
+
+TEST(PainelLargura, ArrastarCliqueDuploETeclasGuardamALargura) {
+  ASSERT_TRUE(iniciar()) << "sem tela X11 (rode sob xvfb-run)";
+  // The style sheet's default is the host's default width.
+  EXPECT_TRUE(larguras(380));
+
+  // A drag: frames while moving, the stored width on release.
+  ASSERT_EQ(avaliar_json("painel", "(()=>{const a=document.getElementById('alca-painel'),x=innerWidth;"
+                                 "const ev=(t,c)=>a.dispatchEvent(new PointerEvent(t,{bubbles:true,clientX:c,pointerId:1}));"
+                                 "ev('pointerdown',x-380);ev('pointermove',x-470);ev('pointermove',x-560);"
+                                 "ev('pointerup',x-560);return true})()"),
+            "true");
+  EXPECT_TRUE(no_arquivo([](const Registro& r) { return r.largura_painel == 560; }));
+  EXPECT_TRUE(larguras(560));
+  EXPECT_EQ(avaliar_json("painel", "document.getElementById('alca-painel').classList.contains('arrastando')"), "false");
+
+  ASSERT_EQ(avaliar_json("painel", "document.getElementById('alca-painel')"
+                                 ".dispatchEvent(new MouseEvent('dblclick',{bubbles:true}))"),
+            "true");
+  EXPECT_TRUE(no_arquivo([](const Registro& r) { return r.largura_painel == 380; }));
+  EXPECT_TRUE(larguras(380));
+
+  ASSERT_EQ(avaliar_json("painel", "document.getElementById('alca-painel')"
+                                 ".dispatchEvent(new KeyboardEvent('keydown',{key:'ArrowLeft',bubbles:true,cancelable:true}))"),
+            "false");  // the default action is prevented
+  EXPECT_TRUE(no_arquivo([](const Registro& r) { return r.largura_painel == 400; }));
+  EXPECT_TRUE(larguras(400));
+}
+
+TEST(PainelIdioma, SeletorGuardaERecarregaCadaJanelaNoIdioma) {
+  ASSERT_TRUE(iniciar()) << "sem tela X11 (rode sob xvfb-run)";
+  EXPECT_EQ(avaliar_json("painel", "[document.documentElement.lang,document.getElementById('idioma').value]"),
+            R"(["en-US","en"])");
+  clicar("painel", "#alternar-painel");
+  ASSERT_TRUE(esperar_que([] { return j::existe_janela(JANELA_CONTROLE); }));
+  ASSERT_TRUE(teste::pagina_pronta(VIEW_CONTROLE));
+  ASSERT_TRUE(botao_e(VIEW_CONTROLE, "alternar-painel", RECOLHER));
+
+  escolher("painel", "idioma", "fr");
+  EXPECT_TRUE(no_arquivo([](const Registro& r) { return r.idioma == "fr"; }));
+  const std::string em_frances =
+      "location.hash==='#idioma=fr'&&document.readyState==='complete'&&document.documentElement.lang==='fr-FR'&&"
+      "document.getElementById('idioma').value==='fr'&&localStorage.getItem('idioma')==='fr'&&"
+      "document.querySelector('#nova-aba .texto').textContent==='Nouveau compte'&&"
+      "document.getElementById('alternar-painel').lastElementChild.textContent==='Ancrer le panneau'";
+  for (const char* view : {VIEW_PAINEL, VIEW_CONTROLE}) EXPECT_TRUE(verdade(view, em_frances)) << view;
+
+  // Another reload keeps it.
+  ASSERT_EQ(avaliar_json("painel", "window.__antes=1;setTimeout(()=>location.reload());true"), "true");
+  EXPECT_TRUE(verdade("painel", "window.__antes===undefined&&" + em_frances));
+}
+
+}  // namespace
+}  // namespace velk

@@ -1,0 +1,109 @@
+// The width handle of the docked column (painel.js): the width from the right edge, its limits,
+// and the host told at most once per frame while dragging, the final width on release.
+import assert from "node:assert/strict";
+import { test } from "node:test";
+
+import { assentar, carregar, criarElemento, tabela } from "./apoio.mjs";
+
+const LARGURA_JANELA = 1460;
+
+async function painel() {
+  const p = carregar(["i18n.js", "ponte.js", "painel.js"], { antes: tabela([]), largura: LARGURA_JANELA });
+  await assentar();
+  p.pedidos.length = 0; // the page's first requests
+  for (const id of ["alternar-painel", "abrir-mini"]) p.elemento(id).append(criarElemento("span")); // captions
+  const alca = p.elemento("alca-painel");
+  return {
+    ...p,
+    alca,
+    coluna: () => p.documento.documentElement.style.getPropertyValue("--painel"),
+    larguras: () => p.pedidos.filter((r) => r.nome === "largura-painel").map((r) => r.dados),
+    // A pointer at `largura` pixels from the right edge.
+    ponteiro: (tipo, largura) => alca.disparar(tipo, { clientX: LARGURA_JANELA - largura, pointerId: 1 }),
+  };
+}
+
+test("the width is limited to 320..900 and rounded to whole pixels", async () => {
+  const casos = [
+    [100, 320],
+    [1000, 900],
+    [320, 320],
+    [900, 900],
+    [560.4, 560],
+    [559.5, 560],
+    [-50, 320],
+  ];
+  for (const [pedida, esperada] of casos) {
+    const p = await painel();
+    p.ponteiro("pointerdown", 380);
+    p.ponteiro("pointerup", pedida);
+    assert.equal(p.coluna(), `${esperada}px`, String(pedida));
+    assert.deepEqual(p.larguras(), [{ largura: esperada, gravar: true }], String(pedida));
+  }
+});
+
+test("while dragging, one message per frame with the latest width; release cancels the frame", async () => {
+  const p = await painel();
+  const down = p.ponteiro("pointerdown", 380);
+  assert.ok(down.defaultPrevented);
+  assert.ok(p.alca.classList.contains("arrastando"));
+  for (const w of [470, 500, 560]) {
+    p.ponteiro("pointermove", w);
+    assert.equal(p.coluna(), `${w}px`); // the column follows every move at once
+  }
+  assert.equal(p.quadrosPendentes(), 1);
+  assert.deepEqual(p.larguras(), []);
+  p.quadro();
+  assert.deepEqual(p.larguras(), [{ largura: 560, gravar: false }]);
+
+  p.ponteiro("pointermove", 600);
+  p.ponteiro("pointermove", 610);
+  p.ponteiro("pointerup", 620);
+  assert.ok(!p.alca.classList.contains("arrastando"));
+  assert.equal(p.quadrosPendentes(), 0);
+  p.quadro();
+  assert.deepEqual(p.larguras(), [
+    { largura: 560, gravar: false },
+    { largura: 620, gravar: true },
+  ]);
+
+  // Moves without a pressed pointer change nothing.
+  p.ponteiro("pointermove", 700);
+  p.ponteiro("pointerup", 700);
+  p.quadro();
+  assert.equal(p.coluna(), "620px");
+  assert.equal(p.larguras().length, 2);
+});
+
+test("double click and arrow keys store the width at once", async () => {
+  const p = await painel();
+  p.alca.disparar("dblclick");
+  assert.deepEqual(p.larguras().at(-1), { largura: 380, gravar: true });
+
+  const casos = [
+    ["ArrowLeft", { largura: 400, gravar: true }],
+    ["ArrowLeft", { largura: 420, gravar: true }],
+    ["ArrowRight", { largura: 400, gravar: true }],
+  ];
+  for (const [tecla, esperado] of casos) {
+    assert.ok(p.alca.disparar("keydown", { key: tecla }).defaultPrevented, tecla);
+    assert.deepEqual(p.larguras().at(-1), esperado, tecla);
+  }
+  const antes = p.larguras().length;
+  assert.ok(!p.alca.disparar("keydown", { key: "Tab" }).defaultPrevented);
+  assert.equal(p.larguras().length, antes);
+});
+
+test("a layout record sets the column, except while it is being dragged", async () => {
+  const p = await painel();
+  const layout = (largura) => p.contexto.aplicarLayout({ solto: false, largura, zoom: 1, mini: false, idioma: "en" });
+  layout(500);
+  assert.equal(p.coluna(), "500px");
+  p.ponteiro("pointerdown", 500);
+  p.ponteiro("pointermove", 450);
+  layout(700);
+  assert.equal(p.coluna(), "450px");
+  p.ponteiro("pointerup", 450);
+  layout(450);
+  assert.equal(p.coluna(), "450px");
+});

@@ -1,0 +1,188 @@
+// The translation table and its coverage: the rows themselves, every static text of the panel
+// pages, every literal the page scripts translate, and every Portuguese sentence of the host.
+// Each check runs on the real files and, on small samples, shows that it fails.
+import { describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { carregarTabela, RAIZ } from './apoio/tabela.mjs';
+import { conferirChamadas, conferirHost, conferirLinhas, conferirPaginas, criarCobertura } from './apoio/conferencia.mjs';
+import { scriptsDaPagina } from './apoio/literais.mjs';
+import { modelosDaTabela } from './apoio/modelos.mjs';
+
+const AMOSTRAS = path.join(RAIZ, 'tests/interface/amostras');
+const ler = (arquivo) => fs.readFileSync(arquivo, 'utf8');
+
+// Keys whose translation may be the key itself: the game's labels and names, and words that
+// Spanish or French write as Portuguese does.
+const IGUAIS_PERMITIDOS = new Set([
+  'Status', 'Survival', 'Rank', 'Drinks', 'V', 'D', 'total {1}',
+  'Attack máx.', 'Endurance máx.', 'Luck máx.', 'Toughness máx.', 'Atacar Bully', 'Atacar Tactician', 'Atacar Rogue',
+  'Idioma', 'Aplicar', 'Confirmar', 'Cancelar', 'Iniciar', 'Contadores', 'Duelos', 'Minimizar', 'Expandir',
+  'Recompras', 'Duelos gratuitos', 'Duelos gratuitos automáticos', '10 minutos entre duelos.', 'Todas', 'de', 'a',
+  'Requisitos para duelos', 'igual', 'ataque', 'resistencia', 'Contar', 'Consecutivas', 'Acumuladas', 'consecutivas',
+  'acumuladas', 'seguidas ·', 'Atributo', 'Comprar', 'Comida', 'Café', 'Épico I · todos +12%', 'Épico I',
+  'Equipadas:', 'Abrir', 'Desvincular', 'Desvincular {1}', 'próximo {1}', '{1} compras', 'derrota', '{1} de {2}',
+  'Comida: {1} equipada.', 'Status: comprando +1 de {1} por 1.500.',
+]);
+
+// Page texts that are names, not sentences: the brand, the duel classes, the cities and the
+// game's attribute labels (texts without letters, such as "×" or "100%", need no row either).
+const NOMES = new Set([
+  'Corvane Automation', 'Brask', 'Automation', 'Mini', 'i',
+  'Bully', 'Tactician', 'Rogue', 'Miami', 'Hong Kong',
+  'Attack power', 'Endurance', 'Luck', 'Toughness',
+]);
+
+// Portuguese sentences of the host that never reach a page.
+const FORA_DAS_PAGINAS = new Set([
+  // Standard error: start-up failures and stops, and the platform's own diagnostics.
+  'APPDATA indisponível',
+  'Não foi possível montar o aplicativo.',
+  'erro desconhecido',
+  'Não foi possível importar configurações: ',
+  'Não foi possível soltar o painel: ',
+  'Falha ao preparar a conta: ',
+  'Pasta de execução insegura: ',
+  'Não foi possível abrir a tela (X11).',
+  'velk: tarefa da thread principal falhou: %s\n',
+  'velk: tarefa da thread principal falhou\n',
+  'velk: %s chamada antes de janelas::iniciar\n',
+  'velk: %s chamada fora da thread principal\n',
+  'velk: o processo da página %s terminou (%d)\n',
+  'A biblioteca da página (/dom.js) não está embutida no programa.\n',
+  // The mark the bridge puts under a page's own thrown text: a cause, never shown.
+  'Erro lançado pelo script da página.',
+  // Verification results and stops.
+  'Falha no cenário local',
+  'Painel solto não reabriu',
+  // The program's description in its application record.
+  'Corvane Automation: missões, duelos, Survival, Status e Comida automáticos no Corvane',
+  // Record names inside the JSON reader's English error texts.
+  'struct Conta', 'struct Dados', 'struct Registro',
+  // The food table's labels: pages and messages show their pieces, each a row of its own.
+  'Macarrão · Ouro I · Ataque +5%', 'Macarrão · Ouro II · Ataque +13%',
+  'Café · Ouro I · Resistência +5%', 'Café · Ouro II · Resistência +13%',
+  'Suco multivitamínico · Ouro I · Dureza +5%', 'Suco multivitamínico · Ouro II · Dureza +13%',
+  'Cenoura · Ouro I · Sorte +5%', 'Cenoura · Ouro II · Sorte +13%',
+  'Energético · Ouro III · Resistência +25%', 'Barra energética · Épico I · todos +12%',
+]);
+
+const SECOES = [
+  'Barra de contas e janelas', 'Atualização', 'Configurações salvas', 'Status (cartão do topo)', 'Missões', 'Duelos',
+  'Survival', 'Status (atributos)', 'Comida', 'Conta, contas salvas, ferramentas', 'Prazos e tempo', 'Mini painel',
+  'Mensagens do motor: status, registro e erros', 'Erros raros (dados inválidos, janelas)',
+];
+
+const tabela = carregarTabela();
+const cobertura = criarCobertura(tabela.linhas);
+
+function arquivosDoHost(pasta) {
+  return fs.readdirSync(pasta, { withFileTypes: true, recursive: true })
+    .filter((e) => e.isFile() && /\.(cpp|hpp)$/.test(e.name))
+    .map((e) => path.join(e.parentPath ?? e.path, e.name))
+    .sort();
+}
+const fonte = (arquivo) => ({ nome: path.relative(RAIZ, arquivo), fonte: ler(arquivo) });
+
+describe('a tabela', () => {
+  test('tem as 14 seções em ordem, uma linha por linha do arquivo', () => {
+    assert.deepEqual(tabela.secoes.map((s) => `${s.numero}. ${s.titulo}`), SECOES.map((s, i) => `${i + 1}. ${s}`));
+    assert.equal(tabela.linhasContadas, tabela.linhas.length);
+    assert.ok(tabela.secoes.every((s, i) => i === 0 || s.primeira > tabela.secoes[i - 1].primeira), 'seção vazia');
+  });
+
+  test('(1) quatro textos, chaves únicas, mesmos placeholders e a tipografia', () => {
+    assert.deepEqual(conferirLinhas(tabela.linhas, IGUAIS_PERMITIDOS), []);
+  });
+
+  test('cada modelo, preenchido com números, é reconhecido por ele mesmo e não por outro', () => {
+    const modelos = modelosDaTabela(tabela.linhas, null);
+    const tomados = tabela.linhas
+      .filter(([pt]) => /\{\d+\}/.test(pt))
+      .map(([pt]) => [pt, pt.replace(/\{(\d+)\}/g, (_, n) => String(10 + Number(n)))])
+      .filter(([, exemplo]) => !cobertura.chaves.has(exemplo))
+      .map(([pt, exemplo]) => [pt, modelos.find((m) => m.re.test(exemplo)).alvo])
+      .filter(([pt, vencedor]) => vencedor !== pt);
+    assert.deepEqual(tomados, []);
+  });
+
+  test('a coluna inglesa não guarda letras acentuadas do português', () => {
+    const acentuadas = tabela.linhas.filter(([, en]) => /[À-ÖØ-öø-ÿ]/.test(en)).map(([pt]) => pt);
+    assert.deepEqual(acentuadas, []);
+  });
+
+  test('(1) falha numa tabela com um defeito por linha', () => {
+    const { linhas } = carregarTabela(path.join(AMOSTRAS, 'textos-falhos.js'));
+    assert.deepEqual(conferirLinhas(linhas, new Set(['Status'])), [
+      'linha 2 "Fechar {1}" [en] "Close": placeholders diferentes da chave',
+      'linha 3 "Bom dia": chave repetida',
+      'linha 4 "Salvar": precisa de quatro textos não vazios',
+      'linha 5 "Aviso: {1}" [es] "Aviso : {1}": sem espaço antes de ":" e ";"',
+      'linha 5 "Aviso: {1}" [fr] "Avis: {1}": espaço antes de ":" e ";"',
+      'linha 6 "Procurando…" [en] "Searching...": reticências devem ser "…"',
+      'linha 6 "Procurando…" [en] "Searching...": "…" como na chave',
+      'linha 7 "Conta do jogador" [en] "Player\'s account": apóstrofo deve ser "’"',
+      'linha 8 "Clique em \\"Okay\\"." [fr] "Cliquez sur \\"Okay\\".": « » no lugar das aspas da chave',
+      'linha 9 "Volta às 21h." [en] "Back at 9 pm.": a virada do dia continua "21h"',
+      'linha 10 "{2} e {3}": placeholders devem ser {1} a {n}, no máximo {8}',
+      'linha 11 "Espaço  duplo" [pt] "Espaço  duplo": espaços nas pontas, duplos ou quebra de linha',
+      'linha 12 "Sair" [en] "Sair": igual à chave',
+    ]);
+  });
+});
+
+describe('(2) os textos das páginas', () => {
+  test('index.html e mini.html têm linha para cada texto estático, title, placeholder e aria-label', () => {
+    const paginas = ['index.html', 'mini.html'].map((nome) => ({ nome, html: ler(path.join(RAIZ, 'interface', nome)) }));
+    assert.deepEqual(conferirPaginas(paginas, cobertura, NOMES), []);
+  });
+
+  test('falha num texto, numa dica e num atributo sem linha', () => {
+    const paginas = [{ nome: 'pagina.html', html: ler(path.join(AMOSTRAS, 'pagina.html')) }];
+    assert.deepEqual(conferirPaginas(paginas, cobertura, NOMES), [
+      'pagina.html: "Botão sem linha" sem linha na tabela',
+      'pagina.html: "Texto estático sem linha" sem linha na tabela',
+      'pagina.html: "Dica sem linha" sem linha na tabela',
+      'pagina.html: "Modelo sem linha" sem linha na tabela',
+    ]);
+  });
+});
+
+describe('(3) os textos dos scripts das páginas', () => {
+  test('todo literal dado a t é uma linha', () => {
+    const scripts = [...new Set(['index.html', 'mini.html']
+      .flatMap((pagina) => scriptsDaPagina(ler(path.join(RAIZ, 'interface', pagina)))))]
+      .filter((src) => src !== 'textos.js')
+      .map((src) => fonte(path.join(RAIZ, 'interface', src)));
+    assert.deepEqual(conferirChamadas(scripts, cobertura), []);
+  });
+
+  test('falha em t e tr com literais sem linha', () => {
+    const scripts = [{ nome: 'pagina.js', fonte: ler(path.join(AMOSTRAS, 'pagina.js')) }];
+    assert.deepEqual(conferirChamadas(scripts, cobertura), [
+      'pagina.js:5: t("Dica do script sem linha") sem linha na tabela',
+      'pagina.js:7: t("{1} itens") sem linha na tabela',
+      'pagina.js:9: tr("Parado: motivo sem linha") sem linha na tabela',
+    ]);
+  });
+});
+
+describe('(4) as frases do host', () => {
+  test('toda frase em português de src/ e de dom.js tem linha ou preenche um modelo', () => {
+    const fontes = [...arquivosDoHost(path.join(RAIZ, 'src')), path.join(RAIZ, 'interface/dom.js')].map(fonte);
+    assert.deepEqual(conferirHost(fontes, tabela.linhas, cobertura, FORA_DAS_PAGINAS), []);
+  });
+
+  test('falha em frases do host sem linha, juntando literais e numerando {}', () => {
+    const fontes = ['host.cpp', 'biblioteca.js'].map((nome) => ({ nome, fonte: ler(path.join(AMOSTRAS, nome)) }));
+    assert.deepEqual(conferirHost(fontes, tabela.linhas, cobertura, new Set(['Não foi possível montar o aplicativo.'])), [
+      'host.cpp:5: "Uma frase nova do host sem linha." sem linha na tabela',
+      'host.cpp:12: "Prefixo não previsto: " sem linha na tabela',
+      'host.cpp:14: "Texto cru \\"com aspas\\" sem linha." sem linha na tabela',
+      'host.cpp:15: "Conta bloqueada" sem linha na tabela',
+      'biblioteca.js:3: "O jogo recusou tudo, sem linha." sem linha na tabela',
+      'biblioteca.js:7: "diagnóstico sem linha " sem linha na tabela',
+    ]);
+  });
+});

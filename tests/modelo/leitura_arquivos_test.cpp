@@ -1,0 +1,155 @@
+// Reading the three record files from disk: links that lead nowhere, files above the size cap,
+// and the memory a damaged file costs before it is refused. This executable counts every heap
+// allocation, so the memory checks measure what reading really takes.
+#include <malloc.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <new>
+
+#include <gtest/gtest.h>
+
+#include "apoio/arquivos.hpp"
+#include "apoio/pasta_temporaria.hpp"
+#include "modelo/configuracoes.hpp"
+#include "modelo/dados.hpp"
+#include "modelo/registro.hpp"
+
+namespace {
+
+std::atomic<std::size_t> em_uso{0};
+std::atomic<std::size_t> pico{0};
+
+void* reservar(std::size_t n) {
+  void* p = std::malloc(n ? n : 1);
+  if (!p) throw std::bad_alloc();
+  std::size_t agora = em_uso.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
+  std::size_t maior = pico.load();
+  while (agora > maior && !pico.compare_exchange_weak(maior, agora)) {
+  }
+  return p;
+}
+
+void liberar(void* p) {
+  if (!p) return;
+  em_uso.fetch_sub(malloc_usable_size(p));
+  std::free(p);
+}
+
+}  // namespace
+
+void* operator new(std::size_t n) { return reservar(n); }
+void* operator new[](std::size_t n) { return reservar(n); }
+void operator delete(void* p) noexcept { liberar(p); }
+void operator delete[](void* p) noexcept { liberar(p); }
+void operator delete(void* p, std::size_t) noexcept { liberar(p); }
+void operator delete[](void* p, std::size_t) noexcept { liberar(p); }
+
+namespace velk {
+namespace {
+
+using teste::escrever;
+using teste::PastaTemporaria;
+namespace fs = std::filesystem;
+
+// Heap bytes taken at the peak while `f` runs, above what was in use before.
+std::size_t pico_durante(const std::function<void()>& f) {
+  std::size_t antes = em_uso.load();
+  pico.store(antes);
+  f();
+  return pico.load() - antes;
+}
+
+// Each record file with its loader; the answer is the error's text, or "ok".
+struct ArquivoDeRegistro {
+  const char* nome;
+  std::string (*carregar)(const fs::path& pasta);
+};
+
+template <class R>
+std::string texto_do_resultado(const Resultado<R>& r) {
+  return r ? "ok" : r.error().mensagem();
+}
+
+const ArquivoDeRegistro arquivos[] = {
+    {"abas.json", [](const fs::path& p) { return texto_do_resultado(carregar_registro(p)); }},
+    {"preferencias.json", [](const fs::path& p) { return texto_do_resultado(carregar_preferencias(p)); }},
+    {"configuracoes.json", [](const fs::path& p) { return texto_do_resultado(carregar_configuracoes(p)); }},
+};
+
+TEST(LeituraArquivos, AcimaDoLimiteRecusadoSemSerLido) {
+  constexpr off_t limite = 16 << 20;
+  for (const auto& a : arquivos) {
+    SCOPED_TRACE(a.nome);
+    PastaTemporaria tmp;
+    auto caminho = tmp.caminho() / a.nome;
+    escrever(caminho, "");
+    ASSERT_EQ(::truncate(caminho.c_str(), limite + 1), 0);  // sparse: costs no disk
+    std::string r;
+    std::size_t gasto = pico_durante([&] { r = a.carregar(tmp.caminho()); });
+    EXPECT_EQ(r, "Arquivo grande demais (mais de 16 MiB): " + caminho.string());
+    EXPECT_LT(gasto, 64u << 10);
+
+    // At the cap the file is read, and is refused for what it holds.
+    ASSERT_EQ(::truncate(caminho.c_str(), limite), 0);
+    EXPECT_EQ(a.carregar(tmp.caminho()), "expected value at line 1 column 1");
+  }
+}
+
+TEST(LeituraArquivos, UmaListaLongaCustaPoucasVezesOTamanho) {
+  // "abas.json" of one long array, and the same array as the register's tabs: both refused,
+  // reading within a small multiple of the file's size.
+  std::string lista = "[0";
+  for (int i = 1; i < (1 << 20); ++i) lista += ",0";
+  lista += ']';
+  for (const std::string& texto : {lista, "{\"abas\": " + lista + "}"}) {
+    PastaTemporaria tmp;
+    escrever(tmp.caminho() / "abas.json", texto);
+    std::string r;
+    std::size_t gasto = pico_durante([&] { r = arquivos[0].carregar(tmp.caminho()); });
+    EXPECT_NE(r, "ok");
+    EXPECT_LT(gasto, 12 * texto.size()) << r;
+  }
+}
+
+TEST(LeituraArquivos, LinkQueNaoLevaAUmArquivoEErro) {
+  struct Caso {
+    const char* descricao;
+    std::function<void(const fs::path& alvo)> preparar;
+    std::string esperado;  // empty: the loader's defaults
+  };
+  const Caso casos[] = {
+      {"nada com esse nome", [](const fs::path&) {}, ""},
+      {"link para um arquivo que existe",
+       [](const fs::path& alvo) {
+         escrever(alvo.parent_path() / "real.json", alvo.filename() == "configuracoes.json" ? "[]" : "{\"abas\": []}");
+         fs::create_symlink("real.json", alvo);
+       },
+       ""},
+      {"link para nada", [](const fs::path& alvo) { fs::create_symlink("sumiu.json", alvo); },
+       "O link simbólico aponta para um arquivo que não existe: "},
+      {"link em laço", [](const fs::path& alvo) { fs::create_symlink(alvo.filename(), alvo); },
+       "Too many levels of symbolic links (os error 40)"},
+  };
+  for (const auto& a : arquivos) {
+    for (const auto& c : casos) {
+      SCOPED_TRACE(std::string(a.nome) + ": " + c.descricao);
+      PastaTemporaria tmp;
+      auto alvo = tmp.caminho() / a.nome;
+      c.preparar(alvo);
+      auto antes = fs::symlink_status(alvo).type();
+      std::string r = a.carregar(tmp.caminho());
+      if (c.esperado.empty()) {
+        EXPECT_EQ(r, "ok");
+      } else {
+        EXPECT_TRUE(r.starts_with(c.esperado)) << r;
+      }
+      EXPECT_EQ(fs::symlink_status(alvo).type(), antes);  // nothing replaced the link
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velk

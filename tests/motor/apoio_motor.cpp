@@ -1,0 +1,266 @@
+#include "motor/apoio_motor.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "aplicacao/abas.hpp"
+#include "motor/ponte.hpp"
+
+namespace velk::teste {
+
+namespace {
+
+using Json = nlohmann::json;
+namespace j = janelas;
+
+// Compact JSON, as the bridge writes the arguments.
+std::string compacto(const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+std::string argumentos_em_texto(const Json& argumentos) {
+  std::string texto;
+  for (const auto& a : argumentos) texto += (texto.empty() ? "" : ",") + compacto(a);
+  return texto;
+}
+
+// The expression inside the bridge's envelope, or the whole script when it has none.
+std::string_view sem_envelope(std::string_view script) {
+  if (script.starts_with(ABERTURA_DO_ENVELOPE) && script.ends_with(FECHO_DO_ENVELOPE)) {
+    script.remove_prefix(ABERTURA_DO_ENVELOPE.size());
+    script.remove_suffix(FECHO_DO_ENVELOPE.size());
+  }
+  return script;
+}
+
+// "(library).metodo(args)" read back into a call; nothing for any other expression.
+std::optional<Chamada> como_chamada(std::string_view expressao) {
+  const std::string_view biblioteca = texto_da_biblioteca();
+  if (!expressao.starts_with("(") || expressao.substr(1, biblioteca.size()) != biblioteca) return std::nullopt;
+  std::string_view resto = expressao.substr(1 + biblioteca.size());
+  if (!resto.starts_with(").") || !resto.ends_with(")")) return std::nullopt;
+  resto.remove_prefix(2);
+  const auto abre = resto.find('(');
+  if (abre == std::string_view::npos) return std::nullopt;
+  std::string lista = "[" + std::string(resto.substr(abre + 1, resto.size() - abre - 2)) + "]";
+  auto argumentos = Json::parse(lista, nullptr, false);
+  if (argumentos.is_discarded()) return std::nullopt;
+  return Chamada{std::string(resto.substr(0, abre)), std::move(argumentos)};
+}
+
+j::ResultadoScript envelope(Json corpo) { return {j::TipoResultadoScript::valor, compacto(corpo)}; }
+
+}  // namespace
+
+std::string Chamada::tipo() const {
+  return argumentos.size() > 0 && argumentos[0].is_string() ? argumentos[0].get<std::string>() : std::string();
+}
+
+const Json& Chamada::valor() const {
+  static const Json nulo;
+  return argumentos.size() > 1 ? argumentos[1] : nulo;
+}
+
+Resposta Resposta::valor(Json v) { return {envelope({{"ok", true}, {"valor", std::move(v)}})}; }
+Resposta Resposta::indefinido() { return {envelope({{"ok", true}})}; }
+Resposta Resposta::lancar(std::string mensagem) { return {envelope({{"ok", false}, {"erro", std::move(mensagem)}})}; }
+Resposta Resposta::texto(std::string bruto) { return {{j::TipoResultadoScript::valor, std::move(bruto)}}; }
+Resposta Resposta::mudou() { return {{j::TipoResultadoScript::nulo, "Unsupported result type"}}; }
+Resposta Resposta::recusada(std::string motivo) { return {{j::TipoResultadoScript::falha, std::move(motivo)}}; }
+Resposta Resposta::pendente() { return {{}, true}; }
+Resposta Resposta::descartar() { return {{}, false, true}; }
+
+JogoFalso::JogoFalso() : troca_(*this) {}
+JogoFalso::~JogoFalso() = default;
+
+void JogoFalso::ler(Json leitura) {
+  std::lock_guard trava(m_);
+  leituras_.push_back(std::move(leitura));
+}
+
+void JogoFalso::ler(std::vector<Json> leituras) {
+  for (auto& l : leituras) ler(std::move(l));
+}
+
+void JogoFalso::anotar(std::string linha) {
+  std::lock_guard trava(m_);
+  historico_.push_back(std::move(linha));
+}
+
+Resposta JogoFalso::responder_chamada(const Chamada& chamada) {
+  if (responder) {
+    if (auto r = responder(chamada)) return std::move(*r);
+  }
+  if (chamada.metodo == "lerPagina") {
+    std::lock_guard trava(m_);
+    if (leituras_.empty()) return Resposta::valor({{"caminho", "/game/godfather"}, {"carregando", false}});
+    const Json& leitura = leituras_[std::min(proxima_leitura_, leituras_.size() - 1)];
+    ++proxima_leitura_;
+    return Resposta::valor(leitura);
+  }
+  return Resposta::valor(chamada.metodo == "acao" ? Json(true) : Json(nullptr));
+}
+
+void JogoFalso::avaliar(const std::string&, std::string script, std::function<void(j::ResultadoScript)> ao_concluir) {
+  const std::string expressao(sem_envelope(script));
+  Resposta resposta;
+  if (auto chamada = como_chamada(expressao)) {
+    {
+      std::lock_guard trava(m_);
+      chamadas_.push_back(*chamada);
+    }
+    anotar(chamada->metodo + "(" + argumentos_em_texto(chamada->argumentos) + ")");
+    resposta = responder_chamada(*chamada);
+  } else {
+    {
+      std::lock_guard trava(m_);
+      expressoes_.push_back(expressao);
+    }
+    anotar("script");
+    resposta = responder_script ? responder_script(expressao) : Resposta::valor(nullptr);
+  }
+  {
+    std::lock_guard trava(m_);
+    scripts_.push_back(std::move(script));
+    conclusoes_.push_back(resposta.descartada ? nullptr : ao_concluir);
+  }
+  if (!resposta.adiada && !resposta.descartada) ao_concluir(std::move(resposta.resultado));
+}
+
+Resultado<std::string> JogoFalso::endereco(const std::string&) {
+  if (falha_endereco) return falha(*falha_endereco);
+  return endereco_atual;
+}
+
+Resultado<void> JogoFalso::recarregar(const std::string&) {
+  anotar("recarregar");
+  if (falha_recarga) return falha(*falha_recarga);
+  std::lock_guard trava(m_);
+  ++recargas_;
+  return {};
+}
+
+void JogoFalso::inserir_texto(const std::string&, std::string texto, std::function<void(bool)> ao_concluir) {
+  anotar("inserir");
+  {
+    std::lock_guard trava(m_);
+    textos_.push_back(std::move(texto));
+    // Kept, so that an answer that never comes does not close the channel either.
+    if (!responde_insercao) insercoes_pendentes_.push_back(ao_concluir);
+  }
+  if (responde_insercao) ao_concluir(aceita_texto);
+}
+
+void JogoFalso::limpar_dados(const std::string&, std::function<void(bool)> ao_concluir) {
+  anotar("limpar");
+  ao_concluir(aceita_limpeza);
+}
+
+std::vector<std::string> JogoFalso::historico() const {
+  std::lock_guard trava(m_);
+  return historico_;
+}
+
+std::vector<Chamada> JogoFalso::chamadas() const {
+  std::lock_guard trava(m_);
+  return chamadas_;
+}
+
+std::vector<Chamada> JogoFalso::acoes() const {
+  std::vector<Chamada> lista;
+  for (auto& c : chamadas())
+    if (c.metodo == "acao") lista.push_back(c);
+  return lista;
+}
+
+std::vector<std::string> JogoFalso::scripts() const {
+  std::lock_guard trava(m_);
+  return scripts_;
+}
+
+std::vector<std::string> JogoFalso::expressoes() const {
+  std::lock_guard trava(m_);
+  return expressoes_;
+}
+
+std::vector<std::string> JogoFalso::textos() const {
+  std::lock_guard trava(m_);
+  return textos_;
+}
+
+int JogoFalso::recargas() const {
+  std::lock_guard trava(m_);
+  return recargas_;
+}
+
+std::size_t JogoFalso::avaliacoes() const {
+  std::lock_guard trava(m_);
+  return conclusoes_.size();
+}
+
+void JogoFalso::concluir(std::size_t avaliacao, Resposta resposta) {
+  std::function<void(j::ResultadoScript)> f;
+  {
+    std::lock_guard trava(m_);
+    f = conclusoes_.at(avaliacao);
+  }
+  if (f) f(std::move(resposta.resultado));
+}
+
+TempoFalso::TempoFalso(RelogioFixo& relogio) : relogio_(relogio), troca_(*this) {}
+
+std::vector<std::chrono::milliseconds> TempoFalso::esperas() const {
+  std::lock_guard trava(m_);
+  return esperas_;
+}
+
+std::chrono::milliseconds TempoFalso::total() const {
+  std::lock_guard trava(m_);
+  return total_;
+}
+
+bool TempoFalso::esperar(std::unique_lock<std::mutex>& trava, std::condition_variable&, std::chrono::milliseconds tempo,
+                         const std::function<bool()>& pronto) {
+  if (pronto()) return true;
+  {
+    std::lock_guard registro(m_);
+    esperas_.push_back(tempo);
+  }
+  if (durante_espera) {
+    trava.unlock();
+    durante_espera(tempo);
+    trava.lock();
+    if (pronto()) return true;
+  }
+  relogio_.avancar_ms(static_cast<std::uint64_t>(tempo.count()));
+  {
+    std::lock_guard registro(m_);
+    total_ += tempo;
+  }
+  return pronto();
+}
+
+MotorEmTeste::MotorEmTeste(bool verificacao)
+    : amb(registro_com({"a", "b"}, {"a"}, "a"), INSTANTE_PADRAO, verificacao), tempo(amb.relogio) {
+  auto preparada = preparar_aba(*amb.app, "a");
+  if (!preparada) std::abort();
+  aba = *preparada;
+  aba->jogo.definir("jogo-a");
+  {
+    auto situacao = aba->situacao.travar();
+    situacao->carregando = false;  // the page is ready
+    situacao->executando = true;
+  }
+  aba->ocupada.store(true);
+  aba->definir_ativo(true);
+  amb.eventos->limpar();
+}
+
+std::vector<std::string> MotorEmTeste::mensagens() const {
+  std::vector<std::string> linhas;
+  auto situacao = aba->situacao.travar();
+  for (auto it = situacao->registro.rbegin(); it != situacao->registro.rend(); ++it) linhas.push_back(it->substr(9));
+  return linhas;
+}
+
+std::string MotorEmTeste::status() const { return aba->situacao.travar()->mensagem; }
+
+}  // namespace velk::teste

@@ -1,0 +1,176 @@
+#pragma once
+// The engine without a display: a game page double that answers the page library from scripted
+// readings and records every action, virtual time in which every engine wait passes at once,
+// and a running tab that puts both together. Every engine and activity test is written on them:
+//
+//   teste::MotorEmTeste m;                    // tab "a", its game view "jogo-a", its run on
+//   m.jogo.ler({{"caminho", "/game/godfather"}, {"carregando", false}});  // lerPagina's answers
+//   m.jogo.responder = [](const teste::Chamada& c) -> std::optional<teste::Resposta> {
+//     if (c.metodo == "acao" && c.tipo() == "botao") return teste::Resposta::valor(false);
+//     return std::nullopt;                    // the rest as scripted, or true for acao
+//   };
+//   ASSERT_TRUE(tratar_aviso(*m.aba, leitura));                   // the engine, unchanged
+//   EXPECT_EQ(m.jogo.historico(), (Nomes{R"(acao("modal","Okay"))"}));
+//   EXPECT_EQ(m.mensagens().back(), "Fechando notificação: Okay (…).");
+//   EXPECT_EQ(m.tempo.esperas().back(), 700ms);  // each wait, passed at once; the clock moved
+//   m.tempo.durante_espera = [&](auto) { m.aba->definir_ativo(false); };  // "parar" mid-wait
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "aplicacao/apoio_estado.hpp"
+#include "aplicacao/contexto_aba.hpp"
+#include "comum/relogio.hpp"
+#include "motor/tempo.hpp"
+#include "motor/vista_jogo.hpp"
+#include "plataforma/janelas.hpp"
+
+namespace velk::teste {
+
+// One call of the page library as the page received it.
+struct Chamada {
+  std::string metodo;          // "lerPagina", "acao", "login", "preparar", "entrar"
+  nlohmann::json argumentos;   // always an array
+  // For acao: its type and its value.
+  std::string tipo() const;
+  const nlohmann::json& valor() const;
+};
+
+// What the page gives back for one evaluation.
+struct Resposta {
+  janelas::ResultadoScript resultado;
+  bool adiada = false;     // no completion for now
+  bool descartada = false; // the completion is dropped without being called
+
+  static Resposta valor(nlohmann::json v);        // the expression's value
+  static Resposta indefinido();                   // the expression's value was undefined
+  static Resposta lancar(std::string mensagem);   // the expression threw an Error with this message
+  static Resposta texto(std::string bruto);       // this reply text as the view hands it on
+  static Resposta mudou();                        // no result: the page went away meanwhile
+  static Resposta recusada(std::string motivo);   // the window layer could not run the job
+  static Resposta pendente();                     // no answer for now; see JogoFalso::concluir
+  static Resposta descartar();                    // the view drops the completion unanswered
+};
+
+// The game page of every tab, for the scope of the object. Library calls are recognised in
+// the script the bridge sends (envelope, library text, method, compact JSON arguments), so the
+// real call text is what is parsed.
+class JogoFalso final : public VistaJogo {
+ public:
+  JogoFalso();
+  ~JogoFalso() override;
+  JogoFalso(const JogoFalso&) = delete;
+  JogoFalso& operator=(const JogoFalso&) = delete;
+
+  // What lerPagina answers: each call takes the next reading given here; the last one keeps
+  // answering. Without any, {"caminho": "/game/godfather", "carregando": false}.
+  void ler(nlohmann::json leitura);
+  void ler(std::vector<nlohmann::json> leituras);
+
+  // How the page answers library calls; unset, or answering nothing, leaves lerPagina to the
+  // scripted readings and gives `true` for acao and null for the other methods.
+  std::function<std::optional<Resposta>(const Chamada&)> responder;
+  // How the page answers a script that is not a library call (null when unset).
+  std::function<Resposta(const std::string& expressao)> responder_script;
+
+  // What the view answers outside scripts.
+  std::string endereco_atual = "http://127.0.0.1:1/game/godfather";
+  std::optional<std::string> falha_endereco;  // endereco() fails with this
+  std::optional<std::string> falha_recarga;   // recarregar() fails with this
+  bool aceita_texto = true;                   // inserir_texto answers this
+  bool aceita_limpeza = true;                 // limpar_dados answers this
+  bool responde_insercao = true;              // false: the insertion's completion never comes
+
+  // What happened, in order: each library call as "metodo(args)" with the args in compact
+  // JSON (`lerPagina()`, `acao("botao","Okay")`), "script", "recarregar", "inserir",
+  // "limpar".
+  std::vector<std::string> historico() const;
+  std::vector<Chamada> chamadas() const;       // every library call
+  std::vector<Chamada> acoes() const;          // the acao calls alone
+  std::vector<std::string> scripts() const;    // every script as the view received it, whole
+  std::vector<std::string> expressoes() const; // the scripts that are not library calls, unwrapped
+  std::vector<std::string> textos() const;     // every inserted text
+  int recargas() const;
+
+  // Every evaluation's completion, in order, to call later (one answered Resposta::pendente())
+  // or once more (a second completion).
+  std::size_t avaliacoes() const;
+  void concluir(std::size_t avaliacao, Resposta resposta);
+
+  // VistaJogo
+  void avaliar(const std::string& rotulo, std::string script,
+               std::function<void(janelas::ResultadoScript)> ao_concluir) override;
+  Resultado<std::string> endereco(const std::string& rotulo) override;
+  Resultado<void> recarregar(const std::string& rotulo) override;
+  void inserir_texto(const std::string& rotulo, std::string texto, std::function<void(bool)> ao_concluir) override;
+  void limpar_dados(const std::string& rotulo, std::function<void(bool)> ao_concluir) override;
+
+ private:
+  Resposta responder_chamada(const Chamada& chamada);
+  void anotar(std::string linha);
+
+  mutable std::mutex m_;
+  std::vector<nlohmann::json> leituras_;
+  std::size_t proxima_leitura_ = 0;
+  std::vector<std::string> historico_;
+  std::vector<Chamada> chamadas_;
+  std::vector<std::string> scripts_;
+  std::vector<std::string> expressoes_;
+  std::vector<std::string> textos_;
+  std::vector<std::function<void(janelas::ResultadoScript)>> conclusoes_;
+  std::vector<std::function<void(bool)>> insercoes_pendentes_;
+  int recargas_ = 0;
+  TrocaDeVistaJogo troca_;
+};
+
+// Virtual time for the scope of the object: a wait whose end is not already due passes at once
+// and moves the clock by its length; the waits are recorded.
+class TempoFalso final : public Temporizador {
+ public:
+  explicit TempoFalso(RelogioFixo& relogio);
+  ~TempoFalso() override = default;
+
+  // Runs in each wait, before time passes, with no lock held. What it does there (clearing
+  // `ativo`, answering a pending evaluation) ends the wait at once, the clock unmoved.
+  std::function<void(std::chrono::milliseconds)> durante_espera;
+
+  std::vector<std::chrono::milliseconds> esperas() const;  // each wait, as asked
+  std::chrono::milliseconds total() const;                 // the time that passed in them
+
+  bool esperar(std::unique_lock<std::mutex>& trava, std::condition_variable& cv, std::chrono::milliseconds tempo,
+               const std::function<bool()>& pronto) override;
+
+ private:
+  RelogioFixo& relogio_;
+  mutable std::mutex m_;
+  std::vector<std::chrono::milliseconds> esperas_;
+  std::chrono::milliseconds total_{0};
+  TrocaDeTemporizador troca_;
+};
+
+// A tab "a" of an application state without windows (teste::Ambiente), prepared, with its
+// game view "jogo-a" ready and its run started as "iniciar" leaves it (`ativo`, `ocupada` and
+// `executando` set), in virtual time with the page double.
+struct MotorEmTeste {
+  // `verificacao`: the application state is in the verification mode (80 ms waits).
+  explicit MotorEmTeste(bool verificacao = false);
+
+  Ambiente amb;
+  TempoFalso tempo;
+  JogoFalso jogo;
+  std::shared_ptr<ContextoAba> aba;
+
+  // The tab's log lines, oldest first, without their time stamps.
+  std::vector<std::string> mensagens() const;
+  // The status text.
+  std::string status() const;
+};
+
+}  // namespace velk::teste
