@@ -15,6 +15,7 @@
 // runs under a library (GTK, WebKit) that is still alive.
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -92,8 +93,11 @@ ParametrosDeInicio partida_de_verificacao(const Chaves& chaves, Tarefas& servido
                              dados / "liberar-pagina", chaves.cenario_abertura, {}};
   if (!servidor.iniciar([pagina = std::move(pagina)](std::stop_token parada) mutable {
         servidor_pagina_teste(std::move(pagina), std::move(parada));
-      }))
-    parar("Falha no cenário local: o servidor da página não iniciou");
+      })) {
+    // The system gave no thread for the server.
+    Erro causa = arquivo::erro_do_sistema(EAGAIN);
+    parar("Falha no cenário local", &causa);
+  }
   return {dados, raiz / "dados-teste", "http://" + ouvinte->endereco, true};
 }
 
