@@ -417,7 +417,7 @@ Resultado<Json> instalar_atualizacao_oferecida(EstadoApp& app, const AjustesAtua
       app, [&](InfoVersao& info) { info.instalando = fmt::format("Versão {} instalada. Reabrindo…", versao); });
   {
     auto abertas = app.abasAbertas.travar();
-    for (const auto& [id, aba] : *abertas) aba->ativo.store(false);
+    for (const auto& [id, aba] : *abertas) aba->definir_ativo(false);
   }
   std::this_thread::sleep_for(ajustes.pausa);
   if (auto ok = abrir_nova_versao(*programa); !ok) return falha("Não consegui abrir a nova versão.", ok.error());
