@@ -188,7 +188,11 @@ const camposClasses = ["classe-todas", ...classes.map((c) => `classe-${c}`)];
 const atributosStatus = ["attack", "endurance", "luck", "toughness"];
 // The game's own labels: shown as they are in every language.
 const nomesAtributos = { attack: "Attack power", endurance: "Endurance", luck: "Luck", toughness: "Toughness" };
-const camposStatus = ["status", "max-status", ...atributosStatus.flatMap((a) => [`prioridade-${a}`, `quantidade-${a}`])];
+const camposStatus = [
+  "status",
+  "max-status",
+  ...atributosStatus.flatMap((a) => [`prioridade-${a}`, `quantidade-${a}`]),
+];
 const caixasComida = [...document.querySelectorAll("[data-comida]")];
 // The account card's fields: locked with the options, saved by the card's own buttons.
 const camposConta = ["usuario", "senha", "login-auto"];
@@ -254,11 +258,7 @@ function opcoes() {
     tipoFalhasSurvival: elemento("tipo-falhas-survival").value,
     retomarSurvival: ligado("retomar-survival"),
     status: ligado("status"),
-    statusMetas: atributosStatus.map((atributo) => ({
-      atributo,
-      prioridade: numeroDe(`prioridade-${atributo}`),
-      quantidade: numeroDe(`quantidade-${atributo}`),
-    })),
+    statusMetas: metasStatus(),
     comida: ligado("comida"),
     comidas: comidasMarcadas(),
     maxStatus: numeroDe("max-status"),
@@ -269,6 +269,14 @@ function opcoes() {
     ...numeros(["abaixoMax", "acimaMax", "nivelMaximo", "vantagemMinima"]),
     ...numeros(["max_ataque", "max_resistencia", "max_sorte", "max_tenacidade"]),
   };
+}
+
+function metasStatus() {
+  return atributosStatus.map((atributo) => ({
+    atributo,
+    prioridade: numeroDe(`prioridade-${atributo}`),
+    quantidade: numeroDe(`quantidade-${atributo}`),
+  }));
 }
 
 // A field value from a record: a missing value leaves the field empty, never "undefined".
@@ -422,10 +430,13 @@ function resumoDuelos() {
   const nomes = escolhidas.map((c) => c.charAt(0).toUpperCase() + c.slice(1));
   const faixas = { dueloAbaixo: t("abaixo"), dueloIgual: t("igual"), dueloAcima: t("acima") };
   const ativas = faixasDuelo.filter(ligado).map((id) => faixas[id]);
-  let resumo = `${nomes.length ? nomes.join(", ") : t("Todas as classes")}${PONTO}${t("nível {1}", ativas.length ? ativas.join(", ") : t("nenhum"))}`;
+  const partes = [
+    nomes.length ? nomes.join(", ") : t("Todas as classes"),
+    t("nível {1}", ativas.length ? ativas.join(", ") : t("nenhum")),
+  ];
   const alvo = elemento("alvoDuelo").value.trim();
-  if (alvo) resumo += PONTO + t("só {1}", alvo);
-  return resumo;
+  if (alvo) partes.push(t("só {1}", alvo));
+  return partes.join(PONTO);
 }
 
 function resumoSurvival() {
@@ -437,15 +448,13 @@ function resumoSurvival() {
 }
 
 function resumoStatus() {
-  const fila = atributosStatus
-    .map((atributo) => ({
-      atributo,
-      prioridade: numeroDe(`prioridade-${atributo}`),
-      quantidade: numeroDe(`quantidade-${atributo}`),
-    }))
+  const fila = metasStatus()
     .filter((m) => m.prioridade !== 0)
     .sort((a, b) => a.prioridade - b.prioridade)
-    .map((m) => `${nomesAtributos[m.atributo]} ${m.quantidade ? t("{1} pontos", formatar(m.quantidade)) : t("sem limite")}`);
+    .map((m) => {
+      const pontos = m.quantidade ? t("{1} pontos", formatar(m.quantidade)) : t("sem limite");
+      return `${nomesAtributos[m.atributo]} ${pontos}`;
+    });
   const maximo = numeroDe("max-status");
   return (
     (fila.length ? fila.join(" → ") : t("Nenhum atributo na fila")) +
@@ -565,7 +574,14 @@ function ligarCartoes() {
 
 // The buttons that send a run command bear its name; each sends the current options, which the
 // host reads only to start.
-const BOTOES_DE_EXECUCAO = ["iniciar", "parar", "recarregar", "zerar-contadores", "zerar-falhas-survival", "recomecar-fila"];
+const BOTOES_DE_EXECUCAO = [
+  "iniciar",
+  "parar",
+  "recarregar",
+  "zerar-contadores",
+  "zerar-falhas-survival",
+  "recomecar-fila",
+];
 
 const FASES = { rodando: () => t("RODANDO"), carregando: () => t("CARREGANDO"), parado: () => t("PARADO") };
 
@@ -630,20 +646,21 @@ function renderComparacao(a) {
   }
   texto("avaliacao-nome", partes.join(PONTO));
 
-  const celula = (v) => {
-    const td = document.createElement("td");
-    td.textContent = v === null || v === undefined ? "—" : typeof v === "number" ? formatar(v) : tr(String(v));
-    return td;
-  };
-  const linha = (...valores) => {
+  const valor = (v) => (v === null || v === undefined ? "—" : typeof v === "number" ? formatar(v) : tr(String(v)));
+  // Equipment names are the game's own: joined, never translated.
+  const lista = (nomes) => (Array.isArray(nomes) && nomes.length ? nomes.join(", ") : t("Sem detalhes"));
+  const linha = (...textos) => {
     const el = document.createElement("tr");
-    el.append(...valores.map(celula));
+    for (const conteudo of textos) {
+      const celula = document.createElement("td");
+      celula.textContent = conteudo;
+      el.append(celula);
+    }
     return el;
   };
-  const lista = (nomes) => (Array.isArray(nomes) && nomes.length ? nomes.join(", ") : t("Sem detalhes"));
   const linhas = Array.isArray(a.linhas) ? a.linhas : [];
   corpo.replaceChildren(
-    ...linhas.map((l) => linha(l?.criterio, l?.meu, l?.outro)),
+    ...linhas.map((l) => linha(valor(l?.criterio), valor(l?.meu), valor(l?.outro))),
     linha(t("Equipamentos"), lista(a.equipamentos?.meu), lista(a.equipamentos?.outro)),
   );
   texto("avaliacao-nota", tr(a.observacao) ?? "");
@@ -669,7 +686,8 @@ function renderEstado(estado) {
   texto("comidas-equipadas", formatar(e.comidasEquipadas));
   texto("dinheiro-jogo", leitura(e.dinheiro));
   texto("energia-jogo", leitura(e.energiaJogo));
-  texto("energia-maxima", e.energiaMaxima === null || e.energiaMaxima === undefined ? "" : `/ ${formatar(e.energiaMaxima)}`);
+  const maxima = e.energiaMaxima;
+  texto("energia-maxima", maxima === null || maxima === undefined ? "" : `/ ${formatar(maxima)}`);
 
   energia(Number(e.energiaGasta) || 0, Number(configuracao.limiteEnergia) || 0);
   texto("recompras-usadas", formatar(e.recompras));

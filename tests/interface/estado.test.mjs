@@ -200,7 +200,8 @@ describe("drawing a record", () => {
             { criterio: "Nível", meu: 40, outro: 41 },
             { criterio: "ataque", meu: 1200.5, outro: null },
           ],
-          equipamentos: { meu: ["<i>Soco</i>", "Colt"], outro: [] },
+          // A game name that happens to be a Portuguese text stays the game's.
+          equipamentos: { meu: ["<i>Soco</i>", "Ouro"], outro: [] },
           observacao: OBSERVACAO,
         },
       },
@@ -221,7 +222,7 @@ describe("drawing a record", () => {
     assert.deepEqual(linhas, [
       ["Level", "40", "41"],
       ["Attack", "1,200.5", "—"],
-      ["Equipment", "<i>Soco</i>, Colt", "No details"],
+      ["Equipment", "<i>Soco</i>, Ouro", "No details"],
     ]);
     assert.equal(p.el("matriz-duelo").querySelectorAll("i, b, img").length, 0);
     assert.equal(p.texto("avaliacao-nota"), p.avaliar(`tr(${JSON.stringify(OBSERVACAO)})`));
