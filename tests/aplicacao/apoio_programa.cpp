@@ -4,6 +4,9 @@
 
 #include <thread>
 
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
 #include "aplicacao/contexto_aba.hpp"
 #include "aplicacao/partida.hpp"
 #include "aplicacao/recursos.hpp"
@@ -44,6 +47,37 @@ bool pagina_pronta(std::string_view rotulo, std::string_view pagina, std::chrono
   return esperar_que(
       [&] { return avaliar_json(rotulo, "location.href.replace(/#.*/, '') + ' ' + document.readyState") == esperado; },
       limite);
+}
+
+bool painel_desenhado() {
+  if (!programa().app) return false;
+  return pagina_pronta("painel") && verdade("painel", "document.querySelectorAll('#abas .aba').length===1");
+}
+
+bool esperar_na_pagina(const std::function<bool()>& condicao) {
+  return esperar_que(condicao, std::chrono::seconds(30));
+}
+
+std::string js(std::string_view texto) { return nlohmann::json(std::string(texto)).dump(); }
+
+bool verdade(std::string_view view, const std::string& expressao) {
+  return esperar_na_pagina([&] { return avaliar_json(view, expressao) == "true"; });
+}
+
+bool texto_e(std::string_view view, std::string_view seletor, std::string_view texto) {
+  return verdade(view, "document.querySelector(" + js(seletor) + ")?.textContent===" + js(texto));
+}
+
+void clicar(std::string_view view, std::string_view seletor) {
+  ASSERT_EQ(avaliar_json(view, "document.querySelector(" + js(seletor) + ").click();true"), "true") << seletor;
+}
+
+void escolher(std::string_view view, std::string_view id, std::string_view valor) {
+  ASSERT_EQ(avaliar_json(view, "(()=>{const s=document.getElementById(" + js(id) + ");s.value=" + js(valor) +
+                                 ";s.dispatchEvent(new Event('input'));s.dispatchEvent(new Event('change'));"
+                                 "return true})()"),
+            "true")
+      << id;
 }
 
 }  // namespace velk::teste

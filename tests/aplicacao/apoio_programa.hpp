@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,5 +41,20 @@ Programa& programa();
 // several browser processes; on a busy machine that takes a while.
 bool pagina_pronta(std::string_view rotulo, std::string_view pagina = "index.html",
                    std::chrono::milliseconds limite = std::chrono::seconds(60));
+
+// The program with its docked panel drawn; "abas.json" then holds the default register.
+bool painel_desenhado();
+
+// Reading and using a panel page as a user would. Each wait ends as soon as its condition holds;
+// the long limit only counts on a busy machine.
+bool esperar_na_pagina(const std::function<bool()>& condicao);
+// A text as a script literal.
+std::string js(std::string_view texto);
+// Polls a script of the view until it evaluates to true.
+bool verdade(std::string_view view, const std::string& expressao);
+bool texto_e(std::string_view view, std::string_view seletor, std::string_view texto);
+void clicar(std::string_view view, std::string_view seletor);
+// A field set as a user does it: its value, then the input and change events.
+void escolher(std::string_view view, std::string_view id, std::string_view valor);
 
 }  // namespace velk::teste
