@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "aplicacao/abas.hpp"
+#include "modelo/cofre.hpp"
 #include "motor/ponte.hpp"
 
 namespace velk::teste {
@@ -127,7 +128,20 @@ void JogoFalso::avaliar(const std::string&, std::string script, std::function<vo
 
 Resultado<std::string> JogoFalso::endereco(const std::string&) {
   if (falha_endereco) return falha(*falha_endereco);
+  std::lock_guard trava(m_);
   return endereco_atual;
+}
+
+void JogoFalso::definir_endereco(std::string endereco) {
+  std::lock_guard trava(m_);
+  endereco_atual = std::move(endereco);
+}
+
+Resultado<void> JogoFalso::carregar(const std::string&, const std::string& endereco) {
+  anotar("carregar " + endereco);
+  if (falha_carga) return falha(*falha_carga);
+  definir_endereco(endereco);
+  return {};
 }
 
 Resultado<void> JogoFalso::recarregar(const std::string&) {
@@ -262,5 +276,28 @@ std::vector<std::string> MotorEmTeste::mensagens() const {
 }
 
 std::string MotorEmTeste::status() const { return aba->situacao.travar()->mensagem; }
+
+PaginaDeLogin::PaginaDeLogin(MotorEmTeste& motor) : m(motor) {
+  m.jogo.definir_endereco(BASE + "/onboard/login");
+  m.jogo.responder = [this](const Chamada& c) -> std::optional<Resposta> {
+    if (c.metodo == "login") {
+      if (ao_ver_formulario) ao_ver_formulario();
+      return Resposta::valor({{"pronto", formulario}, {"erro", enviado && recusa ? Json(*recusa) : Json(nullptr)}});
+    }
+    if (c.metodo == "preparar") return Resposta::valor(preparar);
+    if (c.metodo == "entrar") {
+      enviado = entrar;
+      if (entrar && responde && !recusa) m.jogo.definir_endereco(BASE + "/game/godfather");
+      return Resposta::valor(entrar);
+    }
+    return std::nullopt;
+  };
+}
+
+Conta conta_selada(const EstadoApp& app, bool automatico) {
+  auto cifrada = proteger_senha(app.chave, SENHA);
+  if (!cifrada) std::abort();
+  return Conta{USUARIO, *cifrada, automatico, std::string(formato_senha_atual)};
+}
 
 }  // namespace velk::teste

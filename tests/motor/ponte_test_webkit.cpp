@@ -151,6 +151,7 @@ class VistaQueAvisa final : public VistaJogo {
   }
   Resultado<std::string> endereco(const std::string& r) override { return vista_jogo_real().endereco(r); }
   Resultado<void> recarregar(const std::string& r) override { return vista_jogo_real().recarregar(r); }
+  Resultado<void> carregar(const std::string& r, const std::string& e) override { return vista_jogo_real().carregar(r, e); }
   void inserir_texto(const std::string& r, std::string t, std::function<void(bool)> f) override {
     vista_jogo_real().inserir_texto(r, std::move(t), std::move(f));
   }
