@@ -136,6 +136,19 @@ class JogoFalso final : public VistaJogo {
   TrocaDeVistaJogo troca_;
 };
 
+// The window layer's game views, for tests that watch some calls on real views: every call goes
+// on to vista_jogo_real(); a test overrides the ones it watches.
+class VistaReal : public VistaJogo {
+ public:
+  void avaliar(const std::string& rotulo, std::string script,
+               std::function<void(janelas::ResultadoScript)> ao_concluir) override;
+  Resultado<std::string> endereco(const std::string& rotulo) override;
+  Resultado<void> recarregar(const std::string& rotulo) override;
+  Resultado<void> carregar(const std::string& rotulo, const std::string& endereco) override;
+  void inserir_texto(const std::string& rotulo, std::string texto, std::function<void(bool)> ao_concluir) override;
+  void limpar_dados(const std::string& rotulo, std::function<void(bool)> ao_concluir) override;
+};
+
 // Virtual time for the scope of the object: a wait whose end is not already due passes at once
 // and moves the clock by its length; the waits are recorded.
 class TempoFalso final : public Temporizador {
@@ -182,6 +195,7 @@ struct MotorEmTeste {
 // The game's login page on the double (its address is put on the login page): the form shows
 // `formulario`, the fields answer `preparar`, the submit answers `entrar`; an accepted submit
 // leads to "/game/godfather", or shows `recusa` on the form, or (`responde` false) nothing.
+// lerPagina follows the address: the login page, or `no_jogo` once the game shows.
 inline const std::string BASE = "http://127.0.0.1:1";
 inline const std::string USUARIO = "conta-ficticia";
 inline const std::string SENHA = "chave-simulada-prova";
@@ -193,7 +207,9 @@ struct PaginaDeLogin {
   bool entrar = true;
   bool responde = true;
   std::optional<std::string> recusa;
-  std::function<void()> ao_ver_formulario;  // runs at each reading of the form
+  nlohmann::json no_jogo = {{"caminho", "/game/godfather"}, {"carregando", false}};
+  std::function<void()> ao_ver_formulario;     // runs at each reading of the form
+  std::function<void(const Chamada&)> ao_chamar;  // runs at each library call
   std::atomic<bool> enviado{false};
 };
 

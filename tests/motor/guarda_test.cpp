@@ -116,12 +116,6 @@ TEST(ConferirSessao, NoLoginEntraELeDeNovo) {
   MotorEmTeste m;
   m.aba->dados.travar()->conta = teste::conta_selada(*m.amb.app);
   teste::PaginaDeLogin pagina(m);
-  // The page: the login form, then the game once the submit is accepted.
-  auto anterior = m.jogo.responder;
-  m.jogo.responder = [&](const Chamada& c) -> std::optional<Resposta> {
-    if (c.metodo == "lerPagina") return Resposta::valor(em(pagina.enviado ? "/game/godfather" : "/onboard/login"));
-    return anterior(c);
-  };
   auto r = conferir_sessao(*m.aba);
   ASSERT_TRUE(r) << r.error().mensagem();
   EXPECT_EQ((*r)["caminho"], "/game/godfather");
@@ -130,7 +124,7 @@ TEST(ConferirSessao, NoLoginEntraELeDeNovo) {
 
   // A login that fails is the error; one that does not try asks the user to log in.
   m.aba->loginFalhou.store(true);
-  pagina.enviado = false;
+  m.jogo.definir_endereco(teste::BASE + "/onboard/login");
   EXPECT_EQ(erro_de(conferir_sessao(*m.aba)), "Entre na conta ou configure o login automático.");
   m.aba->loginFalhou.store(false);
   EXPECT_EQ(erro_de(conferir_sessao(*m.aba)), "O login automático já foi tentado. Confira os dados salvos.");
