@@ -54,7 +54,8 @@ class ArgumentosDeEntrada {
 // The waits of one login. A run's login stops with the run; otherwise with the tab or its task.
 class Esperas {
  public:
-  Esperas(ContextoAba& aba, std::stop_token parada) : aba_(aba), parada_(std::move(parada)), da_execucao_(aba.ativo.load()) {}
+  Esperas(ContextoAba& aba, std::stop_token parada)
+      : aba_(aba), parada_(std::move(parada)), da_execucao_(aba.ativo.load()) {}
   Resultado<void> operator()(std::chrono::milliseconds tempo) {
     tempo = pausa_da_aba(aba_, tempo);
     const bool seguiu = da_execucao_ ? pausar(aba_, tempo) : pausar_aberta(aba_, tempo, parada_);

@@ -298,7 +298,8 @@ PaginaDeLogin::PaginaDeLogin(MotorEmTeste& motor) : m(motor) {
     if (ao_chamar) ao_chamar(c);
     if (c.metodo == "lerPagina") {
       auto endereco = m.jogo.endereco("");
-      if (endereco && endereco->ends_with("/onboard/login")) return Resposta::valor({{"caminho", "/onboard/login"}, {"carregando", false}});
+      if (endereco && endereco->ends_with("/onboard/login"))
+        return Resposta::valor({{"caminho", "/onboard/login"}, {"carregando", false}});
       return Resposta::valor(no_jogo);
     }
     if (c.metodo == "login") {
