@@ -34,6 +34,8 @@
 #include "comum/tarefas.hpp"
 #include "configuracao.hpp"
 #include "modelo/importacao.hpp"
+#include "motor/ciclo.hpp"
+#include "motor/comandos.hpp"
 #include "motor/pagina.hpp"
 #include "plataforma/instancia_unica.hpp"
 #include "plataforma/janelas.hpp"
@@ -123,8 +125,11 @@ int main(int argc, char** argv) {
     importar_dados_antigos(pastas->dados, pastas->legada, std::cerr);
     parametros = {pastas->dados, pastas->legada, config::url_jogo, false};
   }
-  // The engine's work in the shell: each open tab's page task.
+  // The engine's work in the shell: each open tab's page task, and the per-tab commands, whose
+  // runs play the activity steps of this table. A step left empty ends a run with an error that
+  // names it when its turn comes.
   parametros.ganchos.tarefa_da_pagina = vigiar_pagina;
+  parametros.ganchos.comando_da_aba = rota_dos_comandos_da_aba(PassosDoCiclo{});
 
   auto montado = montar_em_pilha_grande([] { return montar_contexto_app(recursos_embutidos()); });
   if (!montado) parar(montado.error().mensagem(), montado.error().causa());

@@ -1,6 +1,7 @@
 #pragma once
-// The pure rules of the Status purchases: when a point is due, how the page shows an
-// attribute's value, and taking a counted purchase back.
+// The pure rules of the Status purchases: how the page shows an attribute's value, and taking a
+// counted purchase back. When a point is due (deve_comprar_status) is a rule of the profile record,
+// which the engine cycle asks too.
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -11,11 +12,6 @@
 #include "modelo/opcoes.hpp"
 
 namespace velk {
-
-// True when the mode is on, proximoStatus has come, maxStatus is not reached, the queue still
-// has an attribute to buy and the cash was read and covers the price.
-bool deve_comprar_status(const Opcoes& opcoes, const Progresso& progresso, std::optional<double> dinheiro,
-                         std::uint64_t agora_ms);
 
 // The valor of the key's entry in the page's attributes object when it is a whole JSON number
 // of 0 or more; a fraction (even 3.0), a negative number, null, a text or a missing entry is none.
