@@ -237,10 +237,7 @@ const numeroDe = (id) => Number(elemento(id).value) || 0;
 const formatar = (n) => (Number(n) || 0).toLocaleString(loc());
 
 function travar(ids, sim) {
-  for (const id of ids) {
-    const campo = elemento(id);
-    if (campo) campo.disabled = sim;
-  }
+  for (const id of ids) elemento(id).disabled = sim;
 }
 
 // The fields as the options record the host stores; the host decides what is acceptable.

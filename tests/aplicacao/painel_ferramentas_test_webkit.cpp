@@ -1,6 +1,7 @@
-// The panel page's saved configurations, tools and update card in the real program: a set saved
-// to "configuracoes.json" and deleted after its confirmation, the game zoom stored and applied to
-// the game view, and an update check and a refused installation against a local update service.
+// The panel page's saved configurations, account, tools and update card in the real program: a
+// set saved to "configuracoes.json" and deleted after its confirmation, the account fields drawn
+// from the tab's record, the game zoom stored and applied to the game view, and an update check
+// and a refused installation against a local update service.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -83,6 +84,23 @@ TEST(PainelConfiguracoes, SalvaNoArquivoEExcluiDepoisDeConfirmar) {
   EXPECT_TRUE(texto_e("painel", "#config-estado", "Preset \"" + nome + "\" deleted."));
   EXPECT_TRUE(texto_e("painel", "#config-salva option", "No saved presets"));
   EXPECT_TRUE(texto_e("painel", "#excluir-config", "Delete"));
+}
+
+TEST(PainelConta, CamposSeguemAContaDoRegistro) {
+  ASSERT_TRUE(iniciar()) << "sem tela X11 (rode sob xvfb-run)";
+  const std::string campos =
+      "(()=>{const e=(i)=>document.getElementById(i);return JSON.stringify([e('usuario').value,"
+      "e('login-auto').checked,e('senha').value,e('senha').placeholder,e('conta-estado').textContent,"
+      "e('conta').open])})()";
+  ASSERT_EQ(avaliar_json("painel", "document.getElementById('senha').value='digitada';true"), "true");
+  teste::empurrar([](Dados& d) { d.conta = Conta{"ana", "c2VsYWRv", false, "dpapi-velk-v1"}; }, [](SituacaoAba&) {});
+  EXPECT_TRUE(mostra(campos + "===" + js(R"(["ana",false,"","Password saved; leave empty to keep it",)"
+                                         R"("Account saved. Password protected by Windows.",false])")));
+  // The sealed password never reaches the page.
+  EXPECT_EQ(avaliar_json("painel", "document.documentElement.outerHTML.includes('c2VsYWRv')"), "false");
+
+  teste::empurrar([](Dados& d) { d.conta.reset(); }, [](SituacaoAba&) {});
+  EXPECT_TRUE(mostra(campos + "===" + js(R"(["",true,"","Type to save","No account set up in this tab.",true])")));
 }
 
 TEST(PainelFerramentas, ZoomGuardadoEAplicadoAoJogo) {
