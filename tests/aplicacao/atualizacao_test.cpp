@@ -155,6 +155,8 @@ TEST(Atualizacao, ServicoDaTresRespostas) {
   Variavel barra("BRASK_SERVIDOR", servico.servidor.origem() + "/");
   servico.responder(200, "{}");
   EXPECT_EQ(descrever(chamar_servidor("atualizacao", Json::object())), "json: {}");
+  // The server notes a request only after its answer went out.
+  ASSERT_TRUE(servico.servidor.esperar_atendidos(std::size(casos) + 2));
   EXPECT_EQ(servico.servidor.atendidos().back().pedido.caminho, "//api/atualizacao");
 }
 
