@@ -86,6 +86,8 @@ class Cena {
   bool so_okay = false;                      // the fight shows its Okay without a Skip
   int luta_sem_botoes = 0;                   // readings of the fight that show neither Skip nor Okay
   std::function<void(Cena&)> ao_marcar;      // runs when the consumables box is ticked
+  Json ao_comparar = nullptr;                // true: the click is taken but nothing opens; false: refused
+  bool comparacao_visivel = true;            // the comparison page shows its comparison
   Nomes buscas;                              // the names the search sent, as the page read them
   Nomes telas;                               // the screens shown, in order
   int trocas = 0;
@@ -151,6 +153,7 @@ class Cena {
     const std::string tipo = c.tipo();
     const Json& valor = c.valor();
     if (tipo == "comparar-duelo") {
+      if (!ao_comparar.is_null()) return Resposta::valor(ao_comparar);
       if (tela_ != "duelos" || valor != mostrado().href()) return Resposta::valor(false);
       mostrar("comparacao", mostrado().href());
     } else if (tipo == "sem-consumiveis") {
@@ -199,7 +202,7 @@ class Cena {
                             {"cotacao", o.cotacao}};
       l["outroOponente"] = true;
     } else if (tela_ == "comparacao") {
-      l["duelo"] = comparacao_de(mostrado());
+      l["duelo"] = comparacao_visivel ? comparacao_de(mostrado()) : Json();
       l["meuNivel"] = 16;
     } else if (tela_ == "luta") {
       if (luta_sem_botoes > 0) {
@@ -587,6 +590,42 @@ TEST(Duelos, RecusaDepoisDosConsumiveisEErroDoPasso) {
   EXPECT_EQ(d.progresso.proximoDuelo, 0u);
   EXPECT_TRUE(d.duelos.empty());
   EXPECT_TRUE(d.duelos_alvo.empty());
+}
+
+// A comparison that never opens, vanishes before it is read, or whose link is missing ends the
+// step with an error the engine loop retries; the next duel time stays, so the next cycle tries
+// again, and nothing is recorded.
+TEST(Duelos, ComparacaoQueFalhaEErroDoPasso) {
+  struct Caso {
+    const char* nome;
+    std::function<void(Cena&)> preparar;
+    const char* erro;  // the error's beginning
+  } casos[] = {
+      {"não abre", [](Cena& c) { c.ao_comparar = true; }, "O jogo não confirmou a etapa em 15 s. Tela: /game/duel;"},
+      {"some antes da leitura",
+       [](Cena& c) {
+         c.m.tempo.durante_espera = [&c](std::chrono::milliseconds t) {
+           if (t == 900ms) c.comparacao_visivel = false;  // during the pause after the comparison loaded
+         };
+       },
+       "Comparação não carregou."},
+      {"sem o link", [](Cena& c) { c.ao_comparar = false; }, "Controle indisponível: comparar-duelo."},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    Cena c;
+    c.sugestoes = {{"Fraco", 5}};
+    caso.preparar(c);
+    auto r = c.rodar();
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().mensagem().starts_with(caso.erro)) << r.error().mensagem();
+    EXPECT_EQ(c.m.mensagens(), Nomes{PROCURANDO});
+    const Dados d = c.salvo();
+    EXPECT_EQ(d.progresso.proximoDuelo, 0u);
+    EXPECT_TRUE(d.duelos.empty());
+    EXPECT_TRUE(d.duelos_alvo.empty());
+    EXPECT_FALSE(c.recarregou());
+  }
 }
 
 TEST(Duelos, ParadaDuranteAEsperaDaLuta) {
