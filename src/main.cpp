@@ -36,6 +36,7 @@
 #include "modelo/importacao.hpp"
 #include "motor/ciclo.hpp"
 #include "motor/comandos.hpp"
+#include "motor/duelos.hpp"
 #include "motor/pagina.hpp"
 #include "plataforma/instancia_unica.hpp"
 #include "plataforma/janelas.hpp"
@@ -129,7 +130,7 @@ int main(int argc, char** argv) {
   // runs play the activity steps of this table. A step left empty ends a run with an error that
   // names it when its turn comes.
   parametros.ganchos.tarefa_da_pagina = vigiar_pagina;
-  parametros.ganchos.comando_da_aba = rota_dos_comandos_da_aba(PassosDoCiclo{});
+  parametros.ganchos.comando_da_aba = rota_dos_comandos_da_aba(PassosDoCiclo{.duelos = executar_duelos});
 
   auto montado = montar_em_pilha_grande([] { return montar_contexto_app(recursos_embutidos()); });
   if (!montado) parar(montado.error().mensagem(), montado.error().causa());
