@@ -2,6 +2,8 @@
 // host command a tab's login is saved (and used at once), the tab is started and stopped again.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -28,11 +30,22 @@ using namespace std::chrono_literals;
 using Json = nlohmann::json;
 using teste::chamar_do_painel;
 
+// Like the program, the process ends without tearing WebKit down: the window layer's loop thread,
+// once it served a real game page whose browser data were cleared, can wait forever in WebKit's
+// thread-exit cleanup. Registered after the loop's own exit handler, so it runs first.
+void terminar_sem_desmontar() {
+  std::atexit([] {
+    std::fflush(nullptr);
+    std::_Exit(testing::UnitTest::GetInstance()->Passed() ? 0 : 1);
+  });
+}
+
 // The "estado" record of the default tab, as the panel gets it.
 Json estado() { return Json::parse(chamar_do_painel(R"({nome:"estado",dados:null,abaId:"principal"})")); }
 
 TEST(ComandosReais, SalvarContaIniciarEPararPeloPainel) {
   ASSERT_TRUE(teste::iniciar_laco()) << "sem tela X11 (rode sob xvfb-run)";
+  terminar_sem_desmontar();
   teste::PastaTemporaria pasta;
   auto contexto = std::make_unique<ContextoApp>(montar_contexto_app(recursos_embutidos()));
   Ganchos ganchos;
@@ -75,17 +88,19 @@ TEST(ComandosReais, SalvarContaIniciarEPararPeloPainel) {
             "erro: Pare a automação desta aba antes de alterar as configurações.");
 
   EXPECT_EQ(chamar_do_painel(R"({nome:"parar",dados:null,abaId:"principal"})"), "null");
-  ASSERT_TRUE(teste::esperar_na_pagina([] { return estado()["executando"] == false; }));
+  // The loop closes the run, then reports it.
+  ASSERT_TRUE(teste::esperar_na_pagina(
+      [] { return estado()["mensagem"] == "Automação parada. Os contadores foram preservados."; }))
+      << estado().dump();
   const Json parado = estado();
-  EXPECT_EQ(parado["mensagem"], "Automação parada. Os contadores foram preservados.");
+  EXPECT_EQ(parado["executando"], false);
   EXPECT_EQ(parado["ativo"], false);
   EXPECT_EQ(parado["carregando"], false);
   EXPECT_NE(parado["fimSessao"], 0);
 
-  // The program ends with its main window, then its tasks.
-  ASSERT_TRUE(j::pedir_fechamento(JANELA_PRINCIPAL));
-  ASSERT_TRUE(teste::esperar_que([] { return !j::postar([] {}); }));
+  // The program's tasks end first, then its window.
   encerrar_tarefas(*app);
+  EXPECT_TRUE(j::destruir_janela(JANELA_PRINCIPAL));
 }
 
 }  // namespace
