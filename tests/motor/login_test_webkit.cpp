@@ -28,7 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Json = nlohmann::json;
-namespace j = janelas;
 
 // The window layer's game views, counting how often the page task looks at the address.
 class VistaQueConta final : public teste::VistaReal {
@@ -44,16 +43,7 @@ class LoginReal : public ::testing::Test {
  protected:
   void SetUp() override { teste::garantir_laco(); }
 
-  void TearDown() override {
-    if (!app) return;
-    app->fechando.store(true);
-    if (aba) {
-      aba->fechar();
-      aba->tarefas.pedir_parada();
-      aba->tarefas.juntar();
-    }
-    if (j::existe_janela(JANELA_PRINCIPAL)) (void)j::destruir_janela(JANELA_PRINCIPAL);
-  }
+  void TearDown() override { teste::encerrar_vista_real(app.get(), aba.get()); }
 
   // The verification mode's application with the engine's page task, "principal" realized but
   // not shown, and tab "a" opened with `senha` saved for the mock game's user.
@@ -64,13 +54,7 @@ class LoginReal : public ::testing::Test {
                          std::move(ganchos)};
     app = EstadoApp::criar(std::move(p), teste::registro_com({"a"}, {"a"}, "a"), std::make_shared<teste::EventosGravados>(),
                            operacoes_janela_gtk(), pasta.caminho() / "chave");
-    j::OpcoesJanela w;
-    w.rotulo = JANELA_PRINCIPAL;
-    w.titulo = TITULO_PRINCIPAL;
-    w.largura = 1460;
-    w.altura = 1000;
-    w.visivel = false;
-    ASSERT_TRUE(j::criar_janela(w));
+    ASSERT_TRUE(teste::criar_principal_oculta());
 
     Dados dados;
     auto cifrada = proteger_senha(app->chave, senha);
@@ -85,12 +69,7 @@ class LoginReal : public ::testing::Test {
     aba = *preparada;
   }
 
-  std::vector<std::string> registro() {
-    std::vector<std::string> linhas;
-    auto s = aba->situacao.travar();
-    for (auto it = s->registro.rbegin(); it != s->registro.rend(); ++it) linhas.push_back(it->substr(9));
-    return linhas;
-  }
+  std::vector<std::string> registro() { return teste::mensagens_da_aba(*aba); }
 
   teste::ServidorEmTeste* servidor_ = &teste::jogo_de_teste();
   teste::PastaTemporaria pasta;

@@ -16,6 +16,7 @@
 #include "aplicacao/janelas_app.hpp"
 #include "apoio/janelas.hpp"
 #include "modelo/dados.hpp"
+#include "motor/apoio_motor.hpp"
 #include "motor/guarda.hpp"
 #include "motor/missoes.hpp"
 #include "motor/ponte.hpp"
@@ -28,7 +29,6 @@ namespace {
 using namespace std::chrono_literals;
 using Json = nlohmann::json;
 using Nomes = std::vector<std::string>;
-namespace j = janelas;
 
 const char* const PAGO = "Comprando +20 de energia por 125 de ouro.";
 const char* const REPOSTA = "Energia reposta. Comparando as ofertas novamente.";
@@ -41,13 +41,7 @@ class MissoesReais : public ::testing::Test {
                          Ganchos{}};
     app = EstadoApp::criar(std::move(p), teste::registro_com({"a"}, {"a"}, "a"), std::make_shared<teste::EventosGravados>(),
                            operacoes_janela_gtk(), pasta.caminho() / "chave");
-    j::OpcoesJanela w;
-    w.rotulo = JANELA_PRINCIPAL;
-    w.titulo = TITULO_PRINCIPAL;
-    w.largura = 1460;
-    w.altura = 1000;
-    w.visivel = false;
-    ASSERT_TRUE(j::criar_janela(w));
+    ASSERT_TRUE(teste::criar_principal_oculta());
     auto preparada = preparar_aba(*app, "a");
     ASSERT_TRUE(preparada) << preparada.error().mensagem();
     aba = *preparada;
@@ -61,16 +55,7 @@ class MissoesReais : public ::testing::Test {
     opcoes.maxRecompras = 3;
   }
 
-  void TearDown() override {
-    if (!app) return;
-    app->fechando.store(true);
-    if (aba) {
-      aba->fechar();
-      aba->tarefas.pedir_parada();
-      aba->tarefas.juntar();
-    }
-    if (j::existe_janela(JANELA_PRINCIPAL)) (void)j::destruir_janela(JANELA_PRINCIPAL);
-  }
+  void TearDown() override { teste::encerrar_vista_real(app.get(), aba.get()); }
 
   // Runs a page script that answers true.
   void rodar(const std::string& script) {
@@ -81,12 +66,7 @@ class MissoesReais : public ::testing::Test {
   Json sessao(const std::string& chave) {
     return avaliar_script(*aba, "sessionStorage.getItem('" + chave + "')").value_or("<falha>");
   }
-  Nomes mensagens() {
-    Nomes linhas;
-    auto s = aba->situacao.travar();
-    for (auto it = s->registro.rbegin(); it != s->registro.rend(); ++it) linhas.push_back(it->substr(9));
-    return linhas;
-  }
+  Nomes mensagens() { return teste::mensagens_da_aba(*aba); }
   Progresso progresso() { return aba->dados.travar()->progresso; }
 
   teste::PastaTemporaria pasta;
