@@ -10,24 +10,13 @@
 #include "comum/arquivos.hpp"
 #include "modelo/cofre.hpp"
 #include "modelo/dados.hpp"
+#include "motor/apoio_motor.hpp"
 #include "motor/pagina.hpp"
-#include "plataforma/janelas.hpp"
 #include "verificacao/apoio_servidor.hpp"
 
 namespace velk::teste {
 
-namespace j = janelas;
-
-ContaNoJogoReal::~ContaNoJogoReal() {
-  if (!app) return;
-  app->fechando.store(true);
-  if (aba) {
-    aba->fechar();
-    aba->tarefas.pedir_parada();
-    aba->tarefas.juntar();
-  }
-  if (j::existe_janela(JANELA_PRINCIPAL)) (void)j::destruir_janela(JANELA_PRINCIPAL);
-}
+ContaNoJogoReal::~ContaNoJogoReal() { encerrar_vista_real(app.get(), aba.get()); }
 
 void ContaNoJogoReal::abrir(const std::string& senha) {
   Ganchos ganchos;
@@ -36,13 +25,7 @@ void ContaNoJogoReal::abrir(const std::string& senha) {
                        std::move(ganchos)};
   app = EstadoApp::criar(std::move(p), registro_com({"a"}, {"a"}, "a"), std::make_shared<EventosGravados>(),
                          operacoes_janela_gtk(), pasta.caminho() / "chave");
-  j::OpcoesJanela w;
-  w.rotulo = JANELA_PRINCIPAL;
-  w.titulo = TITULO_PRINCIPAL;
-  w.largura = 1460;
-  w.altura = 1000;
-  w.visivel = false;
-  ASSERT_TRUE(j::criar_janela(w));
+  ASSERT_TRUE(criar_principal_oculta());
 
   Dados dados;
   auto cifrada = proteger_senha(app->chave, senha);
