@@ -12,6 +12,7 @@
 #include "comum/relogio.hpp"
 #include "motor/guarda.hpp"
 #include "motor/laco.hpp"
+#include "modelo/dados.hpp"
 #include "motor/leitura.hpp"
 
 namespace velk {
@@ -25,7 +26,6 @@ constexpr std::uint64_t LIMITE_DO_DIALOGO_MS = 8000;
 constexpr std::uint64_t LIMITE_DO_RESUMO_MS = 4000;
 constexpr std::uint64_t ADIAMENTO_MS = 1800000;
 constexpr std::uint64_t REVISAO_MS = 1800000;
-constexpr std::uint64_t DIA_MS = 86400000;
 // Below this gold no drink can be bought: the work then waits for its energy target or the day.
 constexpr double OURO_DE_UMA_BEBIDA = 125;
 constexpr int TENTATIVAS_DE_SAIDA = 2;
@@ -142,7 +142,7 @@ Resultado<void> iniciar_trabalho(ContextoAba& aba, const Opcoes& opcoes, double 
   VELK_TENTAR(mudar_dados(aba, [&](Dados& d) {
     const std::uint64_t agora = agora_ms();
     d.progresso.trabalhando = true;
-    d.progresso.diaTrabalho = agora / DIA_MS;
+    d.progresso.diaTrabalho = dia_do_jogo(agora);
     d.progresso.energiaTrabalho = energia_alvo;
     d.progresso.revisarTrabalhoEm = sem_revisao ? 0 : agora + REVISAO_MS;
   }));

@@ -22,7 +22,6 @@ using teste::PaginaDoPadrinho;
 using Nomes = std::vector<std::string>;
 using Mapa = std::map<std::string, std::string>;
 
-constexpr std::uint64_t DIA_MS = 86400000;
 const std::string TRABALHANDO_20 = "Trabalhando no NPC enquanto a energia volta a 20. Duelos, Status e Comida continuam.";
 
 Opcoes na_cidade(std::string cidade = "nova-york") {
@@ -175,7 +174,7 @@ TEST(IniciarTrabalho, RevisaoEAlvo) {
     EXPECT_EQ(m.mensagens(), (Nomes{c.mensagem}));
     const Progresso p = salvo(m).progresso;
     EXPECT_TRUE(p.trabalhando);
-    EXPECT_EQ(p.diaTrabalho, agora_ms() / DIA_MS);
+    EXPECT_EQ(p.diaTrabalho, dia_do_jogo(agora_ms()));
     EXPECT_EQ(p.energiaTrabalho, c.alvo);
     EXPECT_EQ(p.revisarTrabalhoEm, c.revisa ? agora_ms() + 1800000 : 0);
   }
