@@ -30,6 +30,9 @@
 #include "aplicacao/janelas_app.hpp"
 #include "aplicacao/partida.hpp"
 #include "aplicacao/recursos.hpp"
+#include "atividades/comida.hpp"
+#include "atividades/status.hpp"
+#include "atividades/trabalho.hpp"
 #include "comum/arquivos.hpp"
 #include "comum/tarefas.hpp"
 #include "configuracao.hpp"
@@ -37,7 +40,9 @@
 #include "motor/ciclo.hpp"
 #include "motor/comandos.hpp"
 #include "motor/duelos.hpp"
+#include "motor/missoes.hpp"
 #include "motor/pagina.hpp"
+#include "motor/recompra.hpp"
 #include "plataforma/instancia_unica.hpp"
 #include "plataforma/janelas.hpp"
 #include "plataforma/uuid.hpp"
@@ -130,7 +135,13 @@ int main(int argc, char** argv) {
   // runs play the activity steps of this table. A step left empty ends a run with an error that
   // names it when its turn comes.
   parametros.ganchos.tarefa_da_pagina = vigiar_pagina;
-  parametros.ganchos.comando_da_aba = rota_dos_comandos_da_aba(PassosDoCiclo{.duelos = executar_duelos});
+  parametros.ganchos.comando_da_aba = rota_dos_comandos_da_aba(PassosDoCiclo{.missoes = executar_missoes,
+                                                                              .duelos = executar_duelos,
+                                                                              .status = executar_status,
+                                                                              .comida = executar_comida,
+                                                                              .iniciar_trabalho = iniciar_trabalho,
+                                                                              .parar_trabalho = encerrar_trabalho,
+                                                                              .repor_energia = repor_energia});
 
   auto montado = montar_em_pilha_grande([] { return montar_contexto_app(recursos_embutidos()); });
   if (!montado) parar(montado.error().mensagem(), montado.error().causa());

@@ -2,59 +2,31 @@
 
 #include <gtest/gtest.h>
 
-#include <utility>
-
-#include "aplicacao/abas.hpp"
-#include "aplicacao/apoio_estado.hpp"
-#include "aplicacao/janelas_app.hpp"
 #include "comum/arquivos.hpp"
 #include "modelo/cofre.hpp"
 #include "modelo/dados.hpp"
 #include "motor/pagina.hpp"
-#include "plataforma/janelas.hpp"
-#include "verificacao/apoio_servidor.hpp"
 
 namespace velk::teste {
 
-namespace j = janelas;
-
-ContaNoJogoReal::~ContaNoJogoReal() {
-  if (!app) return;
-  app->fechando.store(true);
-  if (aba) {
-    aba->fechar();
-    aba->tarefas.pedir_parada();
-    aba->tarefas.juntar();
-  }
-  if (j::existe_janela(JANELA_PRINCIPAL)) (void)j::destruir_janela(JANELA_PRINCIPAL);
-}
-
-void ContaNoJogoReal::abrir(const std::string& senha) {
+namespace {
+Ganchos com_tarefa_da_pagina() {
   Ganchos ganchos;
   ganchos.tarefa_da_pagina = vigiar_pagina;
-  ParametrosDeInicio p{pasta.caminho() / "dados", pasta.caminho() / "legada", jogo_de_teste().origem(), true,
-                       std::move(ganchos)};
-  app = EstadoApp::criar(std::move(p), registro_com({"a"}, {"a"}, "a"), std::make_shared<EventosGravados>(),
-                         operacoes_janela_gtk(), pasta.caminho() / "chave");
-  j::OpcoesJanela w;
-  w.rotulo = JANELA_PRINCIPAL;
-  w.titulo = TITULO_PRINCIPAL;
-  w.largura = 1460;
-  w.altura = 1000;
-  w.visivel = false;
-  ASSERT_TRUE(j::criar_janela(w));
+  return ganchos;
+}
+}  // namespace
 
+ContaNoJogoReal::ContaNoJogoReal() : AbaReal(com_tarefa_da_pagina()) {}
+
+void ContaNoJogoReal::abrir(const std::string& senha) {
   Dados dados;
   auto cifrada = proteger_senha(app->chave, senha);
   ASSERT_TRUE(cifrada);
   dados.conta = Conta{"conta-ficticia", *cifrada, true, std::string(formato_senha_atual)};
-  const auto perfil = app->pastaDados / "perfis" / "a";
-  ASSERT_TRUE(arquivo::criar_pastas_privadas(perfil));
-  ASSERT_TRUE(salvar_preferencias(dados, perfil));
-
-  auto preparada = preparar_aba(*app, "a");
-  ASSERT_TRUE(preparada) << preparada.error().mensagem();
-  aba = *preparada;
+  ASSERT_TRUE(arquivo::criar_pastas_privadas(perfil()));
+  ASSERT_TRUE(salvar_preferencias(dados, perfil()));
+  ASSERT_TRUE(AbaReal::abrir());
 }
 
 }  // namespace velk::teste

@@ -43,12 +43,7 @@ class LoginReal : public ::testing::Test {
     aba = conta.aba;
   }
 
-  std::vector<std::string> registro() {
-    std::vector<std::string> linhas;
-    auto s = aba->situacao.travar();
-    for (auto it = s->registro.rbegin(); it != s->registro.rend(); ++it) linhas.push_back(it->substr(9));
-    return linhas;
-  }
+  std::vector<std::string> registro() { return teste::mensagens_da_aba(*aba); }
 
   VistaQueConta vista;
   TrocaDeVistaJogo troca{vista};
