@@ -1,7 +1,8 @@
 // The panel page, in the docked column of "principal" and in the detached window "controle":
 // the account tabs, the closed accounts, the active tab's options cards with their saving, its
-// run state, counters and log, the layout that one page follows in both windows, the width
-// handle of the docked column, and the page's first requests. The host owns the windows, the
+// run state, counters and log, the saved configurations, the account and its login, the tools
+// and the update card, the layout that one page follows in both windows, the width handle of
+// the docked column, and the page's first requests. The host owns the windows, the
 // tab register and the options; the page asks with sub-commands and redraws from replies and
 // events.
 
@@ -20,7 +21,9 @@ const estados = new Map();
 let prazos = null;
 let sessao = { inicio: 0, fim: 0 };
 let configuracoes = [];
-let infoVersao = null;
+let contaSalva = false;
+// The timer that disarms the delete button of the saved configurations.
+let desarme = null;
 
 function elemento(id) {
   return document.getElementById(id);
@@ -234,10 +237,7 @@ const numeroDe = (id) => Number(elemento(id).value) || 0;
 const formatar = (n) => (Number(n) || 0).toLocaleString(loc());
 
 function travar(ids, sim) {
-  for (const id of ids) {
-    const campo = elemento(id);
-    if (campo) campo.disabled = sim;
-  }
+  for (const id of ids) elemento(id).disabled = sim;
 }
 
 // The fields as the options record the host stores; the host decides what is acceptable.
@@ -322,6 +322,7 @@ function carregar(dados) {
 
   const aba = abasAtuais.find((a) => a.id === abaAtiva);
   elemento("nome-aba").value = aba ? nomeAba(aba.nome) : "";
+  carregarConta(dados.conta);
 
   carregado = true;
   elemento("painel").dataset.pronto = "true";
@@ -330,6 +331,7 @@ function carregar(dados) {
   const estado = estados.get(abaAtiva);
   if (estado) renderEstado(estado);
   else custo();
+  travarConfig();
 }
 
 function mostrarSalvo(id, mensagem) {
@@ -344,11 +346,16 @@ function salvarOpcoes() {
   if (!carregado || emExecucao) return;
   const id = abaAtiva;
   const registro = opcoes();
-  const passo = () =>
+  naFila(() =>
     comando("salvar-opcoes", registro, id).then(
       () => mostrarSalvo(id, t("Escolhas desta conta salvas automaticamente.")),
       () => mostrarSalvo(id, t("Confira os valores para salvar as escolhas.")),
-    );
+    ),
+  );
+}
+
+// A step runs once every earlier one has settled, whatever their outcome.
+function naFila(passo) {
   filaSalvar = filaSalvar.then(passo, passo);
 }
 
@@ -519,6 +526,7 @@ function travarCampos() {
   travar(camposLocais, true);
   elemento("comida").disabled = true;
   for (const caixa of caixasComida) caixa.disabled = true;
+  travarConfig();
 }
 
 // The locks that follow a drawn state record of the active tab. A tab whose page is still being
@@ -529,8 +537,15 @@ function aplicarTravas(estado) {
   travar([...camposLocais, "zerar-falhas-survival", "recomecar-fila", "zerar-contadores"], travado);
   limitarComidas();
   custo();
-  travar(["recarregar", "salvar-conta", "entrar", "esquecer-conta", "zerar-contadores", "iniciar"], ocupado);
+  travar(["recarregar", ...BOTOES_DE_CONTA, "zerar-contadores", "iniciar"], ocupado);
   elemento("parar").disabled = !estado.ativo;
+  travarConfig();
+}
+
+// Busy as the last drawn record of the active tab says: not loaded, running or being prepared.
+function abaOcupada() {
+  const estado = estados.get(abaAtiva);
+  return !carregado || !estado || Boolean(estado.executando) || Boolean(estado.carregando);
 }
 
 function ligarCartoes() {
@@ -772,7 +787,7 @@ function relogio() {
 
 function ligarExecucao() {
   for (const nome of BOTOES_DE_EXECUCAO) {
-    elemento(nome)?.addEventListener("click", () => {
+    elemento(nome).addEventListener("click", () => {
       const id = abaAtiva;
       comando(nome, opcoes(), id).catch((erro) => {
         if (id === abaAtiva) mostrarErro(erro);
@@ -782,14 +797,229 @@ function ligarExecucao() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Saved configurations and version
+// Saved configurations
 
 function renderConfiguracoes(lista) {
   configuracoes = Array.isArray(lista) ? lista : [];
+  const select = elemento("config-salva");
+  const escolhida = select.value;
+  // Names typed by users go in as text.
+  select.replaceChildren(
+    new Option(t(configuracoes.length ? "Configurações salvas" : "Nenhuma configuração salva"), ""),
+    ...configuracoes.map((c) => new Option(c.nome, c.nome)),
+  );
+  select.value = configuracoes.some((c) => c.nome === escolhida) ? escolhida : "";
+  travarConfig();
 }
 
+function travarConfig() {
+  const escolhida = elemento("config-salva").value !== "";
+  elemento("aplicar-config").disabled = !(escolhida && carregado && !emExecucao);
+  elemento("excluir-config").disabled = !escolhida;
+  elemento("nova-config").disabled = !carregado;
+}
+
+function avisarConfig(texto) {
+  const nota = elemento("config-estado");
+  nota.textContent = texto ?? "";
+  nota.hidden = nota.textContent === "";
+}
+
+function abrirNomeConfig() {
+  elemento("caixa-nova-config").hidden = false;
+  const campo = elemento("nome-config");
+  campo.value = elemento("config-salva").value;
+  campo.focus();
+}
+
+function fecharNomeConfig() {
+  elemento("caixa-nova-config").hidden = true;
+}
+
+// The host keeps one set per name whatever its letter case, under the name as last typed.
+function salvarConfig() {
+  const nome = elemento("nome-config").value.trim();
+  if (!nome) {
+    avisarConfig(t("Digite um nome para a configuração."));
+    return;
+  }
+  comando("salvar-configuracao", { nome, opcoes: opcoes() }).then(
+    (lista) => {
+      renderConfiguracoes(lista);
+      const chave = nome.toLowerCase();
+      elemento("config-salva").value = configuracoes.find((c) => c.nome.toLowerCase() === chave)?.nome ?? "";
+      fecharNomeConfig();
+      travarConfig();
+      avisarConfig(t('Configuração "{1}" salva. Escolha-a em qualquer conta e clique em Aplicar.', nome));
+    },
+    (erro) => avisarConfig(tr(erro.message)),
+  );
+}
+
+// The chosen set's options join the save queue, so that edits queued before the click cannot
+// land after it and overwrite the applied set.
+function aplicarConfig() {
+  const nome = elemento("config-salva").value;
+  const escolhida = configuracoes.find((c) => c.nome === nome);
+  if (!escolhida || emExecucao) return;
+  const id = abaAtiva;
+  naFila(() =>
+    comando("salvar-opcoes", escolhida.opcoes, id).then(
+      (preferencias) => {
+        carregar(preferencias);
+        if (id === abaAtiva) avisarConfig(t('"{1}" aplicada nesta conta.', nome));
+      },
+      (erro) => {
+        if (id === abaAtiva) avisarConfig(tr(erro.message));
+      },
+    ),
+  );
+}
+
+function desarmarExclusao() {
+  clearTimeout(desarme);
+  desarme = null;
+  const botao = elemento("excluir-config");
+  botao.dataset.confirmar = "";
+  botao.textContent = t("Excluir");
+}
+
+// A first click arms the button for the chosen name for four seconds; a click while armed for
+// that name deletes it.
+function excluirConfig() {
+  const nome = elemento("config-salva").value;
+  if (!nome) return;
+  const botao = elemento("excluir-config");
+  if (botao.dataset.confirmar !== nome) {
+    clearTimeout(desarme);
+    botao.dataset.confirmar = nome;
+    botao.textContent = t("Confirmar");
+    desarme = setTimeout(desarmarExclusao, 4000);
+    return;
+  }
+  desarmarExclusao();
+  comando("excluir-configuracao", { nome }).then(
+    (lista) => {
+      renderConfiguracoes(lista);
+      avisarConfig(t('Configuração "{1}" excluída.', nome));
+    },
+    (erro) => avisarConfig(tr(erro.message)),
+  );
+}
+
+function ligarConfiguracoes() {
+  elemento("config-salva").addEventListener("change", () => {
+    avisarConfig("");
+    travarConfig();
+  });
+  elemento("aplicar-config").addEventListener("click", aplicarConfig);
+  elemento("nova-config").addEventListener("click", abrirNomeConfig);
+  elemento("confirmar-config").addEventListener("click", salvarConfig);
+  elemento("cancelar-config").addEventListener("click", fecharNomeConfig);
+  elemento("nome-config").addEventListener("keydown", (e) => {
+    if (e.key === "Enter") salvarConfig();
+    else if (e.key === "Escape") fecharNomeConfig();
+    else return;
+    e.preventDefault();
+  });
+  elemento("excluir-config").addEventListener("click", excluirConfig);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Account and automatic login
+
+const BOTOES_DE_CONTA = ["salvar-conta", "entrar", "esquecer-conta"];
+
+function carregarConta(conta) {
+  contaSalva = Boolean(conta);
+  elemento("usuario").value = conta?.usuario ?? "";
+  marcar("login-auto", conta ? conta.automatico : true);
+  const senha = elemento("senha");
+  senha.value = "";
+  senha.placeholder = conta?.senhaSalva ? t("Senha salva; deixe vazio para manter") : t("Digite para salvar");
+  texto("conta-estado", conta ? t("Conta salva. Senha protegida pelo Windows.") : t("Nenhuma conta configurada nesta aba."));
+  elemento("conta").open = !conta;
+}
+
+// Each button acts for the tab active at the click; the new account state comes back with the
+// host's "preferencias" event.
+function ligarConta() {
+  for (const nome of BOTOES_DE_CONTA) {
+    elemento(nome).addEventListener("click", () => {
+      const id = abaAtiva;
+      const dados = { usuario: elemento("usuario").value, senha: elemento("senha").value, automatico: ligado("login-auto") };
+      travar(BOTOES_DE_CONTA, true);
+      comando(nome, dados, id)
+        .then(
+          () => {
+            if (id === abaAtiva) elemento("senha").value = "";
+          },
+          (erro) => {
+            if (id === abaAtiva) texto("conta-estado", tr(erro.message));
+          },
+        )
+        .finally(() => travar(BOTOES_DE_CONTA, abaOcupada()));
+    });
+  }
+  // Without a saved account the switch only goes out with the next "salvar-conta".
+  elemento("login-auto").addEventListener("change", () => {
+    if (!contaSalva) return;
+    const id = abaAtiva;
+    comando("configurar-login", { automatico: ligado("login-auto") }, id).catch((erro) => {
+      if (id === abaAtiva) texto("conta-estado", tr(erro.message));
+    });
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tools, version and update
+
 function renderVersao(v) {
-  if (v) infoVersao = v;
+  if (!v) return;
+  texto("versao-resumo", t("Versão {1}", v.versao));
+  const oferta = v.atualizacao ?? null;
+  elemento("atualizacao").hidden = oferta === null;
+  if (oferta === null) return;
+  texto("atualizacao-titulo", t("Nova versão {1} disponível", oferta.versao));
+  // The server's notes go in as text.
+  texto("atualizacao-notas", oferta.notas ?? "");
+  const instalar = elemento("instalar-atualizacao");
+  const instalando = v.instalando ?? null;
+  instalar.disabled = instalando !== null;
+  instalar.textContent = instalando !== null ? tr(instalando) : t("Baixar e instalar");
+}
+
+function ligarFerramentas() {
+  const zoom = elemento("zoom-jogo");
+  zoom.addEventListener("change", () =>
+    comando("zoom-jogo", { zoom: Number(zoom.value) }).then(aplicarLayout, mostrarErro),
+  );
+
+  const procurar = elemento("procurar-atualizacao");
+  procurar.addEventListener("click", () => {
+    procurar.disabled = true;
+    procurar.textContent = t("Procurando…");
+    comando("procurar-atualizacao")
+      .then((v) => {
+        renderVersao(v);
+        if (v && !v.atualizacao) elemento("versao-resumo").textContent += PONTO + t("você está na versão mais recente");
+      }, mostrarErro)
+      .finally(() => {
+        procurar.disabled = false;
+        procurar.textContent = t("Procurar atualização");
+      });
+  });
+
+  const instalar = elemento("instalar-atualizacao");
+  instalar.addEventListener("click", () => {
+    instalar.disabled = true;
+    // A successful installation ends the program; its progress arrives as "info-versao" events.
+    comando("instalar-atualizacao").then(renderVersao, (erro) => {
+      texto("atualizacao-notas", tr(erro.message));
+      instalar.disabled = false;
+      instalar.textContent = t("Tentar de novo");
+    });
+  });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -816,7 +1046,7 @@ function aplicarLayout(l) {
 
   if (l.largura && !elemento("alca-painel").classList.contains("arrastando")) definirPainel(l.largura);
   const zoom = elemento("zoom-jogo");
-  if (l.zoom && zoom) zoom.value = String(l.zoom);
+  if (l.zoom) zoom.value = String(l.zoom);
 
   const mini = elemento("abrir-mini");
   mini.setAttribute("aria-pressed", String(Boolean(l.mini)));
@@ -912,6 +1142,9 @@ function iniciarPainel() {
   travarCampos();
   ligarCartoes();
   ligarExecucao();
+  ligarConfiguracoes();
+  ligarConta();
+  ligarFerramentas();
   recolhidos = lerRecolhidos();
   aplicarRecolhidos();
   ligarBarra();

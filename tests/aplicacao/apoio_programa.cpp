@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "aplicacao/contexto_aba.hpp"
+#include "aplicacao/mensagens.hpp"
 #include "aplicacao/partida.hpp"
 #include "aplicacao/recursos.hpp"
 #include "apoio/janelas.hpp"
@@ -37,6 +37,20 @@ Programa::Programa() {
   if (r) app = *r;
 }
 
+void Programa::responder_atualizacoes(ServidorHttp::Tratador tratador) {
+  std::lock_guard trava(m_);
+  tratador_ = std::move(tratador);
+}
+
+RespostaHttp Programa::responder_atualizacao(const PedidoHttp& pedido) {
+  ServidorHttp::Tratador tratador;
+  {
+    std::lock_guard trava(m_);
+    tratador = tratador_;
+  }
+  return tratador ? tratador(pedido) : RespostaHttp{200, "{}"};
+}
+
 Programa& programa() {
   static Programa* p = new Programa();
   return *p;
@@ -52,6 +66,27 @@ bool pagina_pronta(std::string_view rotulo, std::string_view pagina, std::chrono
 bool painel_desenhado() {
   if (!programa().app) return false;
   return pagina_pronta("painel") && verdade("painel", "document.querySelectorAll('#abas .aba').length===1");
+}
+
+std::shared_ptr<ContextoAba> aba_principal() {
+  auto abertas = programa().app->abasAbertas.travar();
+  auto it = abertas->find("principal");
+  return it == abertas->end() ? nullptr : it->second;
+}
+
+void empurrar(const std::function<void(Dados&)>& dados, const std::function<void(SituacaoAba&)>& situacao) {
+  auto aba = aba_principal();
+  ASSERT_TRUE(aba);
+  dados(*aba->dados.travar());
+  situacao(*aba->situacao.travar());
+  enviar_estado_da_aba(*programa().app, "principal");
+}
+
+bool mostra(const std::string& expressao) {
+  return esperar_na_pagina([&] {
+    enviar_estado_da_aba(*programa().app, "principal");
+    return avaliar_json("painel", expressao) == "true";
+  });
 }
 
 bool esperar_na_pagina(const std::function<bool()>& condicao) {

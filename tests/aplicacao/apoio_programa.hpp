@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
 #include "aplicacao/apoio_atualizacao.hpp"
+#include "aplicacao/contexto_aba.hpp"
 #include "aplicacao/contexto_app.hpp"
 #include "aplicacao/estado_app.hpp"
 #include "apoio/pasta_temporaria.hpp"
@@ -21,8 +23,8 @@ namespace velk::teste {
 
 struct Programa {
   PastaTemporaria pasta;
-  // The update service the start-up asks: nothing on offer.
-  ServidorHttp atualizacoes{[](const PedidoHttp&) { return RespostaHttp{200, "{}"}; }};
+  // The update service the program asks; nothing on offer until a test answers otherwise.
+  ServidorHttp atualizacoes{[this](const PedidoHttp& pedido) { return responder_atualizacao(pedido); }};
   std::unique_ptr<ContextoApp> contexto;
   std::shared_ptr<EstadoApp> app;  // null without a display
   // Each tab's page task stands for the engine's: it runs until it is told to stop.
@@ -32,6 +34,12 @@ struct Programa {
   Programa();
   // The data folder, holding "abas.json".
   std::filesystem::path dados() const { return pasta.caminho() / "dados"; }
+  void responder_atualizacoes(ServidorHttp::Tratador tratador);
+
+ private:
+  RespostaHttp responder_atualizacao(const PedidoHttp& pedido);
+  std::mutex m_;
+  ServidorHttp::Tratador tratador_;
 };
 
 // Started at the first call; lives until the process ends, like the program's own state.
@@ -44,6 +52,15 @@ bool pagina_pronta(std::string_view rotulo, std::string_view pagina = "index.htm
 
 // The program with its docked panel drawn; "abas.json" then holds the default register.
 bool painel_desenhado();
+
+// The tab of the default register, once its context is open.
+std::shared_ptr<ContextoAba> aba_principal();
+// Changes that tab's records as the engine would, then pushes them as the host does for the
+// active tab ("preferencias", "estado" and "abas").
+void empurrar(const std::function<void(Dados&)>& dados, const std::function<void(SituacaoAba&)>& situacao);
+// Polls until the expression holds in the panel, pushing the tab's records again before each look:
+// a late reply to one of the page's own first requests may have drawn over an earlier push.
+bool mostra(const std::string& expressao);
 
 // Reading and using a panel page as a user would. Each wait ends as soon as its condition holds;
 // the long limit only counts on a busy machine.

@@ -3,7 +3,6 @@
 // and the log; the locks that follow them; and the collapsed cards kept over a reload.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,33 +12,20 @@
 #include "aplicacao/apoio_janelas.hpp"
 #include "aplicacao/apoio_programa.hpp"
 #include "aplicacao/contexto_aba.hpp"
-#include "aplicacao/mensagens.hpp"
 
 namespace velk {
 namespace {
 
 using teste::avaliar_json;
 using teste::clicar;
+using teste::empurrar;
 using teste::escolher;
 using teste::js;
+using teste::mostra;
 using teste::texto_e;
 using teste::verdade;
 
-std::shared_ptr<ContextoAba> principal() {
-  auto abertas = teste::programa().app->abasAbertas.travar();
-  auto it = abertas->find("principal");
-  return it == abertas->end() ? nullptr : it->second;
-}
-
-// Changes the tab's records as the engine would, then pushes them as the host does for the
-// active tab ("preferencias", "estado" and "abas").
-void empurrar(const std::function<void(Dados&)>& dados, const std::function<void(SituacaoAba&)>& situacao) {
-  auto aba = principal();
-  ASSERT_TRUE(aba);
-  dados(*aba->dados.travar());
-  situacao(*aba->situacao.travar());
-  enviar_estado_da_aba(*teste::programa().app, "principal");
-}
+std::shared_ptr<ContextoAba> principal() { return teste::aba_principal(); }
 
 void sem_mudanca(Dados&) {}
 
@@ -49,15 +35,6 @@ void parada(SituacaoAba& s) {
   s.executando = false;
   s.inicioSessao = 0;
   s.fimSessao = 0;
-}
-
-// Polls until the expression holds in the page, pushing the tab's records again before each look:
-// a late reply to one of the page's own first requests may have drawn over an earlier push.
-bool mostra(const std::string& expressao) {
-  return teste::esperar_na_pagina([&] {
-    enviar_estado_da_aba(*teste::programa().app, "principal");
-    return avaliar_json("painel", expressao) == "true";
-  });
 }
 
 bool mostra_texto(std::string_view seletor, std::string_view texto) {

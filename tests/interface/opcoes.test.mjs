@@ -465,6 +465,9 @@ test("each rules button shows and hides its box", async (t) => {
 
 describe("field locking", () => {
   const OPCAO = ["limite-energia", "classe-bully", "prioridade-luck", "alvoDuelo", "duelos", "zerar-falhas-survival", "recomecar-fila"];
+  // The account fields lock with the options; the commands that use the game page with the start.
+  const CONTA = ["usuario", "senha", "login-auto"];
+  const PAGINA = ["recarregar", "zerar-contadores", "salvar-conta", "entrar", "esquecer-conta"];
 
   test("options follow loaded and running; the start follows loading too; the stop follows the request", async (t) => {
     // [options loaded, executando, carregando, ativo] -> [option fields locked, iniciar locked, parar locked]
@@ -484,9 +487,9 @@ describe("field locking", () => {
       if (carregado) p.receber("preferencias", { abaId: ABA, opcoes: { ...OPCOES_PADRAO, recomprar: true, comida: true, comidas: ["pasta_1"] }, conta: null });
       p.receber("estado", estadoOcioso({ executando, carregando, ativo }));
       const nome = JSON.stringify({ carregado, executando, carregando, ativo });
-      for (const id of [...OPCAO, "comida", "max-recompras"]) assert.equal(campo(p, id).disabled, travado, `${nome} ${id}`);
+      for (const id of [...OPCAO, ...CONTA, "comida", "max-recompras"]) assert.equal(campo(p, id).disabled, travado, `${nome} ${id}`);
       assert.equal(p.janela.document.querySelector("[data-comida=coffee_1]").disabled, travado, nome);
-      assert.equal(campo(p, "iniciar").disabled, iniciar, nome);
+      for (const id of ["iniciar", ...PAGINA]) assert.equal(campo(p, id).disabled, iniciar, `${nome} ${id}`);
       assert.equal(campo(p, "parar").disabled, parar, nome);
     }
   });

@@ -1,17 +1,23 @@
-// The panel page as the program serves it: interface/index.html in a browser DOM (jsdom), its
-// four scripts run in page order, and a fake host behind WebKit's script message handler that
-// records every request and answers from a table the test gives, at once or when the test says.
+// The panel pages as the program serves them: interface/index.html or mini.html in a browser DOM
+// (jsdom), their four scripts run in page order, a clock and timers that move only when the test
+// says, and a fake host behind WebKit's script message handler that records every request and
+// answers from a table the test gives, at once or when the test says.
 import { readFileSync } from "node:fs";
 import vm from "node:vm";
 
-import { JSDOM } from "jsdom";
+import { JSDOM, VirtualConsole } from "jsdom";
 
 const pasta = new URL("../../interface/", import.meta.url);
 const ler = (nome) => readFileSync(new URL(nome, pasta), "utf8");
-const HTML = ler("index.html");
-const SCRIPTS = ["textos.js", "i18n.js", "ponte.js", "painel.js"].map(
-  (nome) => new vm.Script(ler(nome), { filename: nome }),
-);
+const compilados = new Map();
+function script(nome) {
+  if (!compilados.has(nome)) compilados.set(nome, new vm.Script(ler(nome), { filename: nome }));
+  return compilados.get(nome);
+}
+const PAGINAS = {
+  "index.html": ["textos.js", "i18n.js", "ponte.js", "painel.js"],
+  "mini.html": ["textos.js", "i18n.js", "ponte.js", "mini.js"],
+};
 
 class Recusa {
   constructor(mensagem) {
@@ -101,14 +107,26 @@ export function estadoOcioso(campos = {}) {
   };
 }
 
-// Opens the page. `respostas`: host replies by sub-command name, each a value, a `recusa`, a
+// Opens a page. `respostas`: host replies by sub-command name, each a value, a `recusa`, a
 // promise, or a function of the request returning one of those; sub-commands without a reply
 // answer null. `idioma`: the page's language; `guardado`: browser storage before the load;
-// `agora`: the page's clock (ms), which the test may move with `relogio(ms)`; `antes`: a function
-// given the window before the scripts run.
-export async function abrirPainel(opcoes = {}) {
+// `agora`: the page's clock (ms), which the test moves with `avancar(ms)` (timers fire on the
+// way) or `relogio(ms)`; `antes`: a function given the window before the scripts run.
+export async function abrirPagina(pagina, opcoes = {}) {
   const { idioma = "pt", respostas = {}, guardado = {}, agora = Date.UTC(2026, 0, 5, 12), largura = 1460 } = opcoes;
-  const dom = new JSDOM(HTML, { url: `https://app.velk/index.html#idioma=${idioma}`, runScripts: "outside-only" });
+  // jsdom does not navigate: a reload is only counted.
+  let recargas = 0;
+  const consola = new VirtualConsole();
+  consola.sendTo(console, { omitJSDOMErrors: true });
+  consola.on("jsdomError", (erro) => {
+    if (/^Not implemented: navigation/.test(erro.message)) recargas++;
+    else console.error(erro);
+  });
+  const dom = new JSDOM(ler(pagina), {
+    url: `https://app.velk/${pagina}#idioma=${idioma}`,
+    runScripts: "outside-only",
+    virtualConsole: consola,
+  });
   const w = dom.window;
   const contexto = dom.getInternalVMContext();
   for (const [chave, valor] of Object.entries(guardado)) w.localStorage.setItem(chave, valor);
@@ -116,6 +134,18 @@ export async function abrirPainel(opcoes = {}) {
   let hora = agora;
   vm.runInContext("Date", contexto).now = () => hora;
   Object.defineProperty(w, "innerWidth", { value: largura, configurable: true });
+
+  // Timers fire only as the test moves the clock.
+  const timers = new Map();
+  let proximoTimer = 1;
+  const agendar = (f, ms, repetir) => {
+    const espera = Math.max(repetir ? 1 : 0, Number(ms) || 0);
+    timers.set(proximoTimer, { f, quando: hora + espera, intervalo: repetir ? espera : null });
+    return proximoTimer++;
+  };
+  w.setTimeout = (f, ms) => agendar(f, ms, false);
+  w.setInterval = (f, ms) => agendar(f, ms, true);
+  w.clearTimeout = w.clearInterval = (id) => timers.delete(id);
 
   // Animation frames run only when the test asks.
   const quadros = new Map();
@@ -146,7 +176,7 @@ export async function abrirPainel(opcoes = {}) {
   };
 
   opcoes.antes?.(w);
-  for (const script of SCRIPTS) script.runInContext(contexto);
+  for (const nome of PAGINAS[pagina]) script(nome).runInContext(contexto);
   await assentar();
 
   const el = (id) => w.document.getElementById(id);
@@ -162,6 +192,8 @@ export async function abrirPainel(opcoes = {}) {
     // Requests of one sub-command, oldest first.
     enviados: (nome) => pedidos.filter((p) => p.nome === nome),
     texto: (id) => el(id).textContent,
+    // Reloads the page asked for.
+    recargas: () => recargas,
     // As a user does it: a click; a select's or text field's new value; a switch or box ticked
     // or unticked; typing that raises one input event per character, then no change event.
     clicar: (id) => el(id).click(),
@@ -185,6 +217,25 @@ export async function abrirPainel(opcoes = {}) {
       hora = ms;
       vm.runInContext("relogio()", contexto);
     },
+    // Moves the clock `ms` forward, firing the timers that fall due on the way, in order, each
+    // followed by the promise callbacks it queued.
+    async avancar(ms) {
+      const fim = hora + ms;
+      for (;;) {
+        let vez = null;
+        for (const [id, timer] of timers) {
+          if (timer.quando <= fim && (vez === null || timer.quando < timers.get(vez).quando)) vez = id;
+        }
+        if (vez === null) break;
+        const timer = timers.get(vez);
+        hora = Math.max(hora, timer.quando);
+        if (timer.intervalo === null) timers.delete(vez);
+        else timer.quando += timer.intervalo;
+        timer.f();
+        await assentar();
+      }
+      hora = fim;
+    },
     // Runs the animation frames asked for so far.
     quadro() {
       const pendentes = [...quadros.values()];
@@ -196,6 +247,9 @@ export async function abrirPainel(opcoes = {}) {
     fechar: () => assentar().then(() => w.close()),
   };
 }
+
+export const abrirPainel = (opcoes) => abrirPagina("index.html", opcoes);
+export const abrirMini = (opcoes) => abrirPagina("mini.html", opcoes);
 
 // A page with the tab "principal" active whose options (the defaults changed by `preferencias`)
 // and state (an idle one changed by `estado`) have arrived through the host's events.
