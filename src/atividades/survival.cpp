@@ -71,6 +71,10 @@ constexpr const char* TEXTO_EM_ESPERA =
 constexpr const char* TEXTO_PAUSADO =
     "Survival pausado: {}/{} derrotas {}. Zere as falhas ou aumente o teto para retomar. Missões e duelos continuam.";
 
+constexpr std::string_view CAMINHO_LOBBY_DUELO = "/game/duel";
+constexpr std::string_view CAMINHO_SURVIVAL = "/game/duel/survival";  // compared without trailing "/"
+constexpr std::string_view CAMINHO_LUTA_SURVIVAL = "/game/duel/survival/fight";  // compared exactly
+
 constexpr std::uint64_t ESPERA_TELA_ABERTA_MS = 5000;
 constexpr std::uint64_t ESPERA_ETAPA_MS = 15000;  // the lobby entry, the screen, the fight page
 constexpr std::uint64_t UM_MINUTO_MS = 60000;

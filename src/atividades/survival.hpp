@@ -18,10 +18,6 @@
 
 namespace velk {
 
-inline constexpr std::string_view CAMINHO_LOBBY_DUELO = "/game/duel";
-inline constexpr std::string_view CAMINHO_SURVIVAL = "/game/duel/survival";
-inline constexpr std::string_view CAMINHO_LUTA_SURVIVAL = "/game/duel/survival/fight";
-
 // The Survival step of the engine cycle, with the run's options: resumes or lets go of a
 // pending round, checks the ceiling, enters, checks cost, budget and energy, books and attacks,
 // then follows the round. An entry not possible now is tried again later from the main page.

@@ -173,12 +173,6 @@ Nomes acoes(const MotorEmTeste& m) {
   return lista;
 }
 
-bool navegou(const MotorEmTeste& m) {
-  for (const auto& h : m.jogo.historico())
-    if (h.starts_with("carregar")) return true;
-  return false;
-}
-
 // `valor` was set to a moment of the call plus `atraso`.
 ::testing::AssertionResult agendado(std::uint64_t valor, std::uint64_t antes, std::uint64_t depois, std::uint64_t atraso) {
   if (valor >= antes + atraso && valor <= depois + atraso) return ::testing::AssertionSuccess();
@@ -325,9 +319,15 @@ TEST(ExecutarSurvival, CustoOrcamentoEEnergia) {
       EXPECT_EQ(s->survivalAtivo, !fora);
       EXPECT_EQ(s->survivalPausado, fora);
     }
-    if (fora || c.mensagem == AGUARDA_ENERGIA) EXPECT_EQ(pagina.caminho(), "/game/godfather");
-    if (c.mensagem == AGUARDA_ENERGIA) EXPECT_TRUE(agendado(p.proximoSurvival, antes, agora_ms(), 60000));
-    if (fora || !c.erro.empty()) EXPECT_EQ(p.proximoSurvival, 0u);
+    if (fora || c.mensagem == AGUARDA_ENERGIA) {
+      EXPECT_EQ(pagina.caminho(), "/game/godfather");
+    }
+    if (c.mensagem == AGUARDA_ENERGIA) {
+      EXPECT_TRUE(agendado(p.proximoSurvival, antes, agora_ms(), 60000));
+    }
+    if (fora || !c.erro.empty()) {
+      EXPECT_EQ(p.proximoSurvival, 0u);
+    }
   }
 }
 
@@ -522,7 +522,9 @@ TEST(TetoFalhasSurvival, ConferenciaPorTipoETentativa) {
     EXPECT_TRUE(m.jogo.historico().empty());
     auto salvo = carregar_preferencias(m.aba->pasta);
     ASSERT_TRUE(salvo);
-    if (c.retomar) EXPECT_EQ(salvo->progresso, p);
+    if (c.retomar) {
+      EXPECT_EQ(salvo->progresso, p);
+    }
   }
 }
 
