@@ -11,6 +11,7 @@
 #include "motor/ponte.hpp"
 #include "motor/vista_jogo.hpp"
 #include "plataforma/janelas.hpp"
+#include "verificacao/resultado.hpp"
 
 namespace velk {
 
@@ -61,8 +62,7 @@ Resultado<void> esperar_automacao_parar(ContextoAba& aba, Prazo& prazo) {
       // The loop ends at its next look at the flag; nothing waits for it here.
       aba.definir_ativo(false);
       Json mensagem = estado_da_aba(aba).value("mensagem", Json());
-      return falha(fmt::format(fmt::runtime(TEXTO_AUTOMACAO_EXCEDEU),
-                               mensagem.dump(-1, ' ', false, Json::error_handler_t::replace)));
+      return falha(fmt::format(fmt::runtime(TEXTO_AUTOMACAO_EXCEDEU), texto_json(mensagem)));
     }
     VELK_TENTAR(prazo.dormir(50ms));
   }

@@ -56,6 +56,8 @@ Json resultado_abertura(std::uint64_t campos_liberados_ms, bool oculta) {
 
 Json resultado_reprovado(const Erro& erro) { return {{"aprovado", false}, {"erro", erro.mensagem()}}; }
 
+std::string texto_json(const Json& valor) { return escrever(valor, -1); }
+
 std::string arquivo_do_resultado(std::string_view cenario) {
   return "resultado-teste-velk-" + std::string(cenario) + ".json";
 }
@@ -68,7 +70,7 @@ int concluir_verificacao(const std::filesystem::path& raiz, std::string_view cen
     std::ofstream arquivo(raiz / arquivo_do_resultado(cenario), std::ios::binary | std::ios::trunc);
     arquivo << texto_do_resultado(resultado);
   }
-  saida << escrever(resultado, -1) << '\n' << std::flush;
+  saida << texto_json(resultado) << '\n' << std::flush;
   auto aprovado = resultado.find("aprovado");
   return aprovado != resultado.end() && *aprovado == true ? 0 : 1;
 }

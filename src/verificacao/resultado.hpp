@@ -33,6 +33,9 @@ nlohmann::json resultado_aprovado(std::string_view cenario, nlohmann::json detal
 nlohmann::json resultado_abertura(std::uint64_t campos_liberados_ms, bool oculta);
 nlohmann::json resultado_reprovado(const Erro& erro);  // its outermost sentence only
 
+// A value as compact JSON, as failure messages insert it; invalid UTF-8 is replaced.
+std::string texto_json(const nlohmann::json& valor);
+
 // "resultado-teste-velk-{nome}.json"
 std::string arquivo_do_resultado(std::string_view cenario);
 // Pretty, two-space indent, UTF-8 as it is, no final line break.

@@ -42,7 +42,7 @@ Resultado<Json> executar_cenario(std::string_view nome, RodadaDeVerificacao& rod
   const Cenario cenario = cenario_do_nome(nome);
   for (const auto& [qual, executar] : CENARIOS)
     if (qual == cenario && executar) return executar(rodada);
-  return falha(fmt::format(fmt::runtime(TEXTO_CENARIO_INDISPONIVEL), Json(nome).dump()));
+  return falha(fmt::format(fmt::runtime(TEXTO_CENARIO_INDISPONIVEL), texto_json(nome)));
 }
 
 // The showcase: the duel requirements opened and in view.

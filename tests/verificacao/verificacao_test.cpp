@@ -93,6 +93,8 @@ TEST(Verificacao, DocumentoDeResultadoNasTresFormas) {
     EXPECT_EQ(ler(pasta.caminho() / ("resultado-teste-velk-" + c.cenario + ".json")), c.arquivo) << c.quando;
     EXPECT_EQ(saida.str(), c.linha) << c.quando;
   }
+  // A text from a page or the command line that is not UTF-8 is replaced, never thrown on.
+  EXPECT_EQ(texto_json(Json("a\xff")), "\"a\xEF\xBF\xBD\"");
 }
 
 TEST(Verificacao, ArquivoQueNaoPodeSerGravadoNaoMudaSaidaNemStatus) {
