@@ -32,6 +32,7 @@
 #include "aplicacao/recursos.hpp"
 #include "atividades/comida.hpp"
 #include "atividades/status.hpp"
+#include "atividades/survival.hpp"
 #include "atividades/trabalho.hpp"
 #include "comum/arquivos.hpp"
 #include "comum/tarefas.hpp"
@@ -138,6 +139,7 @@ int main(int argc, char** argv) {
   parametros.ganchos.tarefa_da_pagina = vigiar_pagina;
   parametros.ganchos.comando_da_aba = rota_dos_comandos_da_aba(PassosDoCiclo{.missoes = executar_missoes,
                                                                               .duelos = executar_duelos,
+                                                                              .survival = executar_survival,
                                                                               .status = executar_status,
                                                                               .comida = executar_comida,
                                                                               .iniciar_trabalho = iniciar_trabalho,
