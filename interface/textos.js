@@ -636,6 +636,7 @@ const TEXTOS = [
   ['derrota', 'loss', 'derrota', 'défaite'],
   ['{1} de {2}', '{1} of {2}', '{1} de {2}', '{1} sur {2}'],
   ['carregando', 'loading', 'cargando', 'chargement'],
+  ['Etapa não disponível nesta versão: {1}.', 'Step not available in this version: {1}.', 'Paso no disponible en esta versión: {1}.', 'Étape non disponible dans cette version : {1}.'],
 
   // 14. Erros raros (dados inválidos, janelas)
   ['Aba não encontrada', 'Tab not found', 'Pestaña no encontrada', 'Onglet introuvable'],

@@ -30,11 +30,20 @@
 #include "aplicacao/janelas_app.hpp"
 #include "aplicacao/partida.hpp"
 #include "aplicacao/recursos.hpp"
+#include "atividades/comida.hpp"
+#include "atividades/status.hpp"
+#include "atividades/survival.hpp"
+#include "atividades/trabalho.hpp"
 #include "comum/arquivos.hpp"
 #include "comum/tarefas.hpp"
 #include "configuracao.hpp"
 #include "modelo/importacao.hpp"
+#include "motor/ciclo.hpp"
+#include "motor/comandos.hpp"
+#include "motor/duelos.hpp"
+#include "motor/missoes.hpp"
 #include "motor/pagina.hpp"
+#include "motor/recompra.hpp"
 #include "plataforma/instancia_unica.hpp"
 #include "plataforma/janelas.hpp"
 #include "plataforma/uuid.hpp"
@@ -124,8 +133,18 @@ int main(int argc, char** argv) {
     importar_dados_antigos(pastas->dados, pastas->legada, std::cerr);
     parametros = {pastas->dados, pastas->legada, config::url_jogo, false};
   }
-  // The engine's work in the shell: each open tab's page task.
+  // The engine's work in the shell: each open tab's page task, and the per-tab commands, whose
+  // runs play the activity steps of this table. A step left empty ends a run with an error that
+  // names it when its turn comes.
   parametros.ganchos.tarefa_da_pagina = vigiar_pagina;
+  parametros.ganchos.comando_da_aba = rota_dos_comandos_da_aba(PassosDoCiclo{.missoes = executar_missoes,
+                                                                              .duelos = executar_duelos,
+                                                                              .survival = executar_survival,
+                                                                              .status = executar_status,
+                                                                              .comida = executar_comida,
+                                                                              .iniciar_trabalho = iniciar_trabalho,
+                                                                              .parar_trabalho = encerrar_trabalho,
+                                                                              .repor_energia = repor_energia});
 
   auto montado = montar_em_pilha_grande([] { return montar_contexto_app(recursos_embutidos()); });
   if (!montado) parar(montado.error().mensagem(), montado.error().causa());

@@ -1,6 +1,7 @@
 #include "aplicacao/comandar.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -11,8 +12,10 @@
 #include "aplicacao/janelas_app.hpp"
 #include "aplicacao/mensagens.hpp"
 #include "aplicacao/portao.hpp"
+#include "comum/segredo.hpp"
 #include "comum/texto.hpp"
 #include "modelo/configuracoes.hpp"
+#include "modelo/json.hpp"
 #include "modelo/registro.hpp"
 #include "plataforma/uuid.hpp"
 
@@ -161,7 +164,7 @@ std::optional<Resultado<Json>> comando_global(EstadoApp& app, const Chamador& ch
 }  // namespace
 
 Resultado<Json> executar_comando(EstadoApp& app, const Chamador& chamador, std::string_view nome, const Json& dados,
-                                 const std::optional<std::string>& aba_id) {
+                                 const std::optional<std::string>& aba_id, std::stop_token parada) {
   if (auto ok = verificar_chamada(chamador.rotulo, chamador.uri, nome); !ok) return std::unexpected(ok.error());
   if (auto r = comando_global(app, chamador, nome, dados, aba_id)) return std::move(*r);
   std::shared_ptr<ContextoAba> aba;
@@ -171,28 +174,40 @@ Resultado<Json> executar_comando(EstadoApp& app, const Chamador& chamador, std::
   }
   if (!aba) return falha("Selecione uma conta.");
   if (!app.ganchos.comando_da_aba) return falha("Comando inválido.");
-  return app.ganchos.comando_da_aba(aba, nome, dados);
+  return app.ganchos.comando_da_aba(aba, nome, dados, std::move(parada));
 }
 
-Resultado<Json> comandar(EstadoApp& app, const Chamador& chamador, std::string_view mensagem) {
-  Json pedido = Json::parse(mensagem, nullptr, false);
-  if (pedido.is_discarded() || !pedido.is_object() || !pedido.contains("nome") || !pedido["nome"].is_string())
-    return falha("Pedido inválido.");
-  Json dados = pedido.value("dados", Json(nullptr));
+Resultado<Json> comandar(EstadoApp& app, const Chamador& chamador, std::string_view mensagem, std::stop_token parada) {
+  // Read by the program's own reader, which copies nothing of the text, rather than nlohmann's,
+  // whose lexer leaves each token in buffers it frees unwiped.
+  auto documento = json::analisar(mensagem);
+  if (!documento || documento->raiz().tipo() != json::No::Tipo::objeto) return falha("Pedido inválido.");
+  Json pedido = json::valor_do_no(documento->raiz());
+  struct Apagar {
+    Json& valor;
+    ~Apagar() { json::apagar_textos(valor); }
+  } apagar{pedido};
+  auto nome = pedido.find("nome");
+  if (nome == pedido.end() || !nome->is_string()) return falha("Pedido inválido.");
+  static const Json sem_dados;
+  auto dados = pedido.find("dados");
+  const Json& valor_dados = dados != pedido.end() ? std::as_const(*dados) : sem_dados;
   std::optional<std::string> aba_id;
   if (auto it = pedido.find("abaId"); it != pedido.end() && it->is_string()) aba_id = it->get<std::string>();
-  auto r = executar_comando(app, chamador, pedido["nome"].get<std::string>(), dados, aba_id);
+  auto r = executar_comando(app, chamador, nome->get_ref<const std::string&>(), valor_dados, aba_id, std::move(parada));
   if (!r) return falha(r.error().mensagem());  // only the outermost sentence reaches the page
   return r;
 }
 
 void encaminhar_chamada(EstadoApp& app, janelas::ChamadaComando chamada, janelas::RespostaComando resposta) {
   std::string rotulo = chamada.rotulo;
-  app.comandos.postar(rotulo, [app = app.weak_from_this(), chamada = std::move(chamada),
-                               resposta = std::move(resposta)](std::stop_token) mutable {
+  // Wiped with the task, whether it runs or is dropped.
+  TextoSecreto mensagem(std::move(chamada.mensagem));
+  app.comandos.postar(rotulo, [app = app.weak_from_this(), chamada = std::move(chamada), mensagem = std::move(mensagem),
+                               resposta = std::move(resposta)](std::stop_token parada) mutable {
     auto estado = app.lock();
     if (!estado) return resposta.recusar("Aplicativo encerrando.");
-    auto r = comandar(*estado, {chamada.rotulo, chamada.uri}, chamada.mensagem);
+    auto r = comandar(*estado, {chamada.rotulo, chamada.uri}, mensagem.vista(), std::move(parada));
     if (r) resposta.responder(r->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     else resposta.recusar(r.error().mensagem());
   });

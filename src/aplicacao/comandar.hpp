@@ -3,6 +3,7 @@
 // every other name to the open tab it names (through the hook `Ganchos::comando_da_aba`).
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -21,16 +22,22 @@ struct Chamador {
   std::string uri;     // its current address
 };
 
+// `parada` asks a per-tab command to end its waits (the program is ending).
 Resultado<nlohmann::json> executar_comando(EstadoApp& app, const Chamador& chamador, std::string_view nome,
-                                           const nlohmann::json& dados, const std::optional<std::string>& aba_id);
+                                           const nlohmann::json& dados, const std::optional<std::string>& aba_id,
+                                           std::stop_token parada = {});
 
 // A page's call as the view layer hands it over: {nome, dados, abaId} as JSON text.
-// Answers with the reply value, or the error's outermost sentence.
-Resultado<nlohmann::json> comandar(EstadoApp& app, const Chamador& chamador, std::string_view mensagem);
+// Answers with the reply value, or the error's outermost sentence. The text may carry a password
+// ("salvar-conta"): it is read without copies, and every text of the value read from it is
+// wiped once the call is done; the caller wipes the text itself.
+Resultado<nlohmann::json> comandar(EstadoApp& app, const Chamador& chamador, std::string_view mensagem,
+                                   std::stop_token parada = {});
 
 // A page's call as the window layer hands it over (on the main thread), queued behind the earlier
 // calls of the same view: the calls of one view run one after another in the order sent, those of
-// different views side by side. `comandar` answers through `resposta`.
+// different views side by side. `comandar` answers through `resposta`. The call's text is wiped
+// once it is done, or dropped unrun.
 void encaminhar_chamada(EstadoApp& app, janelas::ChamadaComando chamada, janelas::RespostaComando resposta);
 
 }  // namespace velk

@@ -31,9 +31,10 @@ class EstadoApp;
 // never changed afterwards.
 struct Ganchos {
   // The per-tab sub-commands of the host command (a name that no global sub-command takes, with
-  // an open tab). Empty: every such name is answered "Comando inválido.".
+  // an open tab); `parada` asks the call to end its waits (the program is ending). Empty: every
+  // such name is answered "Comando inválido.".
   std::function<Resultado<nlohmann::json>(const std::shared_ptr<ContextoAba>& aba, std::string_view nome,
-                                          const nlohmann::json& dados)>
+                                          const nlohmann::json& dados, std::stop_token parada)>
       comando_da_aba;
   // The page task of a tab, started on the tab's own tasks once its game view exists. Empty: none.
   std::function<void(std::shared_ptr<ContextoAba> aba, std::stop_token parada)> tarefa_da_pagina;

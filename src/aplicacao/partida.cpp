@@ -11,6 +11,7 @@
 #include "aplicacao/comandar.hpp"
 #include "aplicacao/contexto_aba.hpp"
 #include "aplicacao/janelas_app.hpp"
+#include "comum/segredo.hpp"
 #include "modelo/registro.hpp"
 #include "plataforma/janelas.hpp"
 
@@ -58,6 +59,7 @@ Resultado<std::shared_ptr<EstadoApp>> configurar_app(const ContextoApp& contexto
        contexto.politica_conteudo,
        [app = std::weak_ptr<EstadoApp>(estado)](j::ChamadaComando chamada, j::RespostaComando resposta) {
          if (auto estado = app.lock()) encaminhar_chamada(*estado, std::move(chamada), std::move(resposta));
+         else apagar_texto(chamada.mensagem);  // it may carry a password
        }}));
 
   VELK_TENTAR(j::criar_janela({.rotulo = JANELA_PRINCIPAL,

@@ -37,6 +37,9 @@ Resultado<T> exigir_senha(std::optional<T> valor) {
 }
 template <class T>
 Resultado<T> exigir_conta_salva(std::optional<T> valor) { return exigir(std::move(valor), "Salve a conta primeiro."); }
+inline Resultado<bool> exigir_booleano(std::optional<bool> valor, std::string_view mensagem) {
+  return exigir(valor, mensagem);
+}
 // A JSON null counts as missing.
 inline Resultado<nlohmann::json> exigir_json(const nlohmann::json& valor, std::string_view mensagem) {
   if (valor.is_null()) return falha(std::string(mensagem));

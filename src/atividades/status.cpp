@@ -151,14 +151,6 @@ Resultado<void> comprar_ponto(ContextoAba& aba, const Opcoes& opcoes) {
 
 }  // namespace
 
-bool deve_comprar_status(const Opcoes& opcoes, const Progresso& progresso, std::optional<double> dinheiro,
-                         std::uint64_t agora_ms) {
-  if (!opcoes.status || agora_ms < progresso.proximoStatus) return false;
-  if (opcoes.maxStatus != 0 && progresso.statusComprados >= opcoes.maxStatus) return false;
-  if (!proximo_atributo_status(fila_status(opcoes.statusMetas), progresso.statusPorAtributo)) return false;
-  return dinheiro && *dinheiro >= PRECO_STATUS;
-}
-
 std::optional<std::uint64_t> valor_atributo(const nlohmann::json& atributos, std::string_view chave) {
   if (!atributos.is_object()) return std::nullopt;
   auto entrada = atributos.find(std::string(chave));

@@ -1,8 +1,9 @@
 #pragma once
 // The Status purchases: one attribute point per step for 1.500 in game cash, in the order of the
 // user's queue, counted before the click and confirmed by the value that the character page
-// shows afterwards. Also the pure rules: when a point is due, how the page shows an attribute's
-// value, and taking a counted purchase back.
+// shows afterwards. Also the pure rules: how the page shows an attribute's value, and taking a
+// counted purchase back. When a point is due (deve_comprar_status) is a rule of the profile
+// record, which the engine cycle asks too.
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -15,11 +16,6 @@
 #include "modelo/opcoes.hpp"
 
 namespace velk {
-
-// True when the mode is on, proximoStatus has come, maxStatus is not reached, the queue still
-// has an attribute to buy and the cash was read and covers the price.
-bool deve_comprar_status(const Opcoes& opcoes, const Progresso& progresso, std::optional<double> dinheiro,
-                         std::uint64_t agora_ms);
 
 // The valor of the key's entry in the page's attributes object when it is a whole JSON number
 // of 0 or more; a fraction (even 3.0), a negative number, null, a text or a missing entry is none.

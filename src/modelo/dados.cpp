@@ -93,6 +93,14 @@ bool teto_falhas_survival_atingido(const Opcoes& opcoes, const Progresso& progre
   return falhas >= opcoes.maxFalhasSurvival;
 }
 
+bool deve_comprar_status(const Opcoes& opcoes, const Progresso& progresso, std::optional<double> dinheiro,
+                         std::uint64_t agora_ms) {
+  if (!opcoes.status || agora_ms < progresso.proximoStatus) return false;
+  if (opcoes.maxStatus != 0 && progresso.statusComprados >= opcoes.maxStatus) return false;
+  if (!proximo_atributo_status(fila_status(opcoes.statusMetas), progresso.statusPorAtributo)) return false;
+  return dinheiro && *dinheiro >= PRECO_STATUS;
+}
+
 Resultado<Dados> carregar_preferencias(const std::filesystem::path& pasta) {
   auto lido = json::ler_json<Dados>(pasta / "preferencias.json");
   if (!lido) return std::unexpected(lido.error());

@@ -89,6 +89,11 @@ struct Dados {
 // count reached it (every loss for "acumuladas", losses in a row for any other value).
 bool teto_falhas_survival_atingido(const Opcoes& opcoes, const Progresso& progresso);
 
+// A Status point is due: the mode is on, proximoStatus has come, maxStatus is not reached, the
+// queue still has an attribute to buy and the cash was read and covers the price.
+bool deve_comprar_status(const Opcoes& opcoes, const Progresso& progresso, std::optional<double> dinheiro,
+                         std::uint64_t agora_ms);
+
 // The defaults when the file is missing; a damaged file, options the validation refuses or a
 // negative or not finite energiaGasta are errors. Loading never writes.
 Resultado<Dados> carregar_preferencias(const std::filesystem::path& pasta);

@@ -1,6 +1,7 @@
 #include "modelo/json.hpp"
 
 #include "comum/arquivos.hpp"
+#include "comum/segredo.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -76,8 +77,11 @@ class Cursor {
   Cursor(std::string_view t, std::size_t p) : t_(t), p_(p) {}
 
   // The string that starts at the current offset, already checked, with its escapes resolved.
-  std::string texto_resolvido() {
+  // `espaco` is the length of its written form: resolving escapes never lengthens a text, so the
+  // text is never moved while it is built, and no stale copy of it is left in freed memory.
+  std::string texto_resolvido(std::size_t espaco) {
     std::string s;
+    s.reserve(espaco);
     (void)texto(&s);
     return s;
   }
@@ -400,6 +404,40 @@ bool fundo_demais(const nlohmann::json& valor, int nivel) {
 
 }  // namespace
 
+nlohmann::json valor_do_no(const No& no) {
+  using Json = nlohmann::json;
+  switch (no.tipo()) {
+    case No::Tipo::nulo: return nullptr;
+    case No::Tipo::booleano: return no.booleano();
+    case No::Tipo::inteiro: return no.inteiro();
+    case No::Tipo::negativo: return no.negativo();
+    case No::Tipo::flutuante: return no.flutuante();
+    case No::Tipo::texto: {
+      // Moved in whole: the one buffer built for the text is the value's own.
+      Json texto(Json::value_t::string);
+      texto.get_ref<std::string&>() = no.texto();
+      return texto;
+    }
+    case No::Tipo::lista: {
+      Json lista = Json::array();
+      for (const No item : no.itens()) lista.push_back(valor_do_no(item));
+      return lista;
+    }
+    case No::Tipo::objeto: {
+      Json objeto = Json::object();
+      for (const auto& m : no.membros()) objeto[m.chave.texto()] = valor_do_no(m.valor);
+      return objeto;
+    }
+  }
+  return nullptr;
+}
+
+void apagar_textos(nlohmann::json& valor) {
+  if (valor.is_string()) apagar_texto(valor.get_ref<std::string&>());
+  else if (valor.is_structured())
+    for (auto& item : valor) apagar_textos(item);
+}
+
 Leitura<Documento> analisar_valor(const nlohmann::json& valor, std::string& texto) {
   // nlohmann's writer recurses once a level: a value nested thousands deep would run the
   // stack out before the reader could refuse it.
@@ -434,7 +472,8 @@ double No::flutuante() const { return valor_flutuante(escrito()).value_or(0.0); 
 bool No::inteiro_grande() const { return documento_->elementos_[indice_].inteiro_grande; }
 
 std::string No::texto() const {
-  return detalhe::Cursor(documento_->texto_, documento_->elementos_[indice_].inicio).texto_resolvido();
+  const auto& e = documento_->elementos_[indice_];
+  return detalhe::Cursor(documento_->texto_, e.inicio).texto_resolvido(e.fim - e.inicio + 1);
 }
 
 std::string_view No::escrito() const {

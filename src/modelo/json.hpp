@@ -149,6 +149,12 @@ Leitura<Documento> analisar(std::string_view texto);
 // the document.
 Leitura<Documento> analisar_valor(const nlohmann::json& valor, std::string& texto);
 
+// The parsed value as an in-memory value (a key given twice keeps its last value). Each text is
+// built once, in the buffer the value keeps, so apagar_textos leaves no copy of a secret behind.
+nlohmann::json valor_do_no(const No& no);
+// Overwrites every text of the value (object keys aside) with zeros over its whole buffer.
+void apagar_textos(nlohmann::json& valor);
+
 // How a found value is named in reader errors ("integer `5`", "map", …).
 std::string descrever(const No& no);
 FalhaLeitura tipo_invalido(const No& no, std::string_view esperado);

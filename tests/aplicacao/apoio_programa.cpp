@@ -95,6 +95,20 @@ bool esperar_na_pagina(const std::function<bool()>& condicao) {
 
 std::string js(std::string_view texto) { return nlohmann::json(std::string(texto)).dump(); }
 
+std::string chamar_do_painel(std::string_view pedido) {
+  std::string script = "window.__r=null;window.webkit.messageHandlers.comandar.postMessage(" + std::string(pedido) +
+                       ").then(v=>window.__r=JSON.stringify(v),e=>window.__r='erro: '+e.message);1";
+  EXPECT_EQ(avaliar_json("painel", script), "1");
+  std::string r;
+  esperar_na_pagina([&] {
+    r = avaliar_json("painel", "window.__r");
+    return r != "null";
+  });
+  auto valor = nlohmann::json::parse(r, nullptr, false);
+  if (!valor.is_string()) return "<" + r + ">";
+  return valor.get<std::string>();
+}
+
 bool verdade(std::string_view view, const std::string& expressao) {
   return esperar_na_pagina([&] { return avaliar_json(view, expressao) == "true"; });
 }

@@ -67,6 +67,9 @@ bool mostra(const std::string& expressao);
 bool esperar_na_pagina(const std::function<bool()>& condicao);
 // A text as a script literal.
 std::string js(std::string_view texto);
+// Calls the host command from the panel page "painel" as its bridge does, and waits for the
+// page's view of the outcome: the reply's JSON text, or "erro: " and the error's text.
+std::string chamar_do_painel(std::string_view pedido);
 // Polls a script of the view until it evaluates to true.
 bool verdade(std::string_view view, const std::string& expressao);
 bool texto_e(std::string_view view, std::string_view seletor, std::string_view texto);

@@ -44,7 +44,8 @@ TEST(Comandar, SubcomandosDaAbaVaoAoGancho) {
 
   std::string vistos;
   Ganchos ganchos;
-  ganchos.comando_da_aba = [&](const std::shared_ptr<ContextoAba>& aba, std::string_view nome, const Json& dados) {
+  ganchos.comando_da_aba = [&](const std::shared_ptr<ContextoAba>& aba, std::string_view nome, const Json& dados,
+                               std::stop_token) {
     vistos += aba->id + " " + std::string(nome) + " " + dados.dump();
     return Resultado<Json>(Json{{"ok", true}});
   };

@@ -16,25 +16,11 @@ namespace {
 namespace j = janelas;
 using namespace std::chrono_literals;
 
+using teste::chamar_do_painel;
 using teste::programa;
 using teste::Programa;
 
 bool painel_pronto() { return teste::pagina_pronta("painel"); }
-
-// Calls the host command from the panel page and waits for the page's view of the outcome.
-std::string chamar_do_painel(std::string_view pedido) {
-  std::string script = "window.__r=null;window.webkit.messageHandlers.comandar.postMessage(" + std::string(pedido) +
-                       ").then(v=>window.__r=JSON.stringify(v),e=>window.__r='erro: '+e.message);1";
-  EXPECT_EQ(teste::avaliar_json("painel", script), "1");
-  std::string r;
-  teste::esperar_que([&] {
-    r = teste::avaliar_json("painel", "window.__r");
-    return r != "null";
-  });
-  auto valor = nlohmann::json::parse(r, nullptr, false);
-  if (!valor.is_string()) return "<" + r + ">";
-  return valor.get<std::string>();
-}
 
 TEST(Partida, JanelaPrincipalComPainelQueComanda) {
   Programa& p = programa();

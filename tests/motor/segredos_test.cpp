@@ -12,11 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "aplicacao/abas.hpp"
+#include "aplicacao/comandar.hpp"
+#include "apoio/espera.hpp"
 #include "apoio/legado.hpp"
 #include "comum/segredo.hpp"
 #include "modelo/cofre.hpp"
+#include "modelo/json.hpp"
 #include "motor/acoes.hpp"
 #include "motor/apoio_motor.hpp"
+#include "motor/comandos.hpp"
 #include "motor/login.hpp"
 #include "motor/ponte.hpp"
 
@@ -171,6 +176,36 @@ TEST_F(Segredos, OLoginNaoDeixaASenhaNaMemoriaLiberadaEmNenhumaSaida) {
       ASSERT_FALSE(r);
       EXPECT_EQ(r.error().mensagem(), c.erro);
     }
+  }
+}
+
+// The panel's "salvar-conta" carries the password in the host command's text: the call, its
+// parsed value and the command leave no copy of it in freed memory.
+TEST_F(Segredos, OPedidoDeSalvarContaNaoDeixaASenhaNaMemoriaLiberada) {
+  for (std::string senha : {std::string(SEGREDO), std::string(SEGREDO) + std::string(400, 'x')}) {
+    Ganchos ganchos;
+    ganchos.comando_da_aba = rota_dos_comandos_da_aba(PassosDoCiclo{});
+    teste::Ambiente amb(teste::registro_com({"a"}, {"a"}, "a"), teste::INSTANTE_PADRAO, false, std::move(ganchos));
+    auto aba = preparar_aba(*amb.app, "a").value();
+    aba->jogo.definir("jogo-a");
+    Json pedido = {{"nome", "salvar-conta"},
+                   {"dados", {{"usuario", "conta"}, {"senha", senha}, {"automatico", false}}},
+                   {"abaId", "a"}};
+    std::string texto = pedido.dump();
+    json::apagar_textos(pedido);
+    apagar_texto(senha);
+
+    blocos_com_segredo = 0;
+    vigiando = true;
+    encaminhar_chamada(*amb.app, {"painel", "velk://app/index.html", std::move(texto)}, janelas::RespostaComando());
+    ASSERT_TRUE(teste::esperar_que([&] { return aba->dados.travar()->conta.has_value() && !aba->ocupada.load(); }));
+    amb.app->comandos.juntar();  // the call's task is gone, with all it held
+    vigiando = false;
+    EXPECT_EQ(blocos_com_segredo.load(), 0);
+    EXPECT_EQ(aba->situacao.travar()->mensagem, "Conta salva com senha protegida pelo Windows.");
+    aba->fechar();
+    aba->tarefas.pedir_parada();
+    aba->tarefas.juntar();
   }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 
 #include "comum/arquivos.hpp"
 #include "plataforma/gtk/interno.hpp"
@@ -147,8 +148,11 @@ gboolean ao_receber_comando(WebKitUserContentManager*, JSCValue* valor,
   chamada.rotulo = rotulo;
   const char* uri = webkit_web_view_get_uri(v->view);
   chamada.uri = uri ? uri : "";
+  // The call may carry a password ("salvar-conta"): the layer's own copy is wiped before it is
+  // freed; the shell wipes the one it is handed.
   char* json = jsc_value_to_json(valor, 0);
   chamada.mensagem = json ? json : "null";
+  if (json) explicit_bzero(json, std::strlen(json));
   g_free(json);
   TratadorComando tratador = p->tratador;
   tratador(std::move(chamada), std::move(responder));

@@ -1,0 +1,292 @@
+#include "motor/comandos.hpp"
+
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "aplicacao/mensagens.hpp"
+#include "aplicacao/portao.hpp"
+#include "aplicacao/registros_aba.hpp"
+#include "comum/arquivos.hpp"
+#include "comum/relogio.hpp"
+#include "comum/texto.hpp"
+#include "modelo/cofre.hpp"
+#include "modelo/validacao.hpp"
+#include "motor/acoes.hpp"
+#include "motor/adocao.hpp"
+#include "motor/leitura.hpp"
+#include "motor/login.hpp"
+#include "motor/ponte.hpp"
+#include "motor/vista_jogo.hpp"
+
+namespace velk {
+
+namespace {
+
+using Json = nlohmann::json;
+
+// A true/false member of the command's data; nothing when it is missing or of another type.
+std::optional<bool> booleano_em(const Json& dados, std::string_view chave) {
+  const Json* v = membro(dados, chave);
+  if (!v || !v->is_boolean()) return std::nullopt;
+  return v->get<bool>();
+}
+
+// A status line with a log line; its failure ends the command.
+Resultado<Json> registrar_e_responder(ContextoAba& aba, std::string_view mensagem, Json resposta) {
+  VELK_TENTAR(registrar_mensagem(aba, mensagem, true));
+  return resposta;
+}
+
+// Changes the tab's Dados and saves them inside the same lock.
+template <class Mudar>
+Resultado<void> mudar_e_salvar(ContextoAba& aba, Mudar&& mudar) {
+  auto dados = aba.dados.travar();
+  mudar(*dados);
+  return salvar_preferencias(*dados, aba.pasta);
+}
+
+Resultado<Json> zerar_falhas_survival(ContextoAba& aba) {
+  VELK_TENTAR(mudar_e_salvar(aba, [](Dados& d) {
+    d.progresso.falhasSurvival = 0;
+    d.progresso.falhasSurvivalConsecutivas = 0;
+    d.progresso.survivalRetomarEm = 0;
+  }));
+  return registrar_e_responder(aba, TEXTO_FALHAS_ZERADAS, nullptr);
+}
+
+Resultado<Json> salvar_opcoes(ContextoAba& aba, const Json& dados) {
+  VELK_OBTER(Opcoes opcoes, opcoes_de_valor(dados));
+  VELK_TENTAR(validar_opcoes(opcoes));
+  VELK_TENTAR(mudar_e_salvar(aba, [&](Dados& d) { d.opcoes = std::move(opcoes); }));
+  Json preferencias = preferencias_da_aba(aba);
+  emitir_evento(*aba.app, "estado", estado_da_aba(aba));
+  return preferencias;
+}
+
+Resultado<Json> configurar_login(ContextoAba& aba, const Json& dados) {
+  {
+    auto d = aba.dados.travar();
+    VELK_OBTER(const bool automatico, exigir_booleano(booleano_em(dados, "automatico"), TEXTO_OPCAO_INVALIDA));
+    VELK_OBTER(Conta* const conta, exigir_conta_salva(d->conta ? std::optional(&*d->conta) : std::nullopt));
+    conta->automatico = automatico;
+    VELK_TENTAR(salvar_preferencias(*d, aba.pasta));
+  }
+  return preferencias_da_aba(aba);
+}
+
+// Every counter, time and flag starts again, except the duel interval, the next Survival try,
+// the Status counts per attribute and the work under way.
+Resultado<Json> zerar_contadores(ContextoAba& aba) {
+  VELK_TENTAR(mudar_e_salvar(aba, [](Dados& d) {
+    const Progresso& antes = d.progresso;
+    Progresso novo;
+    novo.proximoDuelo = antes.proximoDuelo;
+    novo.dueloGratisEm = antes.dueloGratisEm;
+    novo.proximoSurvival = antes.proximoSurvival;
+    novo.statusPorAtributo = antes.statusPorAtributo;
+    novo.trabalhando = antes.trabalhando;
+    novo.diaTrabalho = antes.diaTrabalho;
+    novo.energiaTrabalho = antes.energiaTrabalho;
+    d.progresso = std::move(novo);
+  }));
+  return registrar_e_responder(aba, TEXTO_CONTADORES_ZERADOS, nullptr);
+}
+
+Resultado<Json> recomecar_fila(ContextoAba& aba) {
+  VELK_TENTAR(mudar_e_salvar(aba, [](Dados& d) { d.progresso.statusPorAtributo.clear(); }));
+  return registrar_e_responder(aba, TEXTO_FILA_RECOMECADA, nullptr);
+}
+
+Resultado<Json> esquecer_conta(ContextoAba& aba) {
+  aba.dados.travar()->conta.reset();
+  VELK_TENTAR(salvar_dados_da_aba(aba));
+  Json preferencias = preferencias_da_aba(aba);
+  emitir_evento(*aba.app, "preferencias", preferencias);
+  return registrar_e_responder(aba, TEXTO_CONTA_REMOVIDA, std::move(preferencias));
+}
+
+Resultado<Json> entrar(ContextoAba& aba, const std::stop_token& parada) {
+  aba.loginFalhou.store(false);
+  VELK_OBTER(const bool entrou, login_automatico(aba, true, parada));
+  return Json(entrou);
+}
+
+Resultado<Json> recarregar(ContextoAba& aba) {
+  VELK_OBTER(const std::string rotulo, webview_da_aba(aba));
+  VELK_TENTAR(vista_jogo_atual().recarregar(rotulo));
+  return Json(nullptr);
+}
+
+// The login is sealed before anything changes; a tab that had no login may adopt the profile of
+// a closed tab of the same user. The game view's browser data still hold the session of the
+// login it replaces, so they are cleared before the new one is used. The password is only read
+// where the caller keeps it (and wipes it): no copy is made here.
+Resultado<Json> salvar_conta(ContextoAba& aba, const Json& dados, const std::stop_token& parada) {
+  const std::string usuario(aparar(texto_de(dados, "usuario")));
+  const std::string_view senha = texto_de(dados, "senha");
+  VELK_OBTER(const bool automatico, exigir_booleano(booleano_em(dados, "automatico"), TEXTO_OPCAO_DE_LOGIN_INVALIDA));
+  if (usuario.empty() || usuario.size() > USUARIO_MAXIMO || senha.size() > SENHA_MAXIMA)
+    return falha(TEXTO_USUARIO_E_SENHA);
+
+  const std::optional<Conta> atual = aba.dados.travar()->conta;
+  Conta nova;
+  if (!senha.empty()) {
+    VELK_OBTER(std::string cifrada, proteger_senha(aba.app->chave, senha));
+    nova = Conta{usuario, std::move(cifrada), automatico, std::string(formato_senha_atual)};
+  } else {
+    VELK_OBTER(nova, exigir_senha(conta_do_usuario(atual, usuario)));
+    nova.automatico = automatico;
+  }
+  std::optional<std::string> adotada;
+  if (!atual) {
+    VELK_OBTER(adotada, adotar_perfil_da_conta(aba, usuario));
+  }
+  aba.dados.travar()->conta = std::move(nova);
+  VELK_TENTAR(salvar_dados_da_aba(aba));
+  aba.loginFalhou.store(false);
+
+  VELK_OBTER(const bool limpou, limpar_dados_navegador(aba, LIMITE_DA_LIMPEZA, TEXTO_PRAZO_ESGOTADO));
+  if (!limpou) return falha(TEXTO_SESSAO_NAO_LIMPA);
+  emitir_evento(*aba.app, "preferencias", preferencias_da_aba(aba));
+  VELK_TENTAR(registrar_mensagem(
+      aba, adotada ? fmt::format(fmt::runtime(TEXTO_CONTA_SALVA_ADOTADA), *adotada) : std::string(TEXTO_CONTA_SALVA),
+      true));
+  if (automatico) VELK_TENTAR(login_automatico(aba, true, parada));
+  return preferencias_da_aba(aba);
+}
+
+bool modo_ligado(const Opcoes& o) { return o.missoes || o.duelos || o.survival || o.status || o.comida; }
+
+// The run's options saved, its starting state stamped, `ativo` set and the engine loop started on
+// the tab's own tasks; the loop clears `ocupada` when it ends. Before the loop starts nothing of
+// the run is under way, so a failure up to there leaves the run state and `ativo` untouched.
+Resultado<void> iniciar(const std::shared_ptr<ContextoAba>& aba, const Json& dados, const CicloDoMotor& ciclo) {
+  Opcoes opcoes;
+  if (dados.is_null()) {
+    opcoes = clonar_opcoes(aba->dados.travar()->opcoes);
+  } else {
+    VELK_OBTER(opcoes, opcoes_de_valor(dados));
+  }
+  VELK_TENTAR(validar_opcoes(opcoes));
+  if (!modo_ligado(opcoes)) return falha(TEXTO_ATIVE_UM_MODO);
+  aba->dados.travar()->opcoes = clonar_opcoes(opcoes);
+  VELK_TENTAR(salvar_dados_da_aba(*aba));
+
+  // The Status baselines are read before the run state is locked: never both locks at once.
+  std::uint64_t statusComprados = 0;
+  std::uint64_t statusPontos = 0;
+  {
+    auto d = aba->dados.travar();
+    statusComprados = d->progresso.statusComprados;
+    statusPontos = d->progresso.statusPontos;
+  }
+  {
+    auto s = aba->situacao.travar();
+    s->executando = true;
+    s->inicioSessao = agora_ms();
+    s->fimSessao = 0;
+    s->missoesAtivas = opcoes.missoes;
+    s->survivalAtivo = opcoes.survival;
+    s->missoesPausadas = false;
+    s->survivalPausado = false;
+    s->dinheiroInicio = s->dinheiro;
+    s->nivelInicio = s->nivel;
+    s->statusInicio = statusComprados;
+    s->statusPontosInicio = statusPontos;
+    s->xpSessao = 0;
+    s->xpMissao.reset();
+    s->reservaEnergia.reset();
+    s->xpInicio.reset();
+    s->proximaLeituraPerfil = 0;
+    s->finalAguardaBebida = false;
+    s->perfilFalhou = false;
+    s->topoRegistrado = false;
+    s->ouroRegistrado = false;
+    // A work left running by an earlier run is stopped first.
+    s->pararTrabalho = true;
+    s->survivalSegue = false;
+  }
+  aba->definir_ativo(true);
+  const bool iniciou = aba->tarefas.iniciar([aba, opcoes = std::move(opcoes), ciclo](std::stop_token) mutable {
+    laco_do_motor(aba, std::move(opcoes), ciclo);
+  });
+  if (iniciou) return {};
+  // The tab is closing (its tasks take no more work), or the system gave no thread.
+  aba->definir_ativo(false);
+  {
+    auto s = aba->situacao.travar();
+    s->executando = false;
+    s->fimSessao = agora_ms();
+  }
+  if (aba->tarefas.parada_pedida()) return falha(TEXTO_ABA_FECHADA);
+  return std::unexpected(arquivo::erro_do_sistema(EAGAIN));
+}
+
+bool usa_a_vista(std::string_view nome) {
+  return nome == "iniciar" || nome == "salvar-conta" || nome == "entrar" || nome == "recarregar";
+}
+
+// The page-using group, run with the busy flag held.
+Resultado<Json> despachar(const std::shared_ptr<ContextoAba>& aba, std::string_view nome, const Json& dados,
+                          const CicloDoMotor& ciclo, const std::stop_token& parada, bool& iniciada) {
+  if (nome == "entrar") return entrar(*aba, parada);
+  if (nome == "iniciar") {
+    VELK_TENTAR(iniciar(aba, dados, ciclo));
+    iniciada = true;
+    return Json(nullptr);
+  }
+  if (nome == "recarregar") return recarregar(*aba);
+  if (nome == "salvar-conta") return salvar_conta(*aba, dados, parada);
+  if (nome == "esquecer-conta") return esquecer_conta(*aba);
+  if (nome == "recomecar-fila") return recomecar_fila(*aba);
+  if (nome == "zerar-contadores") return zerar_contadores(*aba);
+  return falha(TEXTO_COMANDO_INVALIDO);
+}
+
+}  // namespace
+
+Resultado<Json> executar_comando_da_aba(const std::shared_ptr<ContextoAba>& aba, std::string_view nome, const Json& dados,
+                                        const CicloDoMotor& ciclo, std::stop_token parada) {
+  ContextoAba& a = *aba;
+  if (a.fechada.load()) return falha(TEXTO_ABA_FECHADA);
+  // Reading and stopping never wait for anything: a running tab can always be read and stopped.
+  if (nome == "parar") {
+    a.definir_ativo(false);
+    return registrar_e_responder(a, TEXTO_PARANDO, nullptr);
+  }
+  if (nome == "estado") return estado_da_aba(a);
+  if (nome == "preferencias") return preferencias_da_aba(a);
+  if (aba_executando(a)) return falha(TEXTO_PARE_A_AUTOMACAO);
+  if (nome == "zerar-falhas-survival") return zerar_falhas_survival(a);
+  if (nome == "salvar-opcoes") return salvar_opcoes(a, dados);
+  if (nome == "configurar-login") return configurar_login(a, dados);
+  if (usa_a_vista(nome) && !a.jogo.obter()) return falha(TEXTO_AGUARDE_A_PAGINA);
+  if (a.ocupada.exchange(true)) return falha(TEXTO_AGUARDE_A_OPERACAO);
+
+  bool iniciada = false;
+  auto resposta = despachar(aba, nome, dados, ciclo, parada, iniciada);
+  // A started run keeps the flag until its loop ends.
+  if (!iniciada) a.ocupada.store(false);
+  // The panel learns the outcome through the tab's events; the status text stays as it stands
+  // (a run started meanwhile may already have written its own).
+  if (resposta) publicar_aba(a);
+  else (void)registrar_mensagem(a, resposta.error().mensagem(), true);
+  return resposta;
+}
+
+decltype(Ganchos::comando_da_aba) rota_dos_comandos_da_aba(PassosDoCiclo passos) {
+  return [ciclo = ciclo_do_motor(std::move(passos))](const std::shared_ptr<ContextoAba>& aba, std::string_view nome,
+                                                      const Json& dados, std::stop_token parada) {
+    return executar_comando_da_aba(aba, nome, dados, ciclo, std::move(parada));
+  };
+}
+
+std::optional<Conta> conta_do_usuario(const std::optional<Conta>& conta, std::string_view usuario) {
+  if (conta && conta->usuario == usuario) return conta;
+  return std::nullopt;
+}
+
+}  // namespace velk
