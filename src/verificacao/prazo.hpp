@@ -32,6 +32,8 @@ class Prazo {
   Resultado<void> dormir(std::chrono::milliseconds tempo);
   // Wakes every sleep of the run, now and later.
   void abandonar();
+  // Stopped once the run is abandoned: for waits of the program's own that take a stop token.
+  std::stop_token token() const { return abandono_.get_token(); }
 
  private:
   bool encerrado() const;

@@ -30,7 +30,7 @@ const Chamador PAINEL{VIEW_PAINEL, std::string(ORIGEM_PROPRIA) + "/index.html"};
 Resultado<Json> enviar_comando_aba(ContextoAba& aba, std::string_view nome, const Json& dados, Prazo& prazo) {
   const auto fim = Relogio::now() + 10s;
   for (;;) {
-    auto resposta = executar_comando(*aba.app, PAINEL, nome, dados, aba.id);
+    auto resposta = executar_comando(*aba.app, PAINEL, nome, dados, aba.id, prazo.token());
     if (resposta || !resposta.error().comeca_com("Aguarde") || Relogio::now() >= fim) return resposta;
     VELK_TENTAR(prazo.dormir(80ms));
   }

@@ -90,9 +90,9 @@ Execucao executar(const std::vector<std::string>& argumentos, std::chrono::milli
   return e;
 }
 
-// The panel becomes usable, and saves the edit, only through the program's per-tab commands
-// "preferencias", "estado" and "salvar-opcoes": without them the scenario cannot pass.
-TEST(CenarioAbertura, DISABLED_ProgramaPassaEGravaOResultado) {
+// The built program as a user runs it: the panel becomes usable and saves the edit through the
+// per-tab commands "preferencias", "estado" and "salvar-opcoes".
+TEST(CenarioAbertura, ProgramaPassaEGravaOResultado) {
   const fs::path arquivo = fs::path(velk::config::raiz_verificacao) / "resultado-teste-velk-abertura.json";
   fs::remove(arquivo);
   Execucao e = executar({"--teste-local", "--cenario=abertura"}, 150s);
