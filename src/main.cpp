@@ -15,7 +15,6 @@
 // runs under a library (GTK, WebKit) that is still alive.
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -45,10 +44,9 @@ namespace {
 using namespace velk;
 namespace j = janelas;
 
-[[noreturn]] void parar(const std::string& mensagem, const Erro* causa = nullptr) {
-  std::cerr << mensagem;
-  if (causa) std::cerr << ": " << causa->cadeia();
-  std::cerr << std::endl;
+// A stop at start-up: the message and its causes on standard error, exit status 101.
+[[noreturn]] void parar(const Erro& erro) {
+  std::cerr << erro.cadeia() << std::endl;
   std::_Exit(101);
 }
 
@@ -86,18 +84,15 @@ std::unique_ptr<InstanciaUnica> garantir_instancia_unica(bool apos_atualizar) {
 ParametrosDeInicio partida_de_verificacao(const Chaves& chaves, Tarefas& servidor) {
   std::filesystem::path raiz = config::raiz_verificacao;
   std::filesystem::path dados = raiz / "dados-teste-velk" / uuid_v4();
-  if (auto ok = arquivo::criar_pastas_privadas(dados); !ok) parar("Falha no cenário local", &ok.error());
+  if (auto ok = arquivo::criar_pastas_privadas(dados); !ok) parar(Erro("Falha no cenário local", ok.error()));
   auto ouvinte = abrir_ouvinte_local();
-  if (!ouvinte) parar("Falha no cenário local", &ouvinte.error());
+  if (!ouvinte) parar(Erro("Falha no cenário local", ouvinte.error()));
   ServidorPaginaTeste pagina{pagina_de_teste_servida(pagina_teste(), chaves), std::move(ouvinte->ouvinte),
                              dados / "liberar-pagina", chaves.cenario_abertura, {}};
-  if (!servidor.iniciar([pagina = std::move(pagina)](std::stop_token parada) mutable {
-        servidor_pagina_teste(std::move(pagina), std::move(parada));
-      })) {
-    // The system gave no thread for the server.
-    Erro causa = arquivo::erro_do_sistema(EAGAIN);
-    parar("Falha no cenário local", &causa);
-  }
+  auto iniciado = servidor.iniciar([pagina = std::move(pagina)](std::stop_token parada) mutable {
+    servidor_pagina_teste(std::move(pagina), std::move(parada));
+  });
+  if (!iniciado) parar(Erro("Falha no cenário local", iniciado.error()));
   return {dados, raiz / "dados-teste", "http://" + ouvinte->endereco, true};
 }
 
@@ -116,7 +111,7 @@ int main(int argc, char** argv) {
     instancia = garantir_instancia_unica(chaves.apos_atualizar);
     if (!instancia) return 0;
     auto pastas = resolver_pastas([](const char* nome) { return std::getenv(nome); });
-    if (!pastas) parar(pastas.error().mensagem());
+    if (!pastas) parar(pastas.error());
     std::error_code ec;
     if (auto programa = std::filesystem::read_symlink("/proc/self/exe", ec); !ec) apagar_sobras_de_atualizacao(programa);
     importar_dados_antigos(pastas->dados, pastas->legada, std::cerr);
@@ -124,13 +119,13 @@ int main(int argc, char** argv) {
   }
 
   auto montado = montar_em_pilha_grande([] { return montar_contexto_app(recursos_embutidos()); });
-  if (!montado) parar(montado.error().mensagem(), montado.error().causa());
+  if (!montado) parar(montado.error());
   std::unique_ptr<ContextoApp> contexto = std::move(*montado);
-  if (auto ok = j::iniciar(); !ok) parar("Não foi possível abrir o aplicativo.", &ok.error());
+  if (auto ok = j::iniciar(); !ok) parar(Erro("Não foi possível abrir o aplicativo.", ok.error()));
 
   j::postar([&contexto, parametros = std::move(parametros)]() mutable {
     auto app = configurar_app(*contexto, std::move(parametros));
-    if (!app) parar(app.error().mensagem(), app.error().causa());
+    if (!app) parar(app.error());
     std::lock_guard t(trava_app);
     app_em_execucao = *app;
   });

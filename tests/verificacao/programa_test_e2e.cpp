@@ -26,11 +26,9 @@ struct Processo {
   fs::path saida_erro;
 };
 
-// Starts the program with only the given variables (plus DISPLAY), standard error to a file.
+// Starts the program with only the given variables, standard error to a file.
 Processo iniciar(const std::map<std::string, std::string>& ambiente, const fs::path& saida_erro) {
   std::vector<std::string> textos;
-  if (const char* d = std::getenv("DISPLAY")) textos.push_back(std::string("DISPLAY=") + d);
-  if (const char* x = std::getenv("XAUTHORITY")) textos.push_back(std::string("XAUTHORITY=") + x);
   for (const auto& [k, v] : ambiente) textos.push_back(k + "=" + v);
   std::vector<char*> env;
   for (auto& t : textos) env.push_back(t.data());
@@ -67,14 +65,17 @@ struct Ambiente {
     fs::create_directories(tmp.caminho() / "run");
     fs::permissions(tmp.caminho() / "run", fs::perms::owner_all);
     // NO_AT_BRIDGE: no accessibility bus here, and GTK would say so on standard error.
-    return {{"NO_AT_BRIDGE", "1"},
-            {"APPDATA", (tmp.caminho() / "appdata").string()},
-            {"XDG_RUNTIME_DIR", (tmp.caminho() / "run").string()},
-            {"XDG_CONFIG_HOME", (tmp.caminho() / "config").string()},
-            {"XDG_DATA_HOME", (tmp.caminho() / "data").string()},
-            {"HOME", tmp.caminho().string()},
-            // The update check at start-up stays on the loopback, where nothing answers.
-            {"BRASK_SERVIDOR", "http://127.0.0.1:9"}};
+    std::map<std::string, std::string> v{{"NO_AT_BRIDGE", "1"},
+                                         {"APPDATA", (tmp.caminho() / "appdata").string()},
+                                         {"XDG_RUNTIME_DIR", (tmp.caminho() / "run").string()},
+                                         {"XDG_CONFIG_HOME", (tmp.caminho() / "config").string()},
+                                         {"XDG_DATA_HOME", (tmp.caminho() / "data").string()},
+                                         {"HOME", tmp.caminho().string()},
+                                         // The update check at start-up stays on the loopback, where nothing answers.
+                                         {"BRASK_SERVIDOR", "http://127.0.0.1:9"}};
+    for (const char* nome : {"DISPLAY", "XAUTHORITY"})
+      if (const char* valor = std::getenv(nome)) v[nome] = valor;
+    return v;
   }
 };
 
@@ -96,6 +97,15 @@ TEST(Programa, SemPastaDeDadosParaAPartida) {
   auto p = iniciar(variaveis, amb.tmp.caminho() / "erro.txt");
   EXPECT_EQ(esperar(p, 30s), 101);
   EXPECT_EQ(ler(p.saida_erro), "APPDATA indisponível\n");
+}
+
+TEST(Programa, SemTelaParaAPartidaDizendoPorque) {
+  Ambiente amb;
+  auto variaveis = amb.variaveis();
+  variaveis.erase("DISPLAY");
+  auto p = iniciar(variaveis, amb.tmp.caminho() / "erro.txt");
+  EXPECT_EQ(esperar(p, 30s), 101);
+  EXPECT_EQ(ler(p.saida_erro), "Não foi possível abrir o aplicativo: Não foi possível abrir a tela (X11).\n");
 }
 
 TEST(Programa, SegundaPartidaTerminaEAPrimeiraSegue) {
