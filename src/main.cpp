@@ -66,18 +66,19 @@ void trazer_para_frente() {
   });
 }
 
-// Held until the process ends. Nothing when another start of this user holds it.
-std::unique_ptr<InstanciaUnica> garantir_instancia_unica(bool apos_atualizar) {
-  auto pasta = pasta_de_execucao();
-  if (!pasta) return nullptr;  // like a lock that cannot be created: not taken
+// Held until the process ends. Nothing when another start of this user holds it; an error when
+// the lock cannot be had at all.
+Resultado<std::unique_ptr<InstanciaUnica>> garantir_instancia_unica(bool apos_atualizar) {
+  VELK_OBTER(auto pasta, pasta_de_execucao());
   if (apos_atualizar) {
     // The old program is still ending: wait for it without touching its window.
     for (int tentativa = 0; tentativa < 40; ++tentativa) {
-      if (auto instancia = InstanciaUnica::garantir(*pasta, false, trazer_para_frente)) return instancia;
+      VELK_OBTER(auto instancia, InstanciaUnica::garantir(pasta, false, trazer_para_frente));
+      if (instancia) return instancia;
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
   }
-  return InstanciaUnica::garantir(*pasta, true, trazer_para_frente);
+  return InstanciaUnica::garantir(pasta, true, trazer_para_frente);
 }
 
 // The mock game page is served by `servidor` until the exit path stops it.
@@ -108,7 +109,13 @@ int main(int argc, char** argv) {
   if (chaves.teste_local) {
     parametros = partida_de_verificacao(chaves, servidor_de_teste);
   } else {
-    instancia = garantir_instancia_unica(chaves.apos_atualizar);
+    auto unica = garantir_instancia_unica(chaves.apos_atualizar);
+    // Like a lock that another start holds, the program does not start; but it says why.
+    if (!unica) {
+      std::cerr << Erro("Não foi possível garantir uma só cópia do programa.", unica.error()).cadeia() << std::endl;
+      return 0;
+    }
+    instancia = std::move(*unica);
     if (!instancia) return 0;
     auto pastas = resolver_pastas([](const char* nome) { return std::getenv(nome); });
     if (!pastas) parar(pastas.error());

@@ -1,10 +1,12 @@
 #include "comum/arquivos.hpp"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -61,6 +63,13 @@ Resultado<void> sincronizar_pasta(const std::filesystem::path& pasta) {
   if (!fd) return std::unexpected(erro_do_sistema(errno));
   if (::fsync(fd.get()) != 0) return std::unexpected(erro_do_sistema(errno));
   return {};
+}
+
+std::optional<std::filesystem::path> pasta_pessoal() {
+  if (const char* casa = std::getenv("HOME"); casa && *casa == '/') return std::filesystem::path(casa);
+  const passwd* usuario = ::getpwuid(::getuid());
+  if (usuario && usuario->pw_dir && *usuario->pw_dir == '/') return std::filesystem::path(usuario->pw_dir);
+  return std::nullopt;
 }
 
 Resultado<void> escrever_tudo(int fd, std::span<const std::uint8_t> bytes) {

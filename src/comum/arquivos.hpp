@@ -3,6 +3,7 @@
 // whole writes and appending.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -54,6 +55,10 @@ Resultado<void> criar_pastas_privadas(const std::filesystem::path& pasta);
 // Flushes the folder's entries to the disk: a rename or a new name in it survives a power cut only
 // once its folder is flushed.
 Resultado<void> sincronizar_pasta(const std::filesystem::path& pasta);
+
+// The user's home: $HOME when it is an absolute path, else the home of the user's entry in the
+// password database; nothing when neither gives one.
+std::optional<std::filesystem::path> pasta_pessoal();
 
 // Writes all the bytes to the open descriptor, retrying short and interrupted writes.
 Resultado<void> escrever_tudo(int fd, std::string_view texto);

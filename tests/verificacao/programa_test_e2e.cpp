@@ -46,12 +46,11 @@ Processo iniciar(const std::map<std::string, std::string>& ambiente, const fs::p
 
 // The exit status, or -1 when the process is still running after `limite`.
 int esperar(const Processo& p, std::chrono::milliseconds limite) {
-  for (auto fim = std::chrono::steady_clock::now() + limite; std::chrono::steady_clock::now() < fim;) {
+  for (auto fim = std::chrono::steady_clock::now() + limite;; std::this_thread::sleep_for(20ms)) {
     int status = 0;
     if (waitpid(p.pid, &status, WNOHANG) == p.pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::this_thread::sleep_for(20ms);
+    if (std::chrono::steady_clock::now() >= fim) return -1;
   }
-  return -1;
 }
 
 std::string ler(const fs::path& p) {
@@ -108,19 +107,52 @@ TEST(Programa, SemTelaParaAPartidaDizendoPorque) {
   EXPECT_EQ(ler(p.saida_erro), "Não foi possível abrir o aplicativo: Não foi possível abrir a tela (X11).\n");
 }
 
+// The process is running once its window exists and the start-up has written "abas.json" (or 30 s
+// have passed): false when it ended before.
+bool pronto(const Processo& p, const fs::path& appdata) {
+  for (int i = 0; i < 600 && !fs::exists(appdata / "Pellucar Velk" / "abas.json"); ++i) {
+    if (esperar(p, 50ms) != -1) return false;
+  }
+  return esperar(p, 0ms) == -1;
+}
+
+void encerrar(const Processo& p) {
+  kill(p.pid, SIGTERM);
+  esperar(p, 10s);
+}
+
+TEST(Programa, RuntimeAlheioNaoAbreEDizPorque) {
+  Ambiente amb;
+  auto variaveis = amb.variaveis();
+  fs::permissions(amb.tmp.caminho() / "run", fs::perms::all);
+  auto p = iniciar(variaveis, amb.tmp.caminho() / "erro.txt");
+  EXPECT_EQ(esperar(p, 30s), 0);
+  EXPECT_EQ(ler(p.saida_erro), "Não foi possível garantir uma só cópia do programa: A pasta de execução " +
+                                   (amb.tmp.caminho() / "run").string() +
+                                   " pode ser alterada por outros usuários.\n");
+}
+
+// The sealing key's folder is needed only to seal or open a password.
+TEST(Programa, SemPastaDeConfiguracaoAbreMesmoAssim) {
+  Ambiente amb;
+  auto variaveis = amb.variaveis();
+  variaveis.erase("HOME");
+  variaveis.erase("XDG_CONFIG_HOME");
+  variaveis["XDG_CACHE_HOME"] = (amb.tmp.caminho() / "cache").string();
+  auto p = iniciar(variaveis, amb.tmp.caminho() / "erro.txt");
+  EXPECT_TRUE(pronto(p, amb.tmp.caminho() / "appdata")) << ler(p.saida_erro);
+  encerrar(p);
+}
+
 TEST(Programa, SegundaPartidaTerminaEAPrimeiraSegue) {
   Ambiente amb;
   auto primeira = iniciar(amb.variaveis(), amb.tmp.caminho() / "erro1.txt");
-  ASSERT_EQ(esperar(primeira, 2s), -1);  // running
-  // The first one is ready once the window exists and "abas.json" was written by the start-up.
-  for (int i = 0; i < 300 && !fs::exists(amb.tmp.caminho() / "appdata" / "Pellucar Velk" / "abas.json"); ++i)
-    std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(pronto(primeira, amb.tmp.caminho() / "appdata")) << ler(primeira.saida_erro);
   auto segunda = iniciar(amb.variaveis(), amb.tmp.caminho() / "erro2.txt");
   EXPECT_EQ(esperar(segunda, 10s), 0);
   EXPECT_EQ(ler(segunda.saida_erro), "");
   EXPECT_EQ(esperar(primeira, 500ms), -1);  // still running
-  kill(primeira.pid, SIGTERM);
-  esperar(primeira, 10s);
+  encerrar(primeira);
 }
 
 }  // namespace
