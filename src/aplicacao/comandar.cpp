@@ -13,6 +13,7 @@
 #include "aplicacao/portao.hpp"
 #include "comum/texto.hpp"
 #include "modelo/configuracoes.hpp"
+#include "modelo/json.hpp"
 #include "modelo/registro.hpp"
 #include "plataforma/uuid.hpp"
 
@@ -175,8 +176,20 @@ Resultado<Json> executar_comando(EstadoApp& app, const Chamador& chamador, std::
 }
 
 Resultado<Json> comandar(EstadoApp& app, const Chamador& chamador, std::string_view mensagem) {
-  Json pedido = Json::parse(mensagem, nullptr, false);
-  if (pedido.is_discarded() || !pedido.is_object() || !pedido.contains("nome") || !pedido["nome"].is_string())
+  // A page can send a value nested tens of thousands deep, and copies and readers of a value go one
+  // call deeper per level: nesting beyond the records' own limit is refused while the text is read,
+  // before anything is built from it.
+  bool fundo_demais = false;
+  Json pedido = Json::parse(
+      mensagem,
+      [&fundo_demais](int nivel, Json::parse_event_t evento, Json&) {
+        bool abre = evento == Json::parse_event_t::object_start || evento == Json::parse_event_t::array_start;
+        if (abre && nivel >= json::profundidade_maxima) fundo_demais = true;
+        return !fundo_demais;
+      },
+      false);
+  if (fundo_demais || pedido.is_discarded() || !pedido.is_object() || !pedido.contains("nome") ||
+      !pedido["nome"].is_string())
     return falha("Pedido inválido.");
   Json dados = pedido.value("dados", Json(nullptr));
   std::optional<std::string> aba_id;
