@@ -245,21 +245,28 @@ Resultado<> configurar_paineis(ConfiguracaoPaineis configuracao);
 // with the host command "comandar".
 Resultado<> criar_view_painel(const OpcoesView& opcoes);
 
-// Called on the main thread for every navigation of the view's top frame (iframes load freely);
-// true lets it go on, false stops the load before it is shown. Requests to open a new window
-// never come here: they are refused.
+// Called on the main thread for every navigation of the view's top frame that reaches its answer
+// (iframes load freely); true lets it go on, false stops the load before it is shown. Requests to
+// open a new window never come here: they are refused.
 using FiltroNavegacao = std::function<bool(std::string_view uri)>;
 
 struct OpcoesJogo {
   std::filesystem::path pasta_dados;  // the tab's "webview2" folder; created with the view
-  FiltroNavegacao filtro;             // empty: every navigation goes on
+  // The one origin ("https://host" or "http://host:port", as a browser writes an origin) whose
+  // documents the top frame may load: any other top-frame load is refused before its request
+  // leaves, so nothing of it (its address, its query) reaches another site. Frames inside the
+  // page load freely. Empty: no such rule.
+  std::string origem;
+  FiltroNavegacao filtro;  // empty: every navigation that gets this far goes on
 };
 
 // A game view: its own data manager and context rooted at `pasta_dados` (cookies kept in
-// "cookies.sqlite" there, local storage and cache inside it), no host command at all, the
-// navigation filter, and every new window refused. A caller that stops waiting after `limite`
-// leaves no view behind: the main thread, when it gets to the work late, creates none, and one
-// it was creating at that moment is destroyed right after.
+// "cookies.sqlite" there, local storage and cache inside it, the compiled navigation rules in
+// "filtros"), no host command at all, the navigation rules and filter, and every new window
+// refused. With an `origem`, only from a worker thread: the rules are compiled before the view
+// exists, and the caller waits for that. A caller that stops waiting after `limite` leaves no view
+// behind: the main thread, when it gets to the work late, creates none, and one it was creating at
+// that moment is destroyed right after.
 Resultado<> criar_view_jogo(const OpcoesView& opcoes, const OpcoesJogo& jogo,
                             std::chrono::milliseconds limite = limite_padrao);
 

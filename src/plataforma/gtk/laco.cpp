@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "plataforma/gtk/interno.hpp"
@@ -110,32 +111,45 @@ Resultado<> postar_e_esperar(std::move_only_function<void()> tarefa,
     if (!rodar_protegida(tarefa)) return falha(texto_tarefa_falhou);
     return {};
   }
+  return interno::esperar_conclusao(
+      [tarefa = std::move(tarefa)](interno::Termino concluir) mutable {
+        // A task that threw produced no value: never report it as done.
+        concluir(rodar_protegida(tarefa) ? Resultado<>{} : falha(texto_tarefa_falhou));
+      },
+      limite);
+}
+
+namespace interno {
+
+Resultado<> esperar_conclusao(std::move_only_function<void(Termino)> tarefa, std::chrono::milliseconds limite) {
   struct Espera {
     std::mutex m;
     std::condition_variable cv;
-    bool feito = false;
-    bool concluida = false;  // the task returned (it did not throw)
+    std::optional<Resultado<>> resultado;
   };
   auto espera = std::make_shared<Espera>();
-  bool postado = postar([espera, tarefa = std::move(tarefa)]() mutable {
-    bool concluida = rodar_protegida(tarefa);
+  Termino concluir = [espera](Resultado<> r) {
     std::lock_guard trava(espera->m);
-    espera->feito = true;
-    espera->concluida = concluida;
+    if (espera->resultado) return;
+    espera->resultado = std::move(r);
     espera->cv.notify_all();
+  };
+  bool postado = postar([tarefa = std::move(tarefa), concluir]() mutable {
+    std::move_only_function<void()> rodar = [&] { tarefa(concluir); };
+    if (!rodar_protegida(rodar)) concluir(falha(texto_tarefa_falhou));
   });
   if (!postado) return falha(texto_laco_encerrado);
   auto prazo = std::chrono::steady_clock::now() + limite;
   std::unique_lock trava(espera->m);
-  while (!espera->feito) {
+  while (!espera->resultado) {
     auto agora = std::chrono::steady_clock::now();
     if (agora >= prazo) return falha(texto_tempo_esgotado);
     if (laco_acabou.load()) return falha(texto_laco_encerrado);
     espera->cv.wait_for(trava, std::min<std::chrono::steady_clock::duration>(prazo - agora, 50ms));
   }
-  // A task that threw produced no value: never report it as done.
-  if (!espera->concluida) return falha(texto_tarefa_falhou);
-  return {};
+  return std::move(*espera->resultado);
 }
+
+}  // namespace interno
 
 }  // namespace velk::janelas
