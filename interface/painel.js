@@ -1,7 +1,10 @@
 // The panel page, in the docked column of "principal" and in the detached window "controle":
-// the account tabs, the closed accounts, the layout that one page follows in both windows, the
-// width handle of the docked column, and the page's first requests. The host owns the windows
-// and the tab register; the page asks with sub-commands and redraws from replies and events.
+// the account tabs, the closed accounts, the active tab's options cards with their saving, its
+// run state, counters and log, the saved configurations, the account and its login, the tools
+// and the update card, the layout that one page follows in both windows, the width handle of
+// the docked column, and the page's first requests. The host owns the windows, the
+// tab register and the options; the page asks with sub-commands and redraws from replies and
+// events.
 
 const LARGURA_PADRAO = 380;
 
@@ -12,9 +15,15 @@ let quadro = null;
 let larguraDoQuadro = LARGURA_PADRAO;
 let carregado = false;
 let emExecucao = false;
+let filaSalvar = Promise.resolve();
+let recolhidos = {};
 const estados = new Map();
+let prazos = null;
+let sessao = { inicio: 0, fim: 0 };
 let configuracoes = [];
-let infoVersao = null;
+let contaSalva = false;
+// The timer that disarms the delete button of the saved configurations.
+let desarme = null;
 
 function elemento(id) {
   return document.getElementById(id);
@@ -85,8 +94,9 @@ function renderAbas(dados) {
 
   if (mudou && abaAtiva) {
     carregado = false;
-    emExecucao = false;
     elemento("painel").dataset.pronto = "false";
+    travarCampos();
+    emExecucao = false;
     elemento("estado").textContent = t("Carregando esta conta…");
     const id = abaAtiva;
     comando("preferencias", null, id).then(carregar, mostrarErro);
@@ -160,30 +170,856 @@ function renderContasSalvas(salvas) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The active tab's options and state
+// Options cards
+
+const requisitosDuelo = [
+  "alvoDuelo",
+  "classeDuelo",
+  "diferencaNivel",
+  "abaixoMax",
+  "acimaMax",
+  "nivelMaximo",
+  "vantagemMinima",
+  "max_ataque",
+  "max_resistencia",
+  "max_sorte",
+  "max_tenacidade",
+];
+const faixasDuelo = ["dueloAbaixo", "dueloIgual", "dueloAcima"];
+const classes = ["bully", "tactician", "rogue"];
+const camposClasses = ["classe-todas", ...classes.map((c) => `classe-${c}`)];
+const atributosStatus = ["attack", "endurance", "luck", "toughness"];
+// The game's own labels: shown as they are in every language.
+const nomesAtributos = { attack: "Attack power", endurance: "Endurance", luck: "Luck", toughness: "Toughness" };
+const camposStatus = [
+  "status",
+  "max-status",
+  ...atributosStatus.flatMap((a) => [`prioridade-${a}`, `quantidade-${a}`]),
+];
+const caixasComida = [...document.querySelectorAll("[data-comida]")];
+// The account card's fields: locked with the options, saved by the card's own buttons.
+const camposConta = ["usuario", "senha", "login-auto"];
+const camposLocais = [
+  ...camposClasses,
+  ...faixasDuelo,
+  ...camposStatus,
+  "max-falhas-survival",
+  "tipo-falhas-survival",
+  "retomar-survival",
+  ...requisitosDuelo,
+  "cidade",
+  "modo",
+  "limite-energia",
+  "recomprar",
+  "trabalhar",
+  "fazer-missoes",
+  "duelos",
+  "survival",
+  ...camposConta,
+];
+const cartoesModo = {
+  missoes: "cartao-missoes",
+  duelos: "cartao-duelos",
+  survival: "cartao-survival",
+  status: "cartao-status",
+  comida: "cartao-comida",
+};
+// Fields whose change saves the options; the class tiles and the foods save through handlers of
+// their own.
+const camposSalvos = [
+  ...camposLocais.filter((id) => !camposClasses.includes(id) && !camposConta.includes(id)),
+  "max-recompras",
+];
+
+const ligado = (id) => elemento(id).checked;
+// An empty number field counts as 0.
+const numeroDe = (id) => Number(elemento(id).value) || 0;
+const formatar = (n) => (Number(n) || 0).toLocaleString(loc());
+
+function travar(ids, sim) {
+  for (const id of ids) elemento(id).disabled = sim;
+}
+
+// The fields as the options record the host stores; the host decides what is acceptable.
+function opcoes() {
+  const numeros = (ids) => Object.fromEntries(ids.map((id) => [id, numeroDe(id)]));
+  const chaves = (ids) => Object.fromEntries(ids.map((id) => [id, ligado(id)]));
+  return {
+    cidade: elemento("cidade").value,
+    modo: elemento("modo").value,
+    limiteEnergia: numeroDe("limite-energia"),
+    recomprar: ligado("recomprar"),
+    maxRecompras: numeroDe("max-recompras"),
+    trabalhar: ligado("trabalhar"),
+    missoes: ligado("fazer-missoes"),
+    duelos: ligado("duelos"),
+    survival: ligado("survival"),
+    maxFalhasSurvival: numeroDe("max-falhas-survival"),
+    tipoFalhasSurvival: elemento("tipo-falhas-survival").value,
+    retomarSurvival: ligado("retomar-survival"),
+    status: ligado("status"),
+    statusMetas: metasStatus(),
+    comida: ligado("comida"),
+    comidas: comidasMarcadas(),
+    maxStatus: numeroDe("max-status"),
+    alvoDuelo: elemento("alvoDuelo").value.trim(),
+    classeDuelo: elemento("classeDuelo").value.trim(),
+    diferencaNivel: numeroDe("diferencaNivel"),
+    ...chaves(faixasDuelo),
+    ...numeros(["abaixoMax", "acimaMax", "nivelMaximo", "vantagemMinima"]),
+    ...numeros(["max_ataque", "max_resistencia", "max_sorte", "max_tenacidade"]),
+  };
+}
+
+function metasStatus() {
+  return atributosStatus.map((atributo) => ({
+    atributo,
+    prioridade: numeroDe(`prioridade-${atributo}`),
+    quantidade: numeroDe(`quantidade-${atributo}`),
+  }));
+}
+
+// A field value from a record: a missing value leaves the field empty, never "undefined".
+function definir(id, valor) {
+  elemento(id).value = valor === undefined || valor === null ? "" : String(valor);
+}
+
+function marcar(id, valor) {
+  elemento(id).checked = Boolean(valor);
+}
 
 function carregar(dados) {
   if (!dados || dados.abaId !== abaAtiva) return;
+  const o = dados.opcoes ?? {};
+  definir("max-falhas-survival", o.maxFalhasSurvival ?? 3);
+  definir("tipo-falhas-survival", o.tipoFalhasSurvival ?? "consecutivas");
+  marcar("retomar-survival", o.retomarSurvival);
+  for (const id of requisitosDuelo) definir(id, o[id]);
+  for (const id of faixasDuelo) marcar(id, o[id] ?? id === "dueloAbaixo");
+  marcar("comida", o.comida);
+  const comidas = Array.isArray(o.comidas) ? o.comidas : [];
+  for (const caixa of caixasComida) caixa.checked = comidas.includes(caixa.dataset.comida);
+  marcar("status", o.status);
+  definir("max-status", o.maxStatus ?? 0);
+  const metas = Array.isArray(o.statusMetas) ? o.statusMetas : [];
+  for (const atributo of atributosStatus) {
+    const meta = metas.find((m) => m?.atributo === atributo);
+    const prioridade = elemento(`prioridade-${atributo}`);
+    prioridade.value = String(meta?.prioridade ?? 0);
+    prioridade.dataset.antes = prioridade.value || "0";
+    definir(`quantidade-${atributo}`, meta?.quantidade ?? 0);
+  }
+  marcarClasses();
+  definir("cidade", o.cidade || "nova-york");
+  definir("modo", o.modo);
+  definir("limite-energia", o.limiteEnergia);
+  marcar("recomprar", o.recomprar);
+  definir("max-recompras", o.maxRecompras);
+  marcar("fazer-missoes", o.missoes);
+  marcar("duelos", o.duelos);
+  marcar("trabalhar", o.trabalhar);
+  marcar("survival", o.survival);
+
   const aba = abasAtuais.find((a) => a.id === abaAtiva);
   elemento("nome-aba").value = aba ? nomeAba(aba.nome) : "";
+  carregarConta(dados.conta);
+
   carregado = true;
   elemento("painel").dataset.pronto = "true";
+  resumirModos();
+  // The fields unlock when a state record of this tab is drawn with the options loaded.
+  const estado = estados.get(abaAtiva);
+  if (estado) renderEstado(estado);
+  else custo();
+  travarConfig();
+}
+
+function mostrarSalvo(id, mensagem) {
+  if (id === abaAtiva) elemento("salvo").textContent = mensagem;
+}
+
+// Every change is one step of one queue: the steps reach the host in the order of the edits,
+// each with the values and the tab of its own moment, whatever became of the one before.
+function salvarOpcoes() {
+  custo();
+  resumirModos();
+  if (!carregado || emExecucao) return;
+  const id = abaAtiva;
+  const registro = opcoes();
+  naFila(() =>
+    comando("salvar-opcoes", registro, id).then(
+      () => mostrarSalvo(id, t("Escolhas desta conta salvas automaticamente.")),
+      () => mostrarSalvo(id, t("Confira os valores para salvar as escolhas.")),
+    ),
+  );
+}
+
+// A step runs once every earlier one has settled, whatever their outcome.
+function naFila(passo) {
+  filaSalvar = filaSalvar.then(passo, passo);
+}
+
+// Picking a priority that another attribute holds gives that attribute this one's previous
+// priority: the two trade places.
+function trocarPrioridade(escolhido) {
+  const nova = escolhido.value;
+  if (nova !== "0") {
+    for (const atributo of atributosStatus) {
+      const outro = elemento(`prioridade-${atributo}`);
+      if (outro !== escolhido && outro.value === nova) outro.value = escolhido.dataset.antes ?? "0";
+    }
+  }
+  for (const atributo of atributosStatus) {
+    const select = elemento(`prioridade-${atributo}`);
+    select.dataset.antes = select.value;
+  }
+}
+
+function marcarClasses() {
+  const escolhidas = elemento("classeDuelo").value.split(",").filter(Boolean);
+  for (const c of classes) elemento(`classe-${c}`).checked = escolhidas.includes(c);
+  elemento("classe-todas").checked = escolhidas.length === 0;
+}
+
+// "Todas" cannot be unticked: it stands for no class chosen, as do the three classes together.
+function escolherClasse(tile) {
+  let valor = "";
+  if (tile.id !== "classe-todas") {
+    const marcadas = classes.filter((c) => ligado(`classe-${c}`));
+    valor = marcadas.length === classes.length ? "" : marcadas.join(",");
+  }
+  elemento("classeDuelo").value = valor;
+  marcarClasses();
+  salvarOpcoes();
+}
+
+function comidasMarcadas() {
+  return caixasComida.filter((c) => c.checked).map((c) => c.dataset.comida);
+}
+
+function limitarComidas() {
+  const travado = !carregado || emExecucao;
+  const cheia = comidasMarcadas().length >= 3;
+  elemento("comida").disabled = travado;
+  for (const caixa of caixasComida) caixa.disabled = travado || (cheia && !caixa.checked);
+}
+
+function custo() {
+  const recomprar = ligado("recomprar");
+  elemento("max-recompras").disabled = !carregado || emExecucao || !recomprar;
+  const drinks = numeroDe("max-recompras");
+  elemento("custo").textContent = recomprar
+    ? t(
+        "Até {1} drinks de +20 por dia do jogo (renova às 21h), grátis da família ou pagos. Só os pagos gastam ouro: no máximo {2} por dia.",
+        formatar(drinks),
+        formatar(drinks * 125),
+      )
+    : t("Desligado. Cada drink dá +20 de energia: grátis da família ou 125 de ouro.");
+}
+
+const PONTO = " · ";
+
+function resumoMissoes() {
+  const partes = [elemento("cidade").selectedOptions[0]?.text ?? t("Nova York")];
+  const modo = elemento("modo").value;
+  partes.push(
+    modo === "cash" ? t("Dinheiro por energia") : modo === "rapida" ? t("Mais rápidas") : t("EXP por energia"),
+  );
+  const limite = numeroDe("limite-energia");
+  partes.push(limite !== 0 ? t("até {1} de energia por dia", formatar(limite)) : t("energia sem limite"));
+  if (ligado("recomprar")) partes.push(t("até {1} recompra(s) por dia", formatar(numeroDe("max-recompras"))));
+  if (ligado("trabalhar")) partes.push(t("trabalha esperando energia"));
+  return partes.join(PONTO);
+}
+
+function resumoDuelos() {
+  const escolhidas = elemento("classeDuelo").value.split(",").filter(Boolean);
+  const nomes = escolhidas.map((c) => c.charAt(0).toUpperCase() + c.slice(1));
+  const faixas = { dueloAbaixo: t("abaixo"), dueloIgual: t("igual"), dueloAcima: t("acima") };
+  const ativas = faixasDuelo.filter(ligado).map((id) => faixas[id]);
+  const partes = [
+    nomes.length ? nomes.join(", ") : t("Todas as classes"),
+    t("nível {1}", ativas.length ? ativas.join(", ") : t("nenhum")),
+  ];
+  const alvo = elemento("alvoDuelo").value.trim();
+  if (alvo) partes.push(t("só {1}", alvo));
+  return partes.join(PONTO);
+}
+
+function resumoSurvival() {
+  const teto = numeroDe("max-falhas-survival");
+  if (teto === 0) return t("Sem teto de derrotas");
+  const tipo = elemento("tipo-falhas-survival").value === "acumuladas" ? t("acumuladas") : t("consecutivas");
+  const resumo = t("Teto de {1} derrotas {2}", formatar(teto), tipo);
+  return ligado("retomar-survival") ? resumo + PONTO + t("tenta de novo no reset") : resumo;
+}
+
+function resumoStatus() {
+  const fila = metasStatus()
+    .filter((m) => m.prioridade !== 0)
+    .sort((a, b) => a.prioridade - b.prioridade)
+    .map((m) => {
+      const pontos = m.quantidade ? t("{1} pontos", formatar(m.quantidade)) : t("sem limite");
+      return `${nomesAtributos[m.atributo]} ${pontos}`;
+    });
+  const maximo = numeroDe("max-status");
+  return (
+    (fila.length ? fila.join(" → ") : t("Nenhum atributo na fila")) +
+    PONTO +
+    (maximo ? t("até {1} pontos comprados", formatar(maximo)) : t("compras sem limite"))
+  );
+}
+
+// Each food as its name and its grade ("Macarrão Ouro I"), as the page shows them.
+function resumoComida() {
+  const nomes = caixasComida
+    .filter((c) => c.checked)
+    .map((c) => {
+      const linha = c.parentElement;
+      const grau = linha.querySelector("small").textContent.split(PONTO)[0];
+      return `${linha.querySelector("span").textContent.trim()} ${grau.trim()}`;
+    });
+  return nomes.length ? nomes.join(", ") : t("Nenhuma comida marcada");
+}
+
+function resumirModos() {
+  elemento("resumo-fazer-missoes").textContent = resumoMissoes();
+  elemento("resumo-duelos").textContent = resumoDuelos();
+  elemento("resumo-survival").textContent = resumoSurvival();
+  elemento("resumo-status").textContent = resumoStatus();
+  elemento("resumo-comida").textContent = resumoComida();
+}
+
+// Collapsed cards are this computer's choice, kept for every tab and both panel windows.
+function lerRecolhidos() {
+  try {
+    const valor = JSON.parse(localStorage.getItem("modos-recolhidos"));
+    return valor !== null && typeof valor === "object" && !Array.isArray(valor) ? valor : {};
+  } catch {
+    return {};
+  }
+}
+
+function aplicarRecolhidos() {
+  for (const [modo, id] of Object.entries(cartoesModo)) {
+    const cartao = elemento(id);
+    const recolhido = recolhidos[modo] === true;
+    cartao.classList.toggle("recolhido", recolhido);
+    const b = cartao.querySelector(".recolher");
+    b.setAttribute("aria-expanded", String(!recolhido));
+    b.title = recolhido ? t("Expandir") : t("Minimizar");
+  }
+}
+
+function alternarRecolhido(modo) {
+  recolhidos = { ...recolhidos, [modo]: recolhidos[modo] !== true };
+  try {
+    localStorage.setItem("modos-recolhidos", JSON.stringify(recolhidos));
+  } catch {
+    // the choice still holds on this page until it reloads
+  }
+  aplicarRecolhidos();
+}
+
+// Fields locked at page load and at a tab switch, until the tab's options and state arrive.
+function travarCampos() {
+  travar(camposLocais, true);
+  elemento("comida").disabled = true;
+  for (const caixa of caixasComida) caixa.disabled = true;
+  travarConfig();
+}
+
+// The locks that follow a drawn state record of the active tab. A tab whose page is still being
+// prepared keeps its options editable: only the commands that use the page wait.
+function aplicarTravas(estado) {
+  const travado = !carregado || Boolean(estado.executando);
+  const ocupado = travado || Boolean(estado.carregando);
+  travar([...camposLocais, "zerar-falhas-survival", "recomecar-fila", "zerar-contadores"], travado);
+  limitarComidas();
+  custo();
+  travar(["recarregar", ...BOTOES_DE_CONTA, "zerar-contadores", "iniciar"], ocupado);
+  elemento("parar").disabled = !estado.ativo;
+  travarConfig();
+}
+
+// Busy as the last drawn record of the active tab says: not loaded, running or being prepared.
+function abaOcupada() {
+  const estado = estados.get(abaAtiva);
+  return !carregado || !estado || Boolean(estado.executando) || Boolean(estado.carregando);
+}
+
+function ligarCartoes() {
+  const salvar = () => salvarOpcoes();
+  for (const id of camposSalvos) {
+    const campo = elemento(id);
+    if (id.startsWith("prioridade-")) {
+      campo.addEventListener("change", () => {
+        trocarPrioridade(campo);
+        salvarOpcoes();
+      });
+      continue;
+    }
+    campo.addEventListener("change", salvar);
+    if (campo.type === "number") campo.addEventListener("input", salvar);
+  }
+  for (const id of camposClasses) {
+    const tile = elemento(id);
+    tile.addEventListener("change", () => escolherClasse(tile));
+  }
+  for (const caixa of [elemento("comida"), ...caixasComida]) {
+    caixa.addEventListener("change", () => {
+      limitarComidas();
+      salvarOpcoes();
+    });
+  }
+  for (const [modo, id] of Object.entries(cartoesModo)) {
+    elemento(id).querySelector(".recolher").addEventListener("click", () => alternarRecolhido(modo));
+  }
+  for (const info of document.querySelectorAll("button.info")) {
+    info.addEventListener("click", () => {
+      const caixa = elemento(info.getAttribute("aria-controls"));
+      caixa.hidden = !caixa.hidden;
+      info.setAttribute("aria-expanded", String(!caixa.hidden));
+    });
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Run state, counters and log
+
+// The buttons that send a run command bear its name; each sends the current options, which the
+// host reads only to start.
+const BOTOES_DE_EXECUCAO = [
+  "iniciar",
+  "parar",
+  "recarregar",
+  "zerar-contadores",
+  "zerar-falhas-survival",
+  "recomecar-fila",
+];
+
+const FASES = { rodando: () => t("RODANDO"), carregando: () => t("CARREGANDO"), parado: () => t("PARADO") };
+
+function texto(id, valor) {
+  elemento(id).textContent = valor;
+}
+
+// A game reading: "—" until the page was read.
+const leitura = (v) => (v === null || v === undefined ? "—" : formatar(v));
+
+function compras(quantas, pontos) {
+  return pontos ? `${formatar(quantas)} ${t("(+{1} no jogo)", formatar(pontos))}` : formatar(quantas);
+}
+
+function placar(id, feitos, vitorias, derrotas) {
+  const el = elemento(id);
+  el.textContent = feitos ? `${formatar(vitorias)}${t("V")}${PONTO}${formatar(derrotas)}${t("D")}` : "";
+  el.title = t("{1} vitória(s), {2} derrota(s)", formatar(vitorias), formatar(derrotas));
+}
+
+function energia(gasta, limite) {
+  texto(
+    "energia-gasta",
+    gasta.toLocaleString(loc(), { minimumFractionDigits: 2, maximumFractionDigits: 2 }),
+  );
+  texto("energia-limite", limite > 0 ? formatar(limite) : t("sem limite"));
+  const barra = elemento("barra-energia");
+  barra.firstElementChild.style.width = `${limite > 0 ? Math.min(100, (gasta / limite) * 100) : 0}%`;
+  barra.classList.toggle("cheia", limite > 0 && gasta >= limite);
+}
+
+function avisoSurvival(e) {
+  if (e.survivalPendente) return t("aguardando confirmação");
+  if (e.survivalAguardaEnergia) return t("aguardando 20 de energia");
+  if (e.survivalTetoAtingido && !e.survivalRetomarEm) return t("teto de falhas atingido");
+  return "";
+}
+
+function dicaSurvival(e) {
+  if (e.survivalPendente) return t("Tentativa aguardando confirmação. Confira a luta antes de repetir.");
+  if (e.survivalRetomarEm) return t("Teto de falhas atingido: tenta de novo quando o Survival resetar.");
+  if (e.survivalTetoAtingido) return t("Teto de falhas atingido. Zere as falhas ou aumente o limite para retomar.");
+  return "";
+}
+
+// Names, classes and equipment come from the game page: they go in as text.
+function renderComparacao(a) {
+  const corpo = elemento("matriz-duelo");
+  if (!a) {
+    texto("avaliacao-nome", t("Nenhum adversário avaliado nesta abertura."));
+    corpo.replaceChildren();
+    texto("avaliacao-nota", "");
+    return;
+  }
+  const partes = [
+    a.nome ?? "—",
+    a.classe || t("Classe indisponível"),
+    t("Pontuação: {1}", a.pontos === null || a.pontos === undefined ? t("dados insuficientes") : formatar(a.pontos)),
+  ];
+  if (a.lutasHoje !== null && a.lutasHoje !== undefined) {
+    partes.push(t("hoje {1}", `${formatar(a.lutasHoje)}/${formatar(a.maxLutas)}`));
+  }
+  texto("avaliacao-nome", partes.join(PONTO));
+
+  const valor = (v) => (v === null || v === undefined ? "—" : typeof v === "number" ? formatar(v) : tr(String(v)));
+  // Equipment names are the game's own: joined, never translated.
+  const lista = (nomes) => (Array.isArray(nomes) && nomes.length ? nomes.join(", ") : t("Sem detalhes"));
+  const linha = (...textos) => {
+    const el = document.createElement("tr");
+    for (const conteudo of textos) {
+      const celula = document.createElement("td");
+      celula.textContent = conteudo;
+      el.append(celula);
+    }
+    return el;
+  };
+  const linhas = Array.isArray(a.linhas) ? a.linhas : [];
+  corpo.replaceChildren(
+    ...linhas.map((l) => linha(valor(l?.criterio), valor(l?.meu), valor(l?.outro))),
+    linha(t("Equipamentos"), lista(a.equipamentos?.meu), lista(a.equipamentos?.outro)),
+  );
+  texto("avaliacao-nota", tr(a.observacao) ?? "");
 }
 
 function renderEstado(estado) {
   if (!estado) return;
   estados.set(estado.abaId, estado);
   if (estado.abaId !== abaAtiva) return;
-  elemento("estado").textContent = tr(estado.mensagem);
-  emExecucao = Boolean(estado.executando);
+  const e = estado;
+  const configuracao = e.configuracao ?? {};
+
+  texto("estado", tr(e.mensagem) ?? "");
+  texto("concluidas", formatar(e.concluidas));
+  const fase = e.executando ? "rodando" : e.carregando ? "carregando" : "parado";
+  const chip = elemento("chip-estado");
+  chip.dataset.estado = fase;
+  chip.textContent = FASES[fase]();
+
+  texto("status-comprados", compras(e.statusComprados, e.statusPontos));
+  texto("status-sessao", compras(e.statusSessao, e.statusPontosSessao));
+  for (const atributo of atributosStatus) texto(`comprados-${atributo}`, formatar(e.statusPorAtributo?.[atributo]));
+  texto("comidas-equipadas", formatar(e.comidasEquipadas));
+  texto("dinheiro-jogo", leitura(e.dinheiro));
+  texto("energia-jogo", leitura(e.energiaJogo));
+  const maxima = e.energiaMaxima;
+  texto("energia-maxima", maxima === null || maxima === undefined ? "" : `/ ${formatar(maxima)}`);
+
+  energia(Number(e.energiaGasta) || 0, Number(configuracao.limiteEnergia) || 0);
+  texto("recompras-usadas", formatar(e.recompras));
+  texto("ouro-gasto", formatar(e.ouroGasto));
+  texto("duelos-feitos", formatar(e.duelosRealizados));
+  placar("placar-duelos", e.duelosRealizados, e.vitoriasDuelo, e.derrotasDuelo);
+
+  prazos = {
+    duelos: Boolean(configuracao.duelos),
+    duelo: Number(e.proximoDuelo) || 0,
+    gratis: Number(e.dueloGratisEm) || 0,
+    survival: Boolean(configuracao.survival),
+    proximoSurvival: Number(e.proximoSurvival) || 0,
+    avisoSurvival: avisoSurvival(e),
+  };
+  elemento("proximo-survival").title = dicaSurvival(e);
+  sessao = { inicio: Number(e.inicioSessao) || 0, fim: Number(e.fimSessao) || 0 };
+  relogio();
+
+  texto("falhas-survival", formatar(e.falhasSurvival));
+  texto("falhas-survival-consecutivas", formatar(e.falhasSurvivalConsecutivas));
+  texto("survivals-feitos", formatar(e.survivalsRealizados));
+  placar("placar-survival", e.survivalsRealizados, e.vitoriasSurvival, e.derrotasSurvival);
+
+  renderComparacao(e.avaliacaoDuelo);
+  texto("registro", (Array.isArray(e.registro) ? e.registro : []).map((linha) => tr(linha)).join("\n"));
+
+  emExecucao = Boolean(e.executando);
+  aplicarTravas(e);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Clock and time texts
+
+const doisDigitos = (n) => String(n).padStart(2, "0");
+
+function contagem(prazo) {
+  const s = Math.max(0, Math.round((prazo - Date.now()) / 1000));
+  const h = Math.floor(s / 3600);
+  const m = Math.floor((s % 3600) / 60);
+  return t("em {1}", h > 0 ? `${h}h${doisDigitos(m)}` : `${m}:${doisDigitos(s % 60)}`);
+}
+
+function proximo(ativo, prazo) {
+  if (!ativo) return t("desligado");
+  return prazo > Date.now() ? t("próximo {1}", contagem(prazo)) : t("disponível");
+}
+
+function textoDuelo() {
+  const agora = Date.now();
+  if (prazos.gratis > agora) return t("de graça {1}", contagem(prazos.gratis));
+  if (prazos.duelos && prazos.duelo > agora) return t("próxima busca {1}", contagem(prazos.duelo));
+  if (!prazos.duelos) return t("desligado");
+  return prazos.gratis ? t("de graça agora") : t("disponível");
+}
+
+function duracao(ms) {
+  const m = Math.max(0, Math.floor(ms / 60000));
+  const h = Math.floor(m / 60);
+  return h > 0 ? `${h}h${doisDigitos(m % 60)}` : `${m} min`;
+}
+
+// Redraws the run time and the two countdowns from the last drawn record; nothing before one.
+function relogio() {
+  const tempo = elemento("tempo-sessao");
+  if (sessao.inicio) {
+    tempo.textContent = sessao.fim
+      ? t("durou {1}", duracao(sessao.fim - sessao.inicio))
+      : t("há {1}", duracao(Date.now() - sessao.inicio));
+    const hora = new Date(sessao.inicio).toLocaleTimeString(loc(), { hour: "2-digit", minute: "2-digit" });
+    tempo.title = t("Sessão iniciada às {1}", hora);
+  } else {
+    tempo.textContent = "";
+    tempo.title = "";
+  }
+  if (!prazos) return;
+  const duelo = elemento("proximo-duelo");
+  duelo.textContent = textoDuelo();
+  duelo.classList.toggle("destaque", prazos.gratis > Date.now());
+  texto("proximo-survival", prazos.avisoSurvival || proximo(prazos.survival, prazos.proximoSurvival));
+}
+
+function ligarExecucao() {
+  for (const nome of BOTOES_DE_EXECUCAO) {
+    elemento(nome).addEventListener("click", () => {
+      const id = abaAtiva;
+      comando(nome, opcoes(), id).catch((erro) => {
+        if (id === abaAtiva) mostrarErro(erro);
+      });
+    });
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saved configurations
 
 function renderConfiguracoes(lista) {
   configuracoes = Array.isArray(lista) ? lista : [];
+  const select = elemento("config-salva");
+  const escolhida = select.value;
+  // Names typed by users go in as text.
+  select.replaceChildren(
+    new Option(t(configuracoes.length ? "Configurações salvas" : "Nenhuma configuração salva"), ""),
+    ...configuracoes.map((c) => new Option(c.nome, c.nome)),
+  );
+  select.value = configuracoes.some((c) => c.nome === escolhida) ? escolhida : "";
+  travarConfig();
 }
 
+function travarConfig() {
+  const escolhida = elemento("config-salva").value !== "";
+  elemento("aplicar-config").disabled = !(escolhida && carregado && !emExecucao);
+  elemento("excluir-config").disabled = !escolhida;
+  elemento("nova-config").disabled = !carregado;
+}
+
+function avisarConfig(texto) {
+  const nota = elemento("config-estado");
+  nota.textContent = texto ?? "";
+  nota.hidden = nota.textContent === "";
+}
+
+function abrirNomeConfig() {
+  elemento("caixa-nova-config").hidden = false;
+  const campo = elemento("nome-config");
+  campo.value = elemento("config-salva").value;
+  campo.focus();
+}
+
+function fecharNomeConfig() {
+  elemento("caixa-nova-config").hidden = true;
+}
+
+// The host keeps one set per name whatever its letter case, under the name as last typed.
+function salvarConfig() {
+  const nome = elemento("nome-config").value.trim();
+  if (!nome) {
+    avisarConfig(t("Digite um nome para a configuração."));
+    return;
+  }
+  comando("salvar-configuracao", { nome, opcoes: opcoes() }).then(
+    (lista) => {
+      renderConfiguracoes(lista);
+      const chave = nome.toLowerCase();
+      elemento("config-salva").value = configuracoes.find((c) => c.nome.toLowerCase() === chave)?.nome ?? "";
+      fecharNomeConfig();
+      travarConfig();
+      avisarConfig(t('Configuração "{1}" salva. Escolha-a em qualquer conta e clique em Aplicar.', nome));
+    },
+    (erro) => avisarConfig(tr(erro.message)),
+  );
+}
+
+// The chosen set's options join the save queue, so that edits queued before the click cannot
+// land after it and overwrite the applied set.
+function aplicarConfig() {
+  const nome = elemento("config-salva").value;
+  const escolhida = configuracoes.find((c) => c.nome === nome);
+  if (!escolhida || emExecucao) return;
+  const id = abaAtiva;
+  naFila(() =>
+    comando("salvar-opcoes", escolhida.opcoes, id).then(
+      (preferencias) => {
+        carregar(preferencias);
+        if (id === abaAtiva) avisarConfig(t('"{1}" aplicada nesta conta.', nome));
+      },
+      (erro) => {
+        if (id === abaAtiva) avisarConfig(tr(erro.message));
+      },
+    ),
+  );
+}
+
+function desarmarExclusao() {
+  clearTimeout(desarme);
+  desarme = null;
+  const botao = elemento("excluir-config");
+  botao.dataset.confirmar = "";
+  botao.textContent = t("Excluir");
+}
+
+// A first click arms the button for the chosen name for four seconds; a click while armed for
+// that name deletes it.
+function excluirConfig() {
+  const nome = elemento("config-salva").value;
+  if (!nome) return;
+  const botao = elemento("excluir-config");
+  if (botao.dataset.confirmar !== nome) {
+    clearTimeout(desarme);
+    botao.dataset.confirmar = nome;
+    botao.textContent = t("Confirmar");
+    desarme = setTimeout(desarmarExclusao, 4000);
+    return;
+  }
+  desarmarExclusao();
+  comando("excluir-configuracao", { nome }).then(
+    (lista) => {
+      renderConfiguracoes(lista);
+      avisarConfig(t('Configuração "{1}" excluída.', nome));
+    },
+    (erro) => avisarConfig(tr(erro.message)),
+  );
+}
+
+function ligarConfiguracoes() {
+  elemento("config-salva").addEventListener("change", () => {
+    avisarConfig("");
+    travarConfig();
+  });
+  elemento("aplicar-config").addEventListener("click", aplicarConfig);
+  elemento("nova-config").addEventListener("click", abrirNomeConfig);
+  elemento("confirmar-config").addEventListener("click", salvarConfig);
+  elemento("cancelar-config").addEventListener("click", fecharNomeConfig);
+  elemento("nome-config").addEventListener("keydown", (e) => {
+    if (e.key === "Enter") salvarConfig();
+    else if (e.key === "Escape") fecharNomeConfig();
+    else return;
+    e.preventDefault();
+  });
+  elemento("excluir-config").addEventListener("click", excluirConfig);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Account and automatic login
+
+const BOTOES_DE_CONTA = ["salvar-conta", "entrar", "esquecer-conta"];
+
+function carregarConta(conta) {
+  contaSalva = Boolean(conta);
+  elemento("usuario").value = conta?.usuario ?? "";
+  marcar("login-auto", conta ? conta.automatico : true);
+  const senha = elemento("senha");
+  senha.value = "";
+  senha.placeholder = conta?.senhaSalva ? t("Senha salva; deixe vazio para manter") : t("Digite para salvar");
+  texto("conta-estado", conta ? t("Conta salva. Senha protegida pelo Windows.") : t("Nenhuma conta configurada nesta aba."));
+  elemento("conta").open = !conta;
+}
+
+// Each button acts for the tab active at the click; the new account state comes back with the
+// host's "preferencias" event.
+function ligarConta() {
+  for (const nome of BOTOES_DE_CONTA) {
+    elemento(nome).addEventListener("click", () => {
+      const id = abaAtiva;
+      const dados = { usuario: elemento("usuario").value, senha: elemento("senha").value, automatico: ligado("login-auto") };
+      travar(BOTOES_DE_CONTA, true);
+      comando(nome, dados, id)
+        .then(
+          () => {
+            if (id === abaAtiva) elemento("senha").value = "";
+          },
+          (erro) => {
+            if (id === abaAtiva) texto("conta-estado", tr(erro.message));
+          },
+        )
+        .finally(() => travar(BOTOES_DE_CONTA, abaOcupada()));
+    });
+  }
+  // Without a saved account the switch only goes out with the next "salvar-conta".
+  elemento("login-auto").addEventListener("change", () => {
+    if (!contaSalva) return;
+    const id = abaAtiva;
+    comando("configurar-login", { automatico: ligado("login-auto") }, id).catch((erro) => {
+      if (id === abaAtiva) texto("conta-estado", tr(erro.message));
+    });
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tools, version and update
+
 function renderVersao(v) {
-  if (v) infoVersao = v;
+  if (!v) return;
+  texto("versao-resumo", t("Versão {1}", v.versao));
+  const oferta = v.atualizacao ?? null;
+  elemento("atualizacao").hidden = oferta === null;
+  if (oferta === null) return;
+  texto("atualizacao-titulo", t("Nova versão {1} disponível", oferta.versao));
+  // The server's notes go in as text.
+  texto("atualizacao-notas", oferta.notas ?? "");
+  const instalar = elemento("instalar-atualizacao");
+  const instalando = v.instalando ?? null;
+  instalar.disabled = instalando !== null;
+  instalar.textContent = instalando !== null ? tr(instalando) : t("Baixar e instalar");
+}
+
+function ligarFerramentas() {
+  const zoom = elemento("zoom-jogo");
+  zoom.addEventListener("change", () =>
+    comando("zoom-jogo", { zoom: Number(zoom.value) }).then(aplicarLayout, mostrarErro),
+  );
+
+  const procurar = elemento("procurar-atualizacao");
+  procurar.addEventListener("click", () => {
+    procurar.disabled = true;
+    procurar.textContent = t("Procurando…");
+    comando("procurar-atualizacao")
+      .then((v) => {
+        renderVersao(v);
+        if (v && !v.atualizacao) elemento("versao-resumo").textContent += PONTO + t("você está na versão mais recente");
+      }, mostrarErro)
+      .finally(() => {
+        procurar.disabled = false;
+        procurar.textContent = t("Procurar atualização");
+      });
+  });
+
+  const instalar = elemento("instalar-atualizacao");
+  instalar.addEventListener("click", () => {
+    instalar.disabled = true;
+    // A successful installation ends the program; its progress arrives as "info-versao" events.
+    comando("instalar-atualizacao").then(renderVersao, (erro) => {
+      texto("atualizacao-notas", tr(erro.message));
+      instalar.disabled = false;
+      instalar.textContent = t("Tentar de novo");
+    });
+  });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -210,7 +1046,7 @@ function aplicarLayout(l) {
 
   if (l.largura && !elemento("alca-painel").classList.contains("arrastando")) definirPainel(l.largura);
   const zoom = elemento("zoom-jogo");
-  if (l.zoom && zoom) zoom.value = String(l.zoom);
+  if (l.zoom) zoom.value = String(l.zoom);
 
   const mini = elemento("abrir-mini");
   mini.setAttribute("aria-pressed", String(Boolean(l.mini)));
@@ -303,6 +1139,14 @@ function ligarBarra() {
 }
 
 function iniciarPainel() {
+  travarCampos();
+  ligarCartoes();
+  ligarExecucao();
+  ligarConfiguracoes();
+  ligarConta();
+  ligarFerramentas();
+  recolhidos = lerRecolhidos();
+  aplicarRecolhidos();
   ligarBarra();
   const ignorar = () => {};
   comando("info-versao").then(renderVersao, ignorar);
@@ -316,6 +1160,7 @@ function iniciarPainel() {
   m.aoMudarVersao(renderVersao);
   comando("layout").then(aplicarLayout, mostrarErro);
   comando("listar-abas").then(renderAbas, mostrarErro);
+  setInterval(relogio, 1000);
 }
 
 iniciarPainel();

@@ -33,6 +33,7 @@
 #include "comum/tarefas.hpp"
 #include "configuracao.hpp"
 #include "modelo/importacao.hpp"
+#include "motor/pagina.hpp"
 #include "plataforma/instancia_unica.hpp"
 #include "plataforma/janelas.hpp"
 #include "plataforma/uuid.hpp"
@@ -124,6 +125,8 @@ int main(int argc, char** argv) {
     importar_dados_antigos(pastas->dados, pastas->legada, std::cerr);
     parametros = {pastas->dados, pastas->legada, config::url_jogo, false};
   }
+  // The engine's work in the shell: each open tab's page task.
+  parametros.ganchos.tarefa_da_pagina = vigiar_pagina;
 
   auto montado = montar_em_pilha_grande([] { return montar_contexto_app(recursos_embutidos()); });
   if (!montado) parar(montado.error());

@@ -47,12 +47,16 @@ Resultado<void> registrar_mensagem(ContextoAba& aba, std::string_view mensagem, 
     if (com_registro)
       if (auto ok = anotar(aba, *situacao, mensagem); !ok) return ok;
   }
-  if (aba.fechada.load()) return {};
+  publicar_aba(aba);
+  return {};
+}
+
+void publicar_aba(ContextoAba& aba) {
+  if (aba.fechada.load()) return;
   EstadoApp& app = *aba.app;
   // The Registro lock is released before "estado" takes the tab's own locks.
   if (e_a_aba_ativa(app, aba.id)) emitir_evento(app, "estado", estado_da_aba(aba));
   emitir_evento(app, "abas", listar_abas(app));
-  return {};
 }
 
 void emitir_evento(EstadoApp& app, std::string_view nome, const nlohmann::json& valor) {

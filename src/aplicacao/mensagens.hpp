@@ -26,6 +26,11 @@ inline constexpr const char* ARQUIVO_DO_REGISTRO = "missoes.log";
 // nothing is pushed. The caller holds no lock of the tab.
 Resultado<void> registrar_mensagem(ContextoAba& aba, std::string_view mensagem, bool com_registro);
 
+// Pushes the tab's state as registrar_mensagem does ("estado" when it is the active tab, and
+// "abas"), leaving its status text and log alone; nothing once the tab is closed. For readings
+// that changed what the panel shows.
+void publicar_aba(ContextoAba& aba);
+
 // Logs the message as registrar_mensagem does, leaving the status text and the panel alone.
 Resultado<void> anotar_no_registro(ContextoAba& aba, std::string_view mensagem);
 

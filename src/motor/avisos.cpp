@@ -9,6 +9,7 @@
 #include "aplicacao/mensagens.hpp"
 #include "comum/texto.hpp"
 #include "motor/acoes.hpp"
+#include "motor/leitura.hpp"
 #include "motor/tempo.hpp"
 
 namespace velk {
@@ -35,12 +36,6 @@ const RE2& nunca_confirmar() {
 const RE2& sem_ouro() {
   static const RE2 re("(?i)insufficient gold|enough gold");
   return re;
-}
-
-const Json* membro(const Json& objeto, const char* chave) {
-  if (!objeto.is_object()) return nullptr;
-  auto it = objeto.find(chave);
-  return it == objeto.end() ? nullptr : &*it;
 }
 
 std::string_view texto_do_aviso(const Json& aviso) {

@@ -42,4 +42,17 @@ bool pausar(ContextoAba& aba, std::chrono::milliseconds tempo) {
   return !parou;
 }
 
+bool pausar_aberta(ContextoAba& aba, std::chrono::milliseconds tempo, const std::stop_token& parada) {
+  // A stop request does not go through the tab's flags: it wakes the wait itself. Taking the lock
+  // first means the wake cannot fall between the test of the condition and the sleep.
+  std::stop_callback acordar(parada, [&aba] {
+    { std::lock_guard trava(aba.trava_despertador); }
+    aba.despertador.notify_all();
+  });
+  std::unique_lock trava(aba.trava_despertador);
+  const bool parou = temporizador_atual().esperar(trava, aba.despertador, tempo,
+                                                  [&] { return aba.fechada.load() || parada.stop_requested(); });
+  return !parou;
+}
+
 }  // namespace velk

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <stop_token>
 
 #include "aplicacao/contexto_aba.hpp"
 
@@ -46,5 +47,10 @@ bool execucao_desejada(const ContextoAba& aba);
 // Waits `tempo`, or less when the run stops meanwhile (`ativo` cleared or `fechada` set: the
 // wait wakes at once). True when the run is still wanted at the end. No lock may be held.
 bool pausar(ContextoAba& aba, std::chrono::milliseconds tempo);
+
+// The same for the tab's own tasks, which also work while no run goes on (the page task, a
+// command): the wait ends early when the tab is closed or `parada` asks the task to stop. True
+// when neither happened.
+bool pausar_aberta(ContextoAba& aba, std::chrono::milliseconds tempo, const std::stop_token& parada);
 
 }  // namespace velk

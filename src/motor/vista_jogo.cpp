@@ -18,6 +18,9 @@ class VistaJogoJanelas final : public VistaJogo {
   }
   Resultado<std::string> endereco(const std::string& rotulo) override { return janelas::uri_atual(rotulo); }
   Resultado<void> recarregar(const std::string& rotulo) override { return janelas::recarregar(rotulo); }
+  Resultado<void> carregar(const std::string& rotulo, const std::string& endereco) override {
+    return janelas::carregar_uri(rotulo, endereco);
+  }
   void inserir_texto(const std::string& rotulo, std::string texto, std::function<void(bool)> ao_concluir) override {
     janelas::inserir_texto(rotulo, TextoSecreto(std::move(texto)).soltar(), std::move(ao_concluir));
   }

@@ -25,6 +25,8 @@ class VistaJogo {
   // The view's current address; empty when nothing was loaded.
   virtual Resultado<std::string> endereco(const std::string& rotulo) = 0;
   virtual Resultado<void> recarregar(const std::string& rotulo) = 0;
+  // Starts loading `endereco` in the view (the view's navigation filter still applies).
+  virtual Resultado<void> carregar(const std::string& rotulo, const std::string& endereco) = 0;
   // Inserts `texto` at the caret of the focused element as one input, as typing would;
   // `ao_concluir(true)` once the page has it. Every copy of the text is wiped.
   virtual void inserir_texto(const std::string& rotulo, std::string texto, std::function<void(bool)> ao_concluir) = 0;

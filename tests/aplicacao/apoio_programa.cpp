@@ -4,7 +4,10 @@
 
 #include <thread>
 
-#include "aplicacao/contexto_aba.hpp"
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "aplicacao/mensagens.hpp"
 #include "aplicacao/partida.hpp"
 #include "aplicacao/recursos.hpp"
 #include "apoio/janelas.hpp"
@@ -34,6 +37,20 @@ Programa::Programa() {
   if (r) app = *r;
 }
 
+void Programa::responder_atualizacoes(ServidorHttp::Tratador tratador) {
+  std::lock_guard trava(m_);
+  tratador_ = std::move(tratador);
+}
+
+RespostaHttp Programa::responder_atualizacao(const PedidoHttp& pedido) {
+  ServidorHttp::Tratador tratador;
+  {
+    std::lock_guard trava(m_);
+    tratador = tratador_;
+  }
+  return tratador ? tratador(pedido) : RespostaHttp{200, "{}"};
+}
+
 Programa& programa() {
   static Programa* p = new Programa();
   return *p;
@@ -44,6 +61,58 @@ bool pagina_pronta(std::string_view rotulo, std::string_view pagina, std::chrono
   return esperar_que(
       [&] { return avaliar_json(rotulo, "location.href.replace(/#.*/, '') + ' ' + document.readyState") == esperado; },
       limite);
+}
+
+bool painel_desenhado() {
+  if (!programa().app) return false;
+  return pagina_pronta("painel") && verdade("painel", "document.querySelectorAll('#abas .aba').length===1");
+}
+
+std::shared_ptr<ContextoAba> aba_principal() {
+  auto abertas = programa().app->abasAbertas.travar();
+  auto it = abertas->find("principal");
+  return it == abertas->end() ? nullptr : it->second;
+}
+
+void empurrar(const std::function<void(Dados&)>& dados, const std::function<void(SituacaoAba&)>& situacao) {
+  auto aba = aba_principal();
+  ASSERT_TRUE(aba);
+  dados(*aba->dados.travar());
+  situacao(*aba->situacao.travar());
+  enviar_estado_da_aba(*programa().app, "principal");
+}
+
+bool mostra(const std::string& expressao) {
+  return esperar_na_pagina([&] {
+    enviar_estado_da_aba(*programa().app, "principal");
+    return avaliar_json("painel", expressao) == "true";
+  });
+}
+
+bool esperar_na_pagina(const std::function<bool()>& condicao) {
+  return esperar_que(condicao, std::chrono::seconds(30));
+}
+
+std::string js(std::string_view texto) { return nlohmann::json(std::string(texto)).dump(); }
+
+bool verdade(std::string_view view, const std::string& expressao) {
+  return esperar_na_pagina([&] { return avaliar_json(view, expressao) == "true"; });
+}
+
+bool texto_e(std::string_view view, std::string_view seletor, std::string_view texto) {
+  return verdade(view, "document.querySelector(" + js(seletor) + ")?.textContent===" + js(texto));
+}
+
+void clicar(std::string_view view, std::string_view seletor) {
+  ASSERT_EQ(avaliar_json(view, "document.querySelector(" + js(seletor) + ").click();true"), "true") << seletor;
+}
+
+void escolher(std::string_view view, std::string_view id, std::string_view valor) {
+  ASSERT_EQ(avaliar_json(view, "(()=>{const s=document.getElementById(" + js(id) + ");s.value=" + js(valor) +
+                                 ";s.dispatchEvent(new Event('input'));s.dispatchEvent(new Event('change'));"
+                                 "return true})()"),
+            "true")
+      << id;
 }
 
 }  // namespace velk::teste

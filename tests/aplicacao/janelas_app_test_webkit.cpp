@@ -185,8 +185,7 @@ TEST_F(Janelas, ViewsDosJogosEmPilhaComZoomEDadosDeCadaAba) {
     EXPECT_EQ(area->altura, 948);
   }
   long b0 = quadros(b);
-  std::this_thread::sleep_for(1s);
-  EXPECT_GT(quadros(b) - b0, 10);
+  EXPECT_TRUE(esperar_que([&] { return quadros(b) - b0 > 10; }));
   auto contexto_a = app->abasAbertas.travar()->at("a");
   EXPECT_EQ(medir_area_do_jogo(*app, *contexto_a).value(), 380.0);
   EXPECT_FALSE(jogo_ocupa_a_janela(*app, *contexto_a).value());

@@ -21,31 +21,14 @@ namespace {
 namespace j = janelas;
 using namespace std::chrono_literals;
 using teste::avaliar_json;
+using teste::clicar;
+using teste::escolher;
+using teste::esperar_na_pagina;
+using teste::js;
+using teste::texto_e;
+using teste::verdade;
 
-// Each wait ends as soon as its condition holds; the long limit only counts on a busy machine.
-bool esperar_que(const std::function<bool()>& condicao) { return teste::esperar_que(condicao, 30s); }
-
-std::string js(std::string_view texto) { return nlohmann::json(std::string(texto)).dump(); }
-
-// Polls a script of the view until it evaluates to true.
-bool verdade(std::string_view view, const std::string& expressao) {
-  return esperar_que([&] { return avaliar_json(view, expressao) == "true"; });
-}
-
-bool texto_e(std::string_view view, std::string_view seletor, std::string_view texto) {
-  return verdade(view, "document.querySelector(" + js(seletor) + ")?.textContent===" + js(texto));
-}
-
-void clicar(std::string_view view, std::string_view seletor) {
-  ASSERT_EQ(avaliar_json(view, "document.querySelector(" + js(seletor) + ").click();true"), "true") << seletor;
-}
-
-// A select set as a user does it: its value, then the change event.
-void escolher(std::string_view view, std::string_view id, std::string_view valor) {
-  ASSERT_EQ(avaliar_json(view, "(()=>{const s=document.getElementById(" + js(id) + ");s.value=" + js(valor) +
-                                 ";s.dispatchEvent(new Event('change'));return true})()"),
-            "true");
-}
+bool esperar_que(const std::function<bool()>& condicao) { return esperar_na_pagina(condicao); }
 
 // Polls "abas.json" until `condicao` holds for it.
 bool no_arquivo(const std::function<bool(const Registro&)>& condicao) {
@@ -57,11 +40,7 @@ bool no_arquivo(const std::function<bool(const Registro&)>& condicao) {
 
 Registro registro() { return carregar_registro(teste::programa().dados()).value_or(Registro{}); }
 
-// The program with its docked panel drawn; "abas.json" then holds the default register.
-bool iniciar() {
-  if (!teste::programa().app) return false;
-  return teste::pagina_pronta("painel") && verdade("painel", "document.querySelectorAll('#abas .aba').length===1");
-}
+bool iniciar() { return teste::painel_desenhado(); }
 
 bool aberta(const Registro& r, std::string_view id) {
   for (const Aba& a : r.abas)
@@ -138,7 +117,8 @@ TEST(PainelAbas, RenomearComoTextoEDesvincular) {
   ASSERT_TRUE(no_arquivo([&](const Registro& r) { return r.abas[1].nome == nome; }));
   EXPECT_TRUE(verdade("painel", "(()=>{const r=document.querySelector('.aba.ativa .rotulo');"
                                 "return r.children.length===0&&r.textContent===" + js(nome) + "})()"));
-  EXPECT_EQ(avaliar_json("painel", "document.querySelectorAll('img').length"), "1");  // the brand's
+  // No picture but the page's own: the brand and the duel class emblems.
+  EXPECT_EQ(avaliar_json("painel", "document.querySelectorAll('img:not(.marca img):not(.classe img)').length"), "0");
 
   // A refusal of the host reaches the status line.
   ASSERT_EQ(avaliar_json("painel", "document.getElementById('nome-aba').value='   ';true"), "true");

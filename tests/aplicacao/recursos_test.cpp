@@ -74,8 +74,26 @@ TEST(TabelaEmbutida, TemCadaArquivoDaInterfaceEAsFontesComOsMesmosBytes) {
     EXPECT_EQ(*bytes, ler(origem_de(std::string(e.caminho)))) << e.caminho;
   }
   EXPECT_EQ(presentes, esperados);
-  EXPECT_TRUE(esperados.contains("/index.html"));
-  EXPECT_TRUE(esperados.contains("/mini.html"));
+  // The pages, their scripts and styles, the pictures, the fonts with their licence, and the page
+  // library of the game views: nothing more, nothing less.
+  const std::set<std::string> fixos = {"/index.html",
+                                       "/mini.html",
+                                       "/painel.js",
+                                       "/mini.js",
+                                       "/ponte.js",
+                                       "/i18n.js",
+                                       "/textos.js",
+                                       "/estilo.css",
+                                       "/tema.css",
+                                       "/logo.png",
+                                       "/classes/bully.svg",
+                                       "/classes/tactician.svg",
+                                       "/classes/rogue.svg",
+                                       "/fontes/geist-latin-wght-normal.woff2",
+                                       "/fontes/geist-mono-latin-wght-normal.woff2",
+                                       "/fontes/LICENCA-GEIST-OFL.txt",
+                                       "/dom.js"};
+  EXPECT_EQ(presentes, fixos);
 }
 
 TEST(TabelaEmbutida, SoEncontraCaminhosExatos) {

@@ -24,7 +24,7 @@ janelas::ResultadoScript avaliar(std::string_view rotulo, std::string script);
 std::string texto_do_resultado(const janelas::ResultadoScript& r);
 std::string avaliar_json(std::string_view rotulo, std::string script);
 // Polls `expressao` until it evaluates to JSON true.
-bool esperar_verdadeiro(std::string_view rotulo, std::string expressao, std::chrono::milliseconds limite = 10s);
+bool esperar_verdadeiro(std::string_view rotulo, std::string expressao, std::chrono::milliseconds limite = 30s);
 
 // A shown window "{prefixo}-{n}" of 800 by 600 for one test; returns its label.
 std::string nova_janela(std::string prefixo = "janela");

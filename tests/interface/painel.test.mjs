@@ -3,27 +3,34 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { assentar, carregar, criarElemento, tabela } from "./apoio.mjs";
+import { abrirPainel } from "./pagina.mjs";
 
 const LARGURA_JANELA = 1460;
 
-async function painel() {
-  const p = carregar(["i18n.js", "ponte.js", "painel.js"], { antes: tabela([]), largura: LARGURA_JANELA });
-  await assentar();
-  p.pedidos.length = 0; // the page's first requests
-  for (const id of ["alternar-painel", "abrir-mini"]) p.elemento(id).append(criarElemento("span")); // captions
-  const alca = p.elemento("alca-painel");
+async function painel(t) {
+  const p = await abrirPainel({ largura: LARGURA_JANELA });
+  t.after(p.fechar);
+  const w = p.janela;
+  const alca = p.el("alca-painel");
+  // The event, to read defaultPrevented.
+  const disparar = (e) => {
+    alca.dispatchEvent(e);
+    return e;
+  };
   return {
     ...p,
     alca,
-    coluna: () => p.documento.documentElement.style.getPropertyValue("--painel"),
-    larguras: () => p.pedidos.filter((r) => r.nome === "largura-painel").map((r) => r.dados),
+    coluna: () => w.document.documentElement.style.getPropertyValue("--painel"),
+    larguras: () => p.enviados("largura-painel").map((r) => r.dados),
     // A pointer at `largura` pixels from the right edge.
-    ponteiro: (tipo, largura) => alca.disparar(tipo, { clientX: LARGURA_JANELA - largura, pointerId: 1 }),
+    ponteiro: (tipo, largura) =>
+      disparar(new w.MouseEvent(tipo, { clientX: LARGURA_JANELA - largura, bubbles: true, cancelable: true })),
+    tecla: (key) => disparar(new w.KeyboardEvent("keydown", { key, bubbles: true, cancelable: true })),
+    duplo: () => disparar(new w.MouseEvent("dblclick", { bubbles: true })),
   };
 }
 
-test("the width is limited to 320..900 and rounded to whole pixels", async () => {
+test("the width is limited to 320..900 and rounded to whole pixels", async (t) => {
   const casos = [
     [100, 320],
     [1000, 900],
@@ -34,7 +41,7 @@ test("the width is limited to 320..900 and rounded to whole pixels", async () =>
     [-50, 320],
   ];
   for (const [pedida, esperada] of casos) {
-    const p = await painel();
+    const p = await painel(t);
     p.ponteiro("pointerdown", 380);
     p.ponteiro("pointerup", pedida);
     assert.equal(p.coluna(), `${esperada}px`, String(pedida));
@@ -42,8 +49,8 @@ test("the width is limited to 320..900 and rounded to whole pixels", async () =>
   }
 });
 
-test("while dragging, one message per frame with the latest width; release cancels the frame", async () => {
-  const p = await painel();
+test("while dragging, one message per frame with the latest width; release cancels the frame", async (t) => {
+  const p = await painel(t);
   const down = p.ponteiro("pointerdown", 380);
   assert.ok(down.defaultPrevented);
   assert.ok(p.alca.classList.contains("arrastando"));
@@ -75,9 +82,9 @@ test("while dragging, one message per frame with the latest width; release cance
   assert.equal(p.larguras().length, 2);
 });
 
-test("double click and arrow keys store the width at once", async () => {
-  const p = await painel();
-  p.alca.disparar("dblclick");
+test("double click and arrow keys store the width at once", async (t) => {
+  const p = await painel(t);
+  p.duplo();
   assert.deepEqual(p.larguras().at(-1), { largura: 380, gravar: true });
 
   const casos = [
@@ -86,17 +93,17 @@ test("double click and arrow keys store the width at once", async () => {
     ["ArrowRight", { largura: 400, gravar: true }],
   ];
   for (const [tecla, esperado] of casos) {
-    assert.ok(p.alca.disparar("keydown", { key: tecla }).defaultPrevented, tecla);
+    assert.ok(p.tecla(tecla).defaultPrevented, tecla);
     assert.deepEqual(p.larguras().at(-1), esperado, tecla);
   }
   const antes = p.larguras().length;
-  assert.ok(!p.alca.disparar("keydown", { key: "Tab" }).defaultPrevented);
+  assert.ok(!p.tecla("Tab").defaultPrevented);
   assert.equal(p.larguras().length, antes);
 });
 
-test("a layout record sets the column, except while it is being dragged", async () => {
-  const p = await painel();
-  const layout = (largura) => p.contexto.aplicarLayout({ solto: false, largura, zoom: 1, mini: false, idioma: "en" });
+test("a layout record sets the column, except while it is being dragged", async (t) => {
+  const p = await painel(t);
+  const layout = (largura) => p.janela.aplicarLayout({ solto: false, largura, zoom: 1, mini: false, idioma: "pt" });
   layout(500);
   assert.equal(p.coluna(), "500px");
   p.ponteiro("pointerdown", 500);

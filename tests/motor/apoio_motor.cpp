@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "aplicacao/abas.hpp"
+#include "modelo/cofre.hpp"
 #include "motor/ponte.hpp"
 
 namespace velk::teste {
@@ -127,7 +128,20 @@ void JogoFalso::avaliar(const std::string&, std::string script, std::function<vo
 
 Resultado<std::string> JogoFalso::endereco(const std::string&) {
   if (falha_endereco) return falha(*falha_endereco);
+  std::lock_guard trava(m_);
   return endereco_atual;
+}
+
+void JogoFalso::definir_endereco(std::string endereco) {
+  std::lock_guard trava(m_);
+  endereco_atual = std::move(endereco);
+}
+
+Resultado<void> JogoFalso::carregar(const std::string&, const std::string& endereco) {
+  anotar("carregar " + endereco);
+  if (falha_carga) return falha(*falha_carga);
+  definir_endereco(endereco);
+  return {};
 }
 
 Resultado<void> JogoFalso::recarregar(const std::string&) {
@@ -205,6 +219,21 @@ void JogoFalso::concluir(std::size_t avaliacao, Resposta resposta) {
   if (f) f(std::move(resposta.resultado));
 }
 
+void VistaReal::avaliar(const std::string& rotulo, std::string script, std::function<void(j::ResultadoScript)> ao_concluir) {
+  vista_jogo_real().avaliar(rotulo, std::move(script), std::move(ao_concluir));
+}
+Resultado<std::string> VistaReal::endereco(const std::string& rotulo) { return vista_jogo_real().endereco(rotulo); }
+Resultado<void> VistaReal::recarregar(const std::string& rotulo) { return vista_jogo_real().recarregar(rotulo); }
+Resultado<void> VistaReal::carregar(const std::string& rotulo, const std::string& endereco) {
+  return vista_jogo_real().carregar(rotulo, endereco);
+}
+void VistaReal::inserir_texto(const std::string& rotulo, std::string texto, std::function<void(bool)> ao_concluir) {
+  vista_jogo_real().inserir_texto(rotulo, std::move(texto), std::move(ao_concluir));
+}
+void VistaReal::limpar_dados(const std::string& rotulo, std::function<void(bool)> ao_concluir) {
+  vista_jogo_real().limpar_dados(rotulo, std::move(ao_concluir));
+}
+
 TempoFalso::TempoFalso(RelogioFixo& relogio) : relogio_(relogio), troca_(*this) {}
 
 std::vector<std::chrono::milliseconds> TempoFalso::esperas() const {
@@ -262,5 +291,35 @@ std::vector<std::string> MotorEmTeste::mensagens() const {
 }
 
 std::string MotorEmTeste::status() const { return aba->situacao.travar()->mensagem; }
+
+PaginaDeLogin::PaginaDeLogin(MotorEmTeste& motor) : m(motor) {
+  m.jogo.definir_endereco(BASE + "/onboard/login");
+  m.jogo.responder = [this](const Chamada& c) -> std::optional<Resposta> {
+    if (ao_chamar) ao_chamar(c);
+    if (c.metodo == "lerPagina") {
+      auto endereco = m.jogo.endereco("");
+      if (endereco && endereco->ends_with("/onboard/login"))
+        return Resposta::valor({{"caminho", "/onboard/login"}, {"carregando", false}});
+      return Resposta::valor(no_jogo);
+    }
+    if (c.metodo == "login") {
+      if (ao_ver_formulario) ao_ver_formulario();
+      return Resposta::valor({{"pronto", formulario}, {"erro", enviado && recusa ? Json(*recusa) : Json(nullptr)}});
+    }
+    if (c.metodo == "preparar") return Resposta::valor(preparar);
+    if (c.metodo == "entrar") {
+      enviado = entrar;
+      if (entrar && responde && !recusa) m.jogo.definir_endereco(BASE + "/game/godfather");
+      return Resposta::valor(entrar);
+    }
+    return std::nullopt;
+  };
+}
+
+Conta conta_selada(const EstadoApp& app, bool automatico) {
+  auto cifrada = proteger_senha(app.chave, SENHA);
+  if (!cifrada) std::abort();
+  return Conta{USUARIO, *cifrada, automatico, std::string(formato_senha_atual)};
+}
 
 }  // namespace velk::teste

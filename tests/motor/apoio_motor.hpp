@@ -15,6 +15,7 @@
 //   EXPECT_EQ(m.tempo.esperas().back(), 700ms);  // each wait, passed at once; the clock moved
 //   m.tempo.durante_espera = [&](auto) { m.aba->definir_ativo(false); };  // "parar" mid-wait
 #include <chrono>
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -28,6 +29,7 @@
 #include "aplicacao/apoio_estado.hpp"
 #include "aplicacao/contexto_aba.hpp"
 #include "comum/relogio.hpp"
+#include "modelo/dados.hpp"
 #include "motor/tempo.hpp"
 #include "motor/vista_jogo.hpp"
 #include "plataforma/janelas.hpp"
@@ -80,17 +82,20 @@ class JogoFalso final : public VistaJogo {
   // How the page answers a script that is not a library call (null when unset).
   std::function<Resposta(const std::string& expressao)> responder_script;
 
-  // What the view answers outside scripts.
+  // What the view answers outside scripts. A load moves `endereco_atual` to its address; a test
+  // whose engine runs on another thread changes it through definir_endereco.
   std::string endereco_atual = "http://127.0.0.1:1/game/godfather";
   std::optional<std::string> falha_endereco;  // endereco() fails with this
   std::optional<std::string> falha_recarga;   // recarregar() fails with this
+  std::optional<std::string> falha_carga;     // carregar() fails with this
+  void definir_endereco(std::string endereco);
   bool aceita_texto = true;                   // inserir_texto answers this
   bool aceita_limpeza = true;                 // limpar_dados answers this
   bool responde_insercao = true;              // false: the insertion's completion never comes
 
   // What happened, in order: each library call as "metodo(args)" with the args in compact
-  // JSON (`lerPagina()`, `acao("botao","Okay")`), "script", "recarregar", "inserir",
-  // "limpar".
+  // JSON (`lerPagina()`, `acao("botao","Okay")`), "script", "recarregar", "carregar {address}",
+  // "inserir", "limpar".
   std::vector<std::string> historico() const;
   std::vector<Chamada> chamadas() const;       // every library call
   std::vector<Chamada> acoes() const;          // the acao calls alone
@@ -109,6 +114,7 @@ class JogoFalso final : public VistaJogo {
                std::function<void(janelas::ResultadoScript)> ao_concluir) override;
   Resultado<std::string> endereco(const std::string& rotulo) override;
   Resultado<void> recarregar(const std::string& rotulo) override;
+  Resultado<void> carregar(const std::string& rotulo, const std::string& endereco) override;
   void inserir_texto(const std::string& rotulo, std::string texto, std::function<void(bool)> ao_concluir) override;
   void limpar_dados(const std::string& rotulo, std::function<void(bool)> ao_concluir) override;
 
@@ -128,6 +134,19 @@ class JogoFalso final : public VistaJogo {
   std::vector<std::function<void(bool)>> insercoes_pendentes_;
   int recargas_ = 0;
   TrocaDeVistaJogo troca_;
+};
+
+// The window layer's game views, for tests that watch some calls on real views: every call goes
+// on to vista_jogo_real(); a test overrides the ones it watches.
+class VistaReal : public VistaJogo {
+ public:
+  void avaliar(const std::string& rotulo, std::string script,
+               std::function<void(janelas::ResultadoScript)> ao_concluir) override;
+  Resultado<std::string> endereco(const std::string& rotulo) override;
+  Resultado<void> recarregar(const std::string& rotulo) override;
+  Resultado<void> carregar(const std::string& rotulo, const std::string& endereco) override;
+  void inserir_texto(const std::string& rotulo, std::string texto, std::function<void(bool)> ao_concluir) override;
+  void limpar_dados(const std::string& rotulo, std::function<void(bool)> ao_concluir) override;
 };
 
 // Virtual time for the scope of the object: a wait whose end is not already due passes at once
@@ -172,5 +191,29 @@ struct MotorEmTeste {
   // The status text.
   std::string status() const;
 };
+
+// The game's login page on the double (its address is put on the login page): the form shows
+// `formulario`, the fields answer `preparar`, the submit answers `entrar`; an accepted submit
+// leads to "/game/godfather", or shows `recusa` on the form, or (`responde` false) nothing.
+// lerPagina follows the address: the login page, or `no_jogo` once the game shows.
+inline const std::string BASE = "http://127.0.0.1:1";
+inline const std::string USUARIO = "conta-ficticia";
+inline const std::string SENHA = "chave-simulada-prova";
+struct PaginaDeLogin {
+  explicit PaginaDeLogin(MotorEmTeste& m);
+  MotorEmTeste& m;
+  bool formulario = true;
+  bool preparar = true;
+  bool entrar = true;
+  bool responde = true;
+  std::optional<std::string> recusa;
+  nlohmann::json no_jogo = {{"caminho", "/game/godfather"}, {"carregando", false}};
+  std::function<void()> ao_ver_formulario;     // runs at each reading of the form
+  std::function<void(const Chamada&)> ao_chamar;  // runs at each library call
+  std::atomic<bool> enviado{false};
+};
+
+// USUARIO with SENHA sealed under the application's key, in the current format.
+Conta conta_selada(const EstadoApp& app, bool automatico = true);
 
 }  // namespace velk::teste

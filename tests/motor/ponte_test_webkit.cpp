@@ -10,13 +10,12 @@
 #include <thread>
 
 #include "aplicacao/apoio_estado.hpp"
-#include "aplicacao/inicio.hpp"
+#include "motor/apoio_motor.hpp"
 #include "motor/acoes.hpp"
 #include "motor/ponte.hpp"
 #include "motor/vista_jogo.hpp"
 #include "plataforma/apoio_gtk.hpp"
 #include "verificacao/apoio_servidor.hpp"
-#include "verificacao/pagina_teste.hpp"
 
 namespace velk {
 namespace {
@@ -27,15 +26,6 @@ namespace j = janelas;
 
 class PonteReal : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    ServidorPaginaTeste jogo;
-    jogo.pagina = pagina_de_teste_servida(pagina_teste(), Chaves{});
-    servidor_ = new teste::ServidorEmTeste(std::move(jogo));
-  }
-  static void TearDownTestSuite() {
-    delete servidor_;
-    servidor_ = nullptr;
-  }
   void SetUp() override { teste::garantir_laco(); }
 
   // A tab whose game view shows `caminho` of the mock game, with browser data of its own.
@@ -60,11 +50,10 @@ class PonteReal : public ::testing::Test {
     return teste::esperar_verdadeiro(rotulo, "document.readyState==='complete'&&typeof telaDuelos==='function'");
   }
 
-  static teste::ServidorEmTeste* servidor_;
+  teste::ServidorEmTeste* servidor_ = &teste::jogo_de_teste();
   teste::Ambiente amb_;
   static inline int contador_ = 0;
 };
-teste::ServidorEmTeste* PonteReal::servidor_ = nullptr;
 
 TEST_F(PonteReal, ValoresEErrosDaPagina) {
   auto aba = aba_no_jogo("a");
@@ -142,20 +131,12 @@ TEST_F(PonteReal, LimparApagaCookieEArmazenamentoSoDaquelaAba) {
 }
 
 // The window layer's game views, telling when an evaluation has been posted.
-class VistaQueAvisa final : public VistaJogo {
+class VistaQueAvisa final : public teste::VistaReal {
  public:
   void avaliar(const std::string& rotulo, std::string script,
                std::function<void(j::ResultadoScript)> ao_concluir) override {
-    vista_jogo_real().avaliar(rotulo, std::move(script), std::move(ao_concluir));
+    VistaReal::avaliar(rotulo, std::move(script), std::move(ao_concluir));
     if (!avisou_.exchange(true)) postada.set_value();
-  }
-  Resultado<std::string> endereco(const std::string& r) override { return vista_jogo_real().endereco(r); }
-  Resultado<void> recarregar(const std::string& r) override { return vista_jogo_real().recarregar(r); }
-  void inserir_texto(const std::string& r, std::string t, std::function<void(bool)> f) override {
-    vista_jogo_real().inserir_texto(r, std::move(t), std::move(f));
-  }
-  void limpar_dados(const std::string& r, std::function<void(bool)> f) override {
-    vista_jogo_real().limpar_dados(r, std::move(f));
   }
   std::promise<void> postada;
 

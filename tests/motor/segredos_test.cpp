@@ -1,6 +1,7 @@
 // No freed block of the host keeps a typed password: the login's page call and the typing go
-// through buffers that are wiped before they are released. This program's operator delete
-// looks into every block it releases while a test watches.
+// through buffers that are wiped before they are released, and the automatic login leaves none
+// behind on any way out. This program's operator delete looks into every block it releases while
+// a test watches.
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <string.h>
@@ -9,10 +10,14 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <vector>
 
+#include "apoio/legado.hpp"
 #include "comum/segredo.hpp"
+#include "modelo/cofre.hpp"
 #include "motor/acoes.hpp"
 #include "motor/apoio_motor.hpp"
+#include "motor/login.hpp"
 #include "motor/ponte.hpp"
 
 namespace {
@@ -51,33 +56,57 @@ namespace {
 using Json = nlohmann::json;
 
 // A game view that checks that the secret reached it and wipes what it was handed, as the
-// window layer does.
+// window layer does. It plays the game's login page: the form is there, both fields take their
+// text, and the submit leads to the game, or to `recusa` shown on the form.
 class VistaQueApaga final : public VistaJogo {
  public:
   void avaliar(const std::string&, std::string script, std::function<void(janelas::ResultadoScript)> ao_concluir) override {
-    recebeu = script.find(SEGREDO) != std::string::npos;
+    recebeu = recebeu || script.find(SEGREDO) != std::string::npos;
+    std::string valor = "true";
+    if (chama(script, "login")) valor = recusa && enviado ? R"({"pronto":true,"erro":"O jogo recusou a senha."})" : R"({"pronto":true,"erro":null})";
+    if (chama(script, "preparar") && !campos_aceitos) valor = "false";
+    if (chama(script, "entrar")) {
+      enviado = true;
+      if (!recusa) endereco_ = "http://127.0.0.1:1/game/godfather";
+    }
     apagar_texto(script);
-    ao_concluir({janelas::TipoResultadoScript::valor, R"({"ok":true,"valor":true})"});
+    ao_concluir({janelas::TipoResultadoScript::valor, R"({"ok":true,"valor":)" + valor + "}"});
   }
-  Resultado<std::string> endereco(const std::string&) override { return std::string(); }
+  Resultado<std::string> endereco(const std::string&) override { return endereco_; }
   Resultado<void> recarregar(const std::string&) override { return {}; }
+  Resultado<void> carregar(const std::string&, const std::string& endereco) override {
+    endereco_ = endereco;
+    return {};
+  }
   void inserir_texto(const std::string&, std::string texto, std::function<void(bool)> ao_concluir) override {
-    recebeu = texto == SEGREDO;
+    recebeu = recebeu || texto == SEGREDO;
     apagar_texto(texto);
-    ao_concluir(true);
+    ao_concluir(aceita_texto);
   }
   void limpar_dados(const std::string&, std::function<void(bool)> ao_concluir) override { ao_concluir(true); }
+
   bool recebeu = false;
+  bool recusa = false;
+  bool campos_aceitos = true;
+  bool aceita_texto = true;
+
+ private:
+  // The bridge's call of a library method: the library text ends with CR LF.
+  static bool chama(const std::string& script, const std::string& metodo) {
+    return script.find("\r\n)." + metodo + "(") != std::string::npos;
+  }
+  std::string endereco_ = "http://127.0.0.1:1/onboard/login";
+  bool enviado = false;
 };
 
 class Segredos : public ::testing::Test {
  protected:
-  void vigiar(const std::function<void()>& f) {
+  void vigiar(const std::function<void()>& f, bool deve_receber = true) {
     blocos_com_segredo = 0;
     vigiando = true;
     f();
     vigiando = false;
-    EXPECT_TRUE(vista.recebeu);
+    EXPECT_EQ(vista.recebeu, deve_receber);
     EXPECT_EQ(blocos_com_segredo.load(), 0);
   }
   teste::MotorEmTeste m;
@@ -95,6 +124,54 @@ TEST_F(Segredos, AChamadaDoLoginNaoDeixaASenhaNaMemoriaLiberada) {
 
 TEST_F(Segredos, ADigitacaoNaoDeixaOTextoNaMemoriaLiberada) {
   vigiar([&] { EXPECT_TRUE(digitar_texto(*m.aba, SEGREDO)); });
+}
+
+struct CasoLogin {
+  const char* nome;
+  bool formato_antigo = false;
+  bool recusa = false;
+  bool campos_aceitos = true;
+  bool aceita_texto = true;
+  std::string erro;  // empty: the login got in
+  bool recebeu = true;
+};
+
+TEST_F(Segredos, OLoginNaoDeixaASenhaNaMemoriaLiberadaEmNenhumaSaida) {
+  const std::vector<CasoLogin> casos = {
+      {"entrou", false, false, true, true, ""},
+      {"senha antiga selada de novo", true, false, true, true, ""},
+      {"recusada pelo jogo", false, true, true, true, "O jogo recusou a senha."},
+      {"campo indisponível", false, false, false, true, "Campo de login indisponível.", false},
+      {"texto não entrou", false, false, true, false, "O campo não recebeu o texto. Tente novamente.", false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    teste::MotorEmTeste motor;
+    VistaQueApaga pagina;
+    TrocaDeVistaJogo troca_pagina(pagina);
+    pagina.recusa = c.recusa;
+    pagina.campos_aceitos = c.campos_aceitos;
+    pagina.aceita_texto = c.aceita_texto;
+    auto& app = *motor.amb.app;
+    auto cifrada = c.formato_antigo ? teste::selar_senha_antiga(app.chave, app.pastaLegada, SEGREDO)
+                                    : proteger_senha(app.chave, SEGREDO);
+    ASSERT_TRUE(cifrada) << cifrada.error().mensagem();
+    motor.aba->dados.travar()->conta =
+        Conta{"conta", *cifrada, true, c.formato_antigo ? "" : std::string(formato_senha_atual)};
+
+    blocos_com_segredo = 0;
+    vigiando = true;
+    auto r = login_automatico(*motor.aba, true);
+    vigiando = false;
+    EXPECT_EQ(pagina.recebeu, c.recebeu);
+    EXPECT_EQ(blocos_com_segredo.load(), 0);
+    if (c.erro.empty()) {
+      EXPECT_EQ(r, true) << (r ? "" : r.error().mensagem());
+    } else {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error().mensagem(), c.erro);
+    }
+  }
 }
 
 TEST_F(Segredos, OVigiaVeUmTextoLiberadoSemApagar) {

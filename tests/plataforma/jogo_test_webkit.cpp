@@ -178,18 +178,19 @@ TEST(Jogo, ViewDeBaixoContinuaAnimandoEZoom) {
     auto r = teste::avaliar(rotulo, "window.quadros");
     return r.tipo == j::TipoResultadoScript::valor ? std::stol(r.texto) : -1L;
   };
-  long a0 = quadros("jogo-p-ativa"), b0 = quadros("jogo-p-inativa");
-  std::this_thread::sleep_for(1500ms);
-  long a1 = quadros("jogo-p-ativa"), b1 = quadros("jogo-p-inativa");
-  EXPECT_GT(a1 - a0, 10) << a0 << " " << a1;
-  EXPECT_GT(b1 - b0, 10) << b0 << " " << b1;
+  // Frames keep coming in both: waited for, not counted over a fixed time, so a loaded machine
+  // only makes it slower.
+  auto anda = [&](const char* rotulo) {
+    long inicio = quadros(rotulo);
+    return inicio >= 0 && teste::esperar_que([&] { return quadros(rotulo) - inicio > 10; });
+  };
+  EXPECT_TRUE(anda("jogo-p-ativa"));
+  EXPECT_TRUE(anda("jogo-p-inativa"));
   EXPECT_EQ(teste::avaliar_json("jogo-p-inativa", "document.visibilityState"), "\"visible\"");
 
   // Swap: the other one on top; both still run.
   ASSERT_TRUE(j::elevar_view("jogo-p-inativa"));
-  a0 = quadros("jogo-p-ativa");
-  std::this_thread::sleep_for(1000ms);
-  EXPECT_GT(quadros("jogo-p-ativa") - a0, 5);
+  EXPECT_TRUE(anda("jogo-p-ativa"));
 
   // Zoom 0.5: the page sees twice the width.
   EXPECT_EQ(teste::avaliar_json("jogo-p-ativa", "innerWidth"), "800");

@@ -2,6 +2,9 @@
 
 #include <stdexcept>
 
+#include "aplicacao/inicio.hpp"
+#include "verificacao/pagina_teste.hpp"
+
 namespace velk::teste {
 
 ServidorEmTeste::ServidorEmTeste(ServidorPaginaTeste servidor) {
@@ -12,6 +15,15 @@ ServidorEmTeste::ServidorEmTeste(ServidorPaginaTeste servidor) {
   tarefas_.iniciar([servidor = std::move(servidor)](std::stop_token parada) mutable {
     servidor_pagina_teste(std::move(servidor), std::move(parada));
   });
+}
+
+ServidorEmTeste& jogo_de_teste() {
+  static ServidorEmTeste servidor([] {
+    ServidorPaginaTeste jogo;
+    jogo.pagina = pagina_de_teste_servida(pagina_teste(), Chaves{});
+    return jogo;
+  }());
+  return servidor;
 }
 
 }  // namespace velk::teste

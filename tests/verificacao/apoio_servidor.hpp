@@ -24,4 +24,8 @@ class ServidorEmTeste {
   Tarefas tarefas_;
 };
 
+// The mock game page as a verification run without scenario switches serves it, from the first
+// call until the process ends.
+ServidorEmTeste& jogo_de_teste();
+
 }  // namespace velk::teste

@@ -1,0 +1,235 @@
+#include "motor/guarda.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "aplicacao/mensagens.hpp"
+#include "aplicacao/webview_jogo.hpp"
+#include "comum/relogio.hpp"
+#include "modelo/opcoes.hpp"
+#include "motor/acoes.hpp"
+#include "motor/avisos.hpp"
+#include "motor/laco.hpp"
+#include "motor/leitura.hpp"
+#include "motor/login.hpp"
+#include "motor/pagina.hpp"
+#include "motor/ponte.hpp"
+#include "motor/tempo.hpp"
+#include "motor/vista_jogo.hpp"
+
+namespace velk {
+
+namespace {
+
+using Json = nlohmann::json;
+
+// The guard's plain waits; a stop is noticed by the next reading, which answers "interrompido".
+void esperar(ContextoAba& aba, std::chrono::milliseconds tempo) { pausar(aba, pausa_da_aba(aba, tempo)); }
+
+Resultado<LeituraPagina> ler_pagina(ContextoAba& aba) { return chamar_biblioteca(aba, "lerPagina", Json::array()); }
+
+bool area_aceita(const ContextoAba& aba, std::string_view caminho) {
+  return caminho.starts_with("/game/godfather") || caminho.starts_with("/game/duel") ||
+         (aba.passoPersonagem.load() && caminho == "/game/character");
+}
+
+std::string compacto(const Json& valor) { return valor.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// The police encounter: answered once (Attack before Escape), the fight's result confirmed, a
+// lone Skip clicked once, until the page leaves the police page; then the main game page.
+Resultado<void> resolver_policia(ContextoAba& aba) {
+  VELK_TENTAR(registrar_mensagem(aba, TEXTO_RESOLVENDO_POLICIA, true));
+  const std::uint64_t prazo = agora_ms() + LIMITE_DA_POLICIA_MS;
+  bool respondido = false;
+  bool pulou = false;
+  while (true) {
+    if (agora_ms() >= prazo) return falha(TEXTO_POLICIA_SEM_FIM);
+    VELK_OBTER(const LeituraPagina leitura, conferir_sessao(aba));
+    if (presente(leitura, "aviso")) {
+      VELK_TENTAR(tratar_aviso(aba, leitura));
+      continue;
+    }
+    const Json* policia = presente(leitura, "policia");
+    if (!policia) {
+      if (texto_de(leitura, "caminho") == CAMINHO_DO_JOGO) return {};
+      return carregar_no_jogo(aba, CAMINHO_DO_JOGO);
+    }
+    if (verdadeiro(*policia, "resultado") && verdadeiro(*policia, "confirmar")) {
+      VELK_TENTAR(executar_acao(aba, "policia-resultado", "Okay"));
+    } else if (verdadeiro(*policia, "encontro") && !respondido) {
+      const char* rotulo = verdadeiro(*policia, "atacar") ? "Attack" : verdadeiro(*policia, "escapar") ? "Escape" : nullptr;
+      if (rotulo) {
+        VELK_TENTAR(executar_acao(aba, "policia-encontro", rotulo));
+        respondido = true;
+      }
+    } else if (verdadeiro(leitura, "skip") && !verdadeiro(*policia, "encontro") && !verdadeiro(*policia, "resultado") &&
+               !pulou) {
+      VELK_TENTAR(executar_acao(aba, "botao", "Skip"));
+      pulou = true;
+    }
+    esperar(aba, 250ms);
+  }
+}
+
+// Clicks the first laid-out link of the page's own origin to `caminho` (one trailing "/" aside);
+// true when there was one.
+std::string script_do_link(std::string_view caminho) {
+  return fmt::format(
+      "(()=>{{const alvo={}.replace(/\\/$/,'');"
+      "for(const a of document.querySelectorAll('a[href]')){{"
+      "if(!a.getClientRects().length)continue;"
+      "let u;try{{u=new URL(a.href,location.href)}}catch(e){{continue}}"
+      "if(u.origin===location.origin&&u.pathname.replace(/\\/$/,'')===alvo){{a.click();return true}}}}"
+      "return false}})()",
+      compacto(Json(std::string(caminho))));
+}
+
+}  // namespace
+
+std::string_view sem_barras_finais(std::string_view caminho) {
+  while (caminho.ends_with('/')) caminho.remove_suffix(1);
+  return caminho;
+}
+
+Resultado<std::string> caminho_da_vista(ContextoAba& aba) {
+  VELK_OBTER(const std::string rotulo, webview_da_aba(aba));
+  VELK_OBTER(const std::string endereco, vista_jogo_atual().endereco(rotulo));
+  return caminho_do_endereco(endereco);
+}
+
+Resultado<std::string> endereco_no_jogo(const EstadoApp& app, std::string_view caminho) {
+  std::string endereco = app.urlBase + std::string(caminho);
+  if (!mesma_origem_do_jogo(app.urlBase, endereco)) return falha(fmt::format(fmt::runtime(TEXTO_ENDERECO_INVALIDO), endereco));
+  return endereco;
+}
+
+Resultado<void> carregar_no_jogo(ContextoAba& aba, std::string_view caminho) {
+  VELK_OBTER(const std::string endereco, endereco_no_jogo(*aba.app, caminho));
+  VELK_OBTER(const std::string rotulo, webview_da_aba(aba));
+  return vista_jogo_atual().carregar(rotulo, endereco);
+}
+
+std::string texto_etapa_nao_confirmada(std::uint64_t segundos, const LeituraPagina* ultima) {
+  static const Json vazia = Json::object();
+  const Json& l = ultima ? *ultima : vazia;
+  const Json* caminho = membro(l, "caminho");
+  const Json* entrada = membro(l, "entradaSurvival");
+  const Json* survival = membro(l, "survival");
+  const Json* custo = survival ? membro(*survival, "energia") : nullptr;
+  auto sim = [](bool b) { return b ? "true" : "false"; };
+  return fmt::format(fmt::runtime(TEXTO_ETAPA_EM), segundos,
+                     caminho && caminho->is_string() ? caminho->get<std::string>() : std::string("carregando"),
+                     sim(entrada && verdadeiro(*entrada, "habilitado")), custo ? compacto(*custo) : std::string("null"),
+                     sim(presente(l, "sugestaoDuelo")), sim(presente(l, "duelo")), sim(verdadeiro(l, "skip")),
+                     sim(verdadeiro(l, "okay")));
+}
+
+Resultado<LeituraPagina> conferir_sessao(ContextoAba& aba) {
+  if (!execucao_desejada(aba)) return falha(TEXTO_INTERROMPIDO);
+  VELK_OBTER(LeituraPagina leitura, ler_pagina(aba));
+  if (verdadeiro(leitura, "carregando")) return leitura;
+  if (texto_de(leitura, "caminho").starts_with("/onboard/")) {
+    VELK_OBTER(const bool entrou, login_automatico(aba, false));
+    if (!entrou) return falha(TEXTO_ENTRE_OU_CONFIGURE);
+    VELK_OBTER(leitura, ler_pagina(aba));
+  }
+  if (verdadeiro(leitura, "erro")) return falha(TEXTO_ERRO_DO_JOGO);
+  if (verdadeiro(leitura, "captcha")) return falha(TEXTO_RESOLVA_A_VERIFICACAO);
+  atualizar_topo(aba, leitura);
+  if (const Json* comida = membro(leitura, "comida")) {
+    if (const Json* slots = membro(*comida, "slots"); slots && slots->is_array())
+      aba.situacao.travar()->comidasAtivas = nomes_comidas_equipadas(*slots);
+  }
+  if (texto_de(leitura, "caminho").starts_with("/game/")) return leitura;
+  return falha(TEXTO_ENTRE_ANTES_DE_INICIAR);
+}
+
+Resultado<LeituraPagina> garantir_pagina(ContextoAba& aba) {
+  unsigned passes = 0;
+  bool carregando = false;  // a stretch of loading is under way, noted at carregando_desde
+  std::uint64_t carregando_desde = 0;
+  bool interveio = false;
+  while (true) {
+    if (passes >= PASSES_DA_GUARDA) return falha(TEXTO_NAO_ESTABILIZOU);
+    VELK_OBTER(LeituraPagina leitura, conferir_sessao(aba));
+
+    if (verdadeiro(leitura, "carregando")) {
+      const std::uint64_t agora = agora_ms();
+      if (!carregando) carregando_desde = agora;
+      carregando = true;
+      if (agora - std::min(carregando_desde, agora) > LIMITE_DE_CARREGAMENTO_MS) return falha(TEXTO_CARREGAMENTO_LONGO);
+      esperar(aba, 250ms);
+      continue;
+    }
+    // A later stretch of loading gets its own 30 s.
+    carregando = false;
+    ++passes;
+
+    if (presente(leitura, "aviso")) {
+      VELK_TENTAR(tratar_aviso(aba, leitura));
+      continue;
+    }
+    if (presente(leitura, "policia")) {
+      VELK_TENTAR(resolver_policia(aba));
+      interveio = true;
+      continue;
+    }
+    if (!area_aceita(aba, texto_de(leitura, "caminho"))) {
+      VELK_TENTAR(carregar_no_jogo(aba, CAMINHO_DO_JOGO));
+      esperar(aba, 500ms);
+      interveio = true;
+      continue;
+    }
+    if (interveio) return falha(TEXTO_RETOMAR);
+    return leitura;
+  }
+}
+
+Resultado<void> acao_guardada(ContextoAba& aba, std::string_view tipo, const Json& valor) {
+  auto leitura = garantir_pagina(aba);
+  if (!leitura) {
+    if (classificar_falha(leitura.error()) == DesfechoDaFalha::retomar) return falha(TEXTO_RETOMAR_NAO_ENVIADA);
+    return std::unexpected(std::move(leitura.error()));
+  }
+  if (tipo == "personagem") {
+    const bool de_bebidas = valor.is_string() && std::ranges::any_of(CIDADES, [&](const Cidade& c) {
+                              return c.npc_bebidas == valor.get_ref<const std::string&>();
+                            });
+    if (!de_bebidas && verdadeiro(*leitura, "esperando")) return falha(TEXTO_RETOMAR_NAO_ENVIADA);
+  }
+  return executar_acao(aba, tipo, valor);
+}
+
+Resultado<LeituraPagina> esperar_etapa(ContextoAba& aba, std::uint64_t prazo_ms,
+                                       const std::function<bool(const LeituraPagina&)>& condicao) {
+  const std::uint64_t limite = agora_ms() + prazo_ms;
+  std::optional<LeituraPagina> ultima;
+  while (true) {
+    if (agora_ms() >= limite) return falha(texto_etapa_nao_confirmada(prazo_ms / 1000, ultima ? &*ultima : nullptr));
+    VELK_OBTER(LeituraPagina leitura, garantir_pagina(aba));
+    if (condicao(leitura)) return leitura;
+    ultima = std::move(leitura);
+    esperar(aba, 250ms);
+  }
+}
+
+Resultado<LeituraPagina> ir_para(ContextoAba& aba, std::string_view caminho) {
+  const std::string_view alvo = sem_barras_finais(caminho);
+  VELK_OBTER(const std::string atual, caminho_da_vista(aba));
+  if (sem_barras_finais(atual) != alvo) {
+    VELK_OBTER(const Json clicou, avaliar_script(aba, script_do_link(caminho)));
+    if (clicou != true) VELK_TENTAR(carregar_no_jogo(aba, caminho));
+    esperar(aba, 500ms);
+  }
+
+  return esperar_etapa(aba, LIMITE_DA_NAVEGACAO_MS, [alvo](const LeituraPagina& leitura) {
+    const Json* mostrado = membro(leitura, "caminho");
+    return mostrado && mostrado->is_string() && sem_barras_finais(mostrado->get_ref<const std::string&>()) == alvo &&
+           !verdadeiro(leitura, "carregando");
+  });
+}
+
+}  // namespace velk

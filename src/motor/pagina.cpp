@@ -1,0 +1,249 @@
+#include "motor/pagina.hpp"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "aplicacao/mensagens.hpp"
+#include "aplicacao/registros_aba.hpp"
+#include "comum/relogio.hpp"
+#include "motor/acoes.hpp"
+#include "motor/guarda.hpp"
+#include "motor/laco.hpp"
+#include "motor/leitura.hpp"
+#include "motor/login.hpp"
+#include "motor/ponte.hpp"
+#include "motor/tempo.hpp"
+
+namespace velk {
+
+namespace {
+
+using Json = nlohmann::json;
+
+std::string compacto(const Json& valor) { return valor.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+Resultado<LeituraPagina> ler_pagina(ContextoAba& aba) { return chamar_biblioteca(aba, "lerPagina", Json::array()); }
+
+std::uint64_t desde(std::uint64_t momento, std::uint64_t agora) { return agora - std::min(momento, agora); }
+
+template <class T>
+std::optional<T> opcional(Resultado<T> r) {
+  return r ? std::optional<T>(std::move(*r)) : std::nullopt;
+}
+
+std::optional<double> numero(const LeituraPagina& leitura, std::string_view chave, bool milhares) {
+  const Json* valor = membro(leitura, chave);
+  return valor ? opcional(ler_numero(*valor, milhares)) : std::nullopt;
+}
+
+// The rank when the top bar does not name it: the first other resource in name order.
+std::optional<double> rank_sem_nome(const LeituraPagina& leitura) {
+  static constexpr std::array<std::string_view, 5> CONHECIDOS{"cash", "gold", "energy", "brain", "timer"};
+  const Json* recursos = membro(leitura, "recursos");
+  if (!recursos || !recursos->is_object()) return std::nullopt;
+  for (const auto& [nome, valor] : recursos->items()) {
+    if (std::ranges::find(CONHECIDOS, nome) == CONHECIDOS.end()) return opcional(ler_numero(valor, true));
+  }
+  return std::nullopt;
+}
+
+// The path the tab's game view shows, or the empty text when it cannot be told.
+std::string caminho_ou_vazio(ContextoAba& aba) {
+  auto caminho = caminho_da_vista(aba);
+  return caminho ? std::move(*caminho) : std::string();
+}
+
+// Whether the page task reads the page for readiness or login now.
+bool deve_ler_agora(ContextoAba& aba) {
+  if (aba.situacao.travar()->carregando) return true;
+  {
+    auto dados = aba.dados.travar();
+    if (!dados->conta || !dados->conta->automatico) return false;
+  }
+  return !aba.loginFalhou.load() && caminho_ou_vazio(aba).starts_with("/onboard/");
+}
+
+enum class Preparo { lida, abrindo };
+
+// The readiness read, with the page held (`ocupada` set by the caller and cleared here): a ready
+// page ends the "being prepared" state, and the login page of an idle account logs in.
+Preparo ler_preparo(ContextoAba& aba, const std::stop_token& parada) {
+  auto leitura = ler_pagina(aba);
+  if (!leitura) {
+    aba.ocupada.store(false);
+    publicar_aba(aba);
+    return Preparo::lida;
+  }
+  const std::string_view caminho = texto_de(*leitura, "caminho");
+  if (!(caminho.starts_with("/game/") || caminho.starts_with("/onboard/")) || verdadeiro(*leitura, "carregando")) {
+    aba.ocupada.store(false);
+    return Preparo::abrindo;
+  }
+  aba.situacao.travar()->carregando = false;
+  publicar_aba(aba);
+  if (caminho.starts_with("/onboard/") && desde(aba.ultimoLogin.load(), agora_ms()) >= INTERVALO_ENTRE_LOGINS_MS) {
+    auto entrou = login_automatico(aba, false, parada);
+    // A login cut short by the tab's end is not a failure of the account.
+    if (!entrou && !aba.fechada.load() && !parada.stop_requested()) {
+      aba.loginFalhou.store(true);
+      (void)registrar_mensagem(aba, entrou.error().mensagem(), true);
+    }
+  }
+  aba.ocupada.store(false);
+  publicar_aba(aba);
+  return Preparo::lida;
+}
+
+// An idle tab's top bar, about every 15 s; only reads, so it does not hold the page.
+void ler_topo_ocioso(ContextoAba& aba) {
+  if (aba_executando(aba)) return;
+  if (desde(aba.situacao.travar()->ultimaLeituraOciosa, agora_ms()) < INTERVALO_DA_LEITURA_OCIOSA_MS) return;
+  if (!caminho_ou_vazio(aba).starts_with("/game/")) return;
+  aba.situacao.travar()->ultimaLeituraOciosa = agora_ms();
+  if (auto leitura = ler_pagina(aba)) atualizar_topo(aba, *leitura);
+}
+
+// A library diagnostic (a text) as a log line; null when the call failed.
+Resultado<void> anotar_diagnostico(ContextoAba& aba, const char* tipo, const char* modelo) {
+  auto resposta = chamar_biblioteca(aba, "acao", Json::array({tipo, nullptr}));
+  return anotar_no_registro(aba, fmt::format(fmt::runtime(modelo), resposta ? compacto(*resposta) : "null"));
+}
+
+// Hovers the portrait and waits for the balloon: the reading that shows it, or why not.
+Resultado<LeituraPagina> abrir_balao(ContextoAba& aba) {
+  VELK_TENTAR(acao_guardada(aba, "perfil", nullptr));
+  return esperar_etapa(aba, LIMITE_DO_BALAO_MS, [](const LeituraPagina& leitura) { return presente(leitura, "perfil"); });
+}
+
+}  // namespace
+
+void atualizar_topo(ContextoAba& aba, const LeituraPagina& leitura) {
+  const std::optional<double> energia = numero(leitura, "energia", false);
+  if (!energia) return;
+  const std::optional<double> maxima = numero(leitura, "energiaMaxima", false);
+  const std::optional<double> dinheiro_lido = numero(leitura, "dinheiro", true);
+  const Json* meu_nivel = membro(leitura, "meuNivel");
+  const std::optional<std::uint64_t> nivel_lido = meu_nivel ? inteiro_nao_negativo(*meu_nivel) : std::nullopt;
+  const std::optional<double> gold = ler_recurso(leitura, "gold");
+  std::optional<double> rank = ler_recurso(leitura, "rank");
+  if (!rank) rank = rank_sem_nome(leitura);
+  const Json* recursos = membro(leitura, "recursos");
+
+  bool mudou = false;
+  bool anotar_topo = false;
+  {
+    auto s = aba.situacao.travar();
+    if (gold && s->gold != gold) {
+      s->gold = gold;
+      mudou = true;
+    }
+    if (rank && s->rank != rank) {
+      s->rank = rank;
+      mudou = true;
+    }
+    if (s->executando && !s->topoRegistrado && recursos && recursos->is_object() && !recursos->empty()) {
+      s->topoRegistrado = true;
+      anotar_topo = true;
+      mudou = true;
+    }
+  }
+  if (anotar_topo) (void)anotar_no_registro(aba, fmt::format(fmt::runtime(TEXTO_TOPO_DO_JOGO), compacto(*recursos)));
+
+  {
+    auto s = aba.situacao.travar();
+    s->ultimaLeituraOciosa = agora_ms();
+    const std::optional<double> dinheiro = dinheiro_lido ? dinheiro_lido : s->dinheiro;
+    const std::optional<std::uint64_t> nivel = nivel_lido ? nivel_lido : s->nivel;
+    if (s->executando) {
+      if (!s->nivelInicio) s->nivelInicio = nivel;
+      if (!s->dinheiroInicio) s->dinheiroInicio = dinheiro;
+    }
+    mudou = mudou || s->energiaJogo != energia || s->energiaMaxima != maxima || s->dinheiro != dinheiro || s->nivel != nivel;
+    if (!mudou) return;
+    s->energiaJogo = energia;
+    s->energiaMaxima = maxima;
+    s->dinheiro = dinheiro;
+    s->nivel = nivel;
+  }
+  publicar_aba(aba);
+}
+
+bool pagina_viva(ContextoAba& aba, const LeituraPagina& leitura) {
+  const Json* quadros = membro(leitura, "quadros");
+  if (!quadros || !quadros->is_number()) return true;
+  const double valor = quadros->get<double>();
+  const std::uint64_t agora = agora_ms();
+  auto s = aba.situacao.travar();
+  if (s->quadros != valor) {
+    s->quadros = valor;
+    s->quadrosMudaramEm = agora;
+  }
+  if (aba.app->teste) return true;
+  return desde(s->quadrosMudaramEm, agora) < QUADROS_PARADOS_MS;
+}
+
+Resultado<void> ler_topo_e_perfil(ContextoAba& aba) {
+  bool diagnosticar_ouro = false;
+  {
+    auto s = aba.situacao.travar();
+    // A failed or slow balloon waits two minutes before the next try.
+    s->proximaLeituraPerfil = agora_ms() + INTERVALO_DO_PERFIL_MS;
+    if (!s->gold && !s->ouroRegistrado) {
+      s->ouroRegistrado = true;
+      diagnosticar_ouro = true;
+    }
+  }
+  if (diagnosticar_ouro) VELK_TENTAR(anotar_diagnostico(aba, "topo-html", TEXTO_OURO_NAO_RECONHECIDO));
+
+  auto desfecho = abrir_balao(aba);
+  (void)executar_acao(aba, "perfil-sair", nullptr);
+
+  if (!desfecho) {
+    const Erro& erro = desfecho.error();
+    if (!etapa_nao_confirmada(erro) && !erro.comeca_com("Controle indisponível")) return std::unexpected(erro);
+    bool ja_falhou = false;
+    {
+      auto s = aba.situacao.travar();
+      ja_falhou = std::exchange(s->perfilFalhou, true);
+    }
+    if (ja_falhou) return {};
+    return anotar_diagnostico(aba, "perfil-html", TEXTO_BALAO_NAO_APARECEU);
+  }
+
+  const Json& perfil = *presente(*desfecho, "perfil");
+  const std::optional<double> xp = numero(perfil, "xp", true);
+  const std::optional<double> falta = numero(perfil, "falta", true);
+  const Json* nivel_lido = membro(perfil, "nivel");
+  const std::optional<std::uint64_t> nivel = nivel_lido ? inteiro_nao_negativo(*nivel_lido) : std::nullopt;
+  auto s = aba.situacao.travar();
+  if (xp) s->xp = xp;
+  if (falta) s->xpFalta = falta;
+  if (nivel) s->nivel = nivel;
+  if (!s->xpInicio) s->xpInicio = s->xp;
+  if (!s->nivelInicio) s->nivelInicio = s->nivel;
+  return {};
+}
+
+void vigiar_pagina(std::shared_ptr<ContextoAba> dona, std::stop_token parada) {
+  ContextoAba& aba = *dona;
+  auto esperar = [&](std::chrono::milliseconds tempo) { pausar_aberta(aba, pausa_da_aba(aba, tempo), parada); };
+  while (!aba.fechada.load() && !parada.stop_requested()) {
+    // Whoever sets `ocupada` first owns the page; a run holds it for its whole length.
+    if (deve_ler_agora(aba) && !aba_executando(aba) && !aba.ocupada.exchange(true)) {
+      if (ler_preparo(aba, parada) == Preparo::abrindo) {
+        esperar(PAUSA_DA_PAGINA_ABRINDO);
+        continue;
+      }
+    }
+    ler_topo_ocioso(aba);
+    esperar(PAUSA_DA_VIGIA);
+  }
+}
+
+}  // namespace velk

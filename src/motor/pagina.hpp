@@ -1,0 +1,51 @@
+#pragma once
+// Each open tab's page task and the readings that fill the tab's run state from its page. The
+// task watches the page for the tab's whole life: it tells when the freshly opened page is ready
+// (which ends the tab's "being prepared" state), logs in by itself when the page lands on the
+// login page and the account asks for it, and while no run goes on refreshes the top bar about
+// every 15 s, so that the panel shows an idle account's energy and money.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <stop_token>
+
+#include "aplicacao/contexto_aba.hpp"
+#include "aplicacao/texto_pagina.hpp"
+#include "comum/erro.hpp"
+
+namespace velk {
+
+using namespace std::chrono_literals;
+
+inline constexpr const char* TEXTO_TOPO_DO_JOGO = "Topo do jogo: {}";
+inline constexpr const char* TEXTO_OURO_NAO_RECONHECIDO = "Ouro/rank não reconhecidos no topo: {}";
+inline constexpr const char* TEXTO_BALAO_NAO_APARECEU =
+    "XP: o balão do perfil não apareceu; o XP ganho fica só com as missões. Topo: {}";
+
+inline constexpr std::chrono::milliseconds PAUSA_DA_VIGIA = 1500ms;
+inline constexpr std::chrono::milliseconds PAUSA_DA_PAGINA_ABRINDO = 150ms;
+inline constexpr std::uint64_t INTERVALO_DA_LEITURA_OCIOSA_MS = 15000;
+inline constexpr std::uint64_t INTERVALO_DO_PERFIL_MS = 120000;
+inline constexpr std::uint64_t LIMITE_DO_BALAO_MS = 5000;
+// A frame counter that stood still this long: the page is no longer painted.
+inline constexpr std::uint64_t QUADROS_PARADOS_MS = 3000;
+
+// The page task of an open tab, on the calling thread, until the tab is closed or `parada` asks
+// it to stop. It never ends on an error.
+void vigiar_pagina(std::shared_ptr<ContextoAba> aba, std::stop_token parada);
+
+// Copies the top-bar values of a reading (energy, maximum energy, money, level, gold, rank) into
+// the tab's run state and pushes the tab's state when they changed. An unreadable energy changes
+// nothing; a missing money, level, gold or rank keeps the last one, while the maximum energy
+// always follows the reading. The first top bar of a run is logged once.
+void atualizar_topo(ContextoAba& aba, const LeituraPagina& leitura);
+
+// Opens the profile balloon (hovering the portrait through the guard) and keeps its experience
+// and level; a balloon that does not appear within 5 s is logged once per run and tolerated.
+Resultado<void> ler_topo_e_perfil(ContextoAba& aba);
+
+// Whether the page is still being painted: its frame counter moved within the last 3 s (always
+// true in the verification mode, and for a reading without a counter).
+bool pagina_viva(ContextoAba& aba, const LeituraPagina& leitura);
+
+}  // namespace velk

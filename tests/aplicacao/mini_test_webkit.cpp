@@ -1,0 +1,114 @@
+// The mini window in the real program: opened from the panel, one card per open tab drawn from
+// the host's summary, the sub-commands the host refuses it, the free-duel countdown that turns by
+// itself, one column on a narrow window, and long values shrinking to 9 pixels.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "aplicacao/apoio_janelas.hpp"
+#include "aplicacao/apoio_programa.hpp"
+#include "aplicacao/contexto_aba.hpp"
+#include "aplicacao/janelas_app.hpp"
+#include "comum/relogio.hpp"
+#include "plataforma/janelas.hpp"
+
+namespace velk {
+namespace {
+
+namespace j = janelas;
+using teste::avaliar_json;
+using teste::clicar;
+using teste::empurrar;
+using teste::esperar_na_pagina;
+using teste::js;
+using teste::verdade;
+
+void sem_mudanca(SituacaoAba&) {}
+
+// The program with its panel drawn and the mini window opened from the panel's button.
+bool abrir_mini() {
+  if (!teste::painel_desenhado()) return false;
+  clicar("painel", "#abrir-mini");
+  return esperar_na_pagina([] { return j::existe_janela(JANELA_MINI); }) && teste::pagina_pronta(VIEW_MINI, "mini.html");
+}
+
+// The texts of each card: its tab id, its name and its cells, label and value run together.
+const std::string CARTOES =
+    "JSON.stringify([...document.querySelectorAll('article.conta')].map(c=>[c.dataset.id,"
+    "c.querySelector('strong').textContent]))";
+
+TEST(MiniJanela, UmCartaoPorAbaAbertaERecusaOQueNaoLheCabe) {
+  ASSERT_TRUE(abrir_mini()) << "sem tela X11 (rode sob xvfb-run)";
+  EXPECT_EQ(avaliar_json(VIEW_MINI, "document.title"), js("Corvane Automation · Mini"));
+  EXPECT_TRUE(verdade(VIEW_MINI, CARTOES + "===" + js(R"([["principal","Account 1"]])")));
+  EXPECT_TRUE(verdade(VIEW_MINI,
+                      "[...document.querySelectorAll('.celulas > span')].some(c=>c.textContent==='Energy—')&&"
+                      "document.querySelector('button.acao').dataset.acao==='iniciar'"));
+
+  clicar("painel", "#nova-aba");
+  ASSERT_TRUE(verdade("painel", "document.querySelectorAll('#abas .aba').length===2"));
+  EXPECT_TRUE(verdade(VIEW_MINI, "document.querySelectorAll('article.conta').length===2&&"
+                                 "document.querySelectorAll('article.conta strong')[1].textContent==='Account 2'"));
+  clicar("painel", ".aba.ativa .fechar");
+  EXPECT_TRUE(verdade(VIEW_MINI, CARTOES + "===" + js(R"([["principal","Account 1"]])")));
+
+  // The host answers the mini window only the sub-commands it needs.
+  ASSERT_EQ(avaliar_json(VIEW_MINI, "window.missoes.comandar('nova-aba').then(()=>window.__r='aceito',"
+                                    "e=>window.__r=e.message);true"),
+            "true");
+  EXPECT_TRUE(verdade(VIEW_MINI, "window.__r==='Comando não disponível no mini painel.'"));
+  EXPECT_TRUE(verdade("painel", "document.querySelectorAll('#abas .aba').length===1"));
+}
+
+TEST(MiniJanela, DueloGratisViraLiberadoSemNovoResumo) {
+  ASSERT_TRUE(abrir_mini()) << "sem tela X11 (rode sob xvfb-run)";
+  empurrar(
+      [](Dados& d) {
+        d.opcoes.duelos = true;
+        d.progresso.dueloGratisEm = agora_ms() + 12000;
+      },
+      sem_mudanca);
+  const std::string prazo = "document.querySelector('b[data-prazo]')";
+  ASSERT_TRUE(verdade(VIEW_MINI, "/^0:[01]\\d$/.test(" + prazo + "?.textContent)"));
+  // From here on the summaries draw nothing: the countdown turns by the page's own clock.
+  ASSERT_EQ(avaliar_json(VIEW_MINI, "window.renderizar=()=>{};true"), "true");
+  EXPECT_TRUE(verdade(VIEW_MINI, prazo + ".textContent==='ready'&&" + prazo +
+                                     ".classList.contains('liberado')&&"
+                                     "getComputedStyle(" + prazo + ").color==='rgb(74, 222, 128)'"));
+}
+
+TEST(MiniJanela, UmaColunaAte760PixelsEValoresLongosEncolhemAte9) {
+  ASSERT_TRUE(abrir_mini()) << "sem tela X11 (rode sob xvfb-run)";
+  empurrar(
+      [](Dados& d) {
+        d.opcoes.status = true;
+        d.progresso.statusComprados = 123456789;
+        d.progresso.statusPontos = 987654321;
+      },
+      sem_mudanca);
+  const std::string colunas =
+      "getComputedStyle(document.getElementById('contas')).gridTemplateColumns.split(' ').length";
+  const std::string tamanhos =
+      "JSON.stringify([...document.querySelectorAll('.celulas > span')].filter(c=>/^(Status|Missions)/"
+      ".test(c.textContent)).map(c=>[c.querySelector('b').style.fontSize,"
+      "c.querySelector('b').scrollWidth>c.querySelector('b').clientWidth]))";
+
+  ASSERT_TRUE(j::redimensionar_janela(JANELA_MINI, 900, 500));
+  EXPECT_TRUE(verdade(VIEW_MINI, "innerWidth===900&&" + colunas + "===2"));
+  // The Status line does not fit even at 9 pixels and is cut there; the mission count needs no
+  // shrinking.
+  EXPECT_TRUE(verdade(VIEW_MINI, tamanhos + "===" + js(R"([["",false],["9px",true]])")));
+
+  ASSERT_TRUE(j::redimensionar_janela(JANELA_MINI, 760, 500));
+  EXPECT_TRUE(verdade(VIEW_MINI, "innerWidth===760&&" + colunas + "===1"));
+  ASSERT_TRUE(j::redimensionar_janela(JANELA_MINI, 761, 500));
+  EXPECT_TRUE(verdade(VIEW_MINI, "innerWidth===761&&" + colunas + "===2"));
+
+  // A value that fits again after a resize grows back to the style sheet's size.
+  empurrar([](Dados& d) { d.progresso.statusComprados = d.progresso.statusPontos = 0; }, sem_mudanca);
+  ASSERT_TRUE(j::redimensionar_janela(JANELA_MINI, 340, 500));
+  EXPECT_TRUE(verdade(VIEW_MINI, tamanhos + "===" + js(R"([["",false],["",false]])")));
+}
+
+}  // namespace
+}  // namespace velk
