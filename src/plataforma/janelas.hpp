@@ -100,6 +100,7 @@ enum class TipoEventoJanela {
   redimensionada,  // its inner size changed: largura, altura
   estado,          // minimised or maximised changed: minimizada, maximizada
   foco,            // it got the keyboard focus
+  ativacao,        // while vanished, a taskbar or pager asked to activate it
 };
 
 struct EventoJanela {
@@ -148,6 +149,11 @@ Resultado<> maximizar_janela(std::string_view rotulo, bool maximizar);
 Resultado<> mover_janela(std::string_view rotulo, int x, int y);
 Resultado<> redimensionar_janela(std::string_view rotulo, int largura, int altura);
 Resultado<> definir_sempre_no_topo(std::string_view rotulo, bool sim);
+// A vanished window stays mapped, so its views keep drawing and running their pages, yet nothing
+// of it is on screen (empty shape, no decorations), it takes no pointer input and a window manager
+// never gives it the keyboard focus (the focus it held goes back to the screen). It keeps its
+// taskbar entry: a request to activate it there reaches its handler as `ativacao`.
+Resultado<> sumir_janela(std::string_view rotulo, bool sumir);
 Resultado<> definir_titulo(std::string_view rotulo, std::string_view titulo);
 // The icon of every window, from PNG bytes.
 Resultado<> definir_icone_padrao(std::vector<unsigned char> png);
@@ -158,6 +164,9 @@ Resultado<EstadoJanela> estado_janela(std::string_view rotulo);
 // no window of this layer) and whether _NET_WM_STATE holds _NET_WM_STATE_ABOVE.
 Resultado<std::optional<std::string>> dono_no_x11(std::string_view rotulo);
 Resultado<bool> sempre_no_topo_no_x11(std::string_view rotulo);
+// Whether any of the window, its manager's frame included, shows within the screen, as the X
+// server shapes and places it; false for a window that is not mapped.
+Resultado<bool> na_tela_no_x11(std::string_view rotulo);
 
 // ---------------------------------------------------------------------------------------------
 // Views (WebKitWebView placed in a window's layout)

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "plataforma/janelas.hpp"
@@ -41,6 +42,9 @@ struct Janela {
   int altura = 0;
   bool minimizada = false;
   bool maximizada = false;
+  // Drawing but out of sight: no shape, no decorations, no input, never focused by the manager.
+  bool sumida = false;
+  std::vector<unsigned long> protocolos;  // its WM_PROTOCOLS atoms before it vanished
 };
 
 struct View {

@@ -24,6 +24,18 @@ std::atomic<int> status_saida{0};
 
 using Tarefa = std::move_only_function<void()>;
 
+// A posted task reaches the main thread through GLib's own locks, which ThreadSanitizer does not
+// see: the hand-off is told to it, so that what the poster wrote before posting counts as seen.
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* endereco);
+extern "C" void __tsan_release(void* endereco);
+void entregar(void* tarefa) { __tsan_release(tarefa); }
+void receber(void* tarefa) { __tsan_acquire(tarefa); }
+#else
+void entregar(void*) {}
+void receber(void*) {}
+#endif
+
 // Runs a task on the main thread; an exception ends there (it must not unwind through GTK):
 // false when it threw.
 bool rodar_protegida(Tarefa& tarefa) {
@@ -39,11 +51,15 @@ bool rodar_protegida(Tarefa& tarefa) {
 }
 
 gboolean rodar_tarefa(gpointer dados) {
+  receber(dados);
   rodar_protegida(*static_cast<Tarefa*>(dados));
   return G_SOURCE_REMOVE;
 }
 
-void apagar_tarefa(gpointer dados) { delete static_cast<Tarefa*>(dados); }
+void apagar_tarefa(gpointer dados) {
+  receber(dados);
+  delete static_cast<Tarefa*>(dados);
+}
 
 }  // namespace
 
@@ -101,7 +117,9 @@ bool postar(std::move_only_function<void()> tarefa) {
   if (!iniciado.load() || encerrado.load() || !tarefa) return false;
   // Always a source on the default context, never inline: g_main_context_invoke would run the
   // task on a worker that manages to acquire the context while the loop is not running.
-  g_idle_add_full(G_PRIORITY_DEFAULT, rodar_tarefa, new Tarefa(std::move(tarefa)), apagar_tarefa);
+  auto* dados = new Tarefa(std::move(tarefa));
+  entregar(dados);
+  g_idle_add_full(G_PRIORITY_DEFAULT, rodar_tarefa, dados, apagar_tarefa);
   return true;
 }
 
