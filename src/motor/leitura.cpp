@@ -17,6 +17,12 @@ const Json* presente(const Json& objeto, std::string_view chave) {
   return m && !m->is_null() ? m : nullptr;
 }
 
+const Json& valor_de(const Json& objeto, std::string_view chave) {
+  static const Json nulo;
+  const Json* m = membro(objeto, chave);
+  return m ? *m : nulo;
+}
+
 bool verdadeiro(const Json& objeto, std::string_view chave) {
   const Json* m = membro(objeto, chave);
   return m && *m == true;

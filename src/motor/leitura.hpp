@@ -14,6 +14,8 @@ namespace velk {
 const nlohmann::json* membro(const nlohmann::json& objeto, std::string_view chave);
 // The member when it is there and not null.
 const nlohmann::json* presente(const nlohmann::json& objeto, std::string_view chave);
+// The member, or null when `objeto` is no object or lacks it.
+const nlohmann::json& valor_de(const nlohmann::json& objeto, std::string_view chave);
 bool verdadeiro(const nlohmann::json& objeto, std::string_view chave);
 std::string_view texto_de(const nlohmann::json& objeto, std::string_view chave);
 // A whole non-negative JSON number (16, never "16" or 16.5).

@@ -128,6 +128,8 @@ TEST(Atualizacao, ServicoDaTresRespostas) {
   servico.responder(200, "<html>");
   EXPECT_TRUE(descrever(consultar_atualizacao({{"versao", "3.0.2"}})).starts_with("erro: [json.exception.parse_error"));
 
+  // The server books a request after its answer went out: wait for the booking.
+  ASSERT_TRUE(servico.servidor.esperar_atendidos(std::size(casos) + 1));
   const PedidoHttp pedido = servico.servidor.atendidos().front().pedido;
   EXPECT_EQ(pedido.metodo, "POST");
   EXPECT_EQ(pedido.caminho, "/api/atualizacao");
@@ -139,6 +141,7 @@ TEST(Atualizacao, ServicoDaTresRespostas) {
   Variavel barra("BRASK_SERVIDOR", servico.servidor.origem() + "/");
   servico.responder(200, "{}");
   EXPECT_EQ(descrever(chamar_servidor("atualizacao", Json::object())), "json: {}");
+  ASSERT_TRUE(servico.servidor.esperar_atendidos(std::size(casos) + 2));
   EXPECT_EQ(servico.servidor.atendidos().back().pedido.caminho, "//api/atualizacao");
 }
 
@@ -222,6 +225,7 @@ TEST(Atualizacao, DownloadProvadoPelaAssinatura) {
         << c.assinatura << " / " << c.chave;
   }
   EXPECT_TRUE(base64::decodificar_url(assinatura + "=").error().mensagem().starts_with("Base64 inválido"));
+  ASSERT_TRUE(servico.servidor.esperar_atendidos(1));
   const PedidoHttp pedido = servico.servidor.atendidos().front().pedido;
   EXPECT_EQ(pedido.metodo, "POST");
   EXPECT_EQ(pedido.caminho, "/api/download");

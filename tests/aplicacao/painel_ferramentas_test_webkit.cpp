@@ -153,8 +153,8 @@ TEST(PainelAtualizacao, ProcuraMostraOCartaoEUmaInstalacaoRecusadaNasNotas) {
   EXPECT_TRUE(texto_e("painel", "#instalar-atualizacao", "Try again"));
 
   EXPECT_TRUE(verdade("painel", "!document.getElementById('instalar-atualizacao').disabled"));
+  ASSERT_TRUE(programa.atualizacoes.esperar_atendidos(antes + 1));  // booked after its answer went out
   const auto atendidos = programa.atualizacoes.atendidos();
-  ASSERT_GT(atendidos.size(), antes);
   EXPECT_EQ(atendidos.back().pedido.caminho, "/api/download");
   EXPECT_EQ(nlohmann::json::parse(atendidos.back().pedido.corpo), (nlohmann::json{{"versao", "9.9.9"}}));
 }

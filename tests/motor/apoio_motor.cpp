@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "aplicacao/abas.hpp"
+#include "aplicacao/janelas_app.hpp"
 #include "modelo/cofre.hpp"
 #include "motor/ponte.hpp"
 
@@ -283,11 +284,34 @@ MotorEmTeste::MotorEmTeste(bool verificacao)
   amb.eventos->limpar();
 }
 
-std::vector<std::string> MotorEmTeste::mensagens() const {
+std::vector<std::string> mensagens_da_aba(ContextoAba& aba) {
   std::vector<std::string> linhas;
-  auto situacao = aba->situacao.travar();
+  auto situacao = aba.situacao.travar();
   for (auto it = situacao->registro.rbegin(); it != situacao->registro.rend(); ++it) linhas.push_back(it->substr(9));
   return linhas;
+}
+
+std::vector<std::string> MotorEmTeste::mensagens() const { return mensagens_da_aba(*aba); }
+
+bool criar_principal_oculta() {
+  janelas::OpcoesJanela w;
+  w.rotulo = JANELA_PRINCIPAL;
+  w.titulo = TITULO_PRINCIPAL;
+  w.largura = 1460;
+  w.altura = 1000;
+  w.visivel = false;
+  return janelas::criar_janela(w).has_value();
+}
+
+void encerrar_vista_real(EstadoApp* app, ContextoAba* aba) {
+  if (!app) return;
+  app->fechando.store(true);
+  if (aba) {
+    aba->fechar();
+    aba->tarefas.pedir_parada();
+    aba->tarefas.juntar();
+  }
+  if (janelas::existe_janela(JANELA_PRINCIPAL)) (void)janelas::destruir_janela(JANELA_PRINCIPAL);
 }
 
 std::string MotorEmTeste::status() const { return aba->situacao.travar()->mensagem; }

@@ -213,6 +213,15 @@ struct PaginaDeLogin {
   std::atomic<bool> enviado{false};
 };
 
+// The tab's log lines, oldest first, without their time stamps.
+std::vector<std::string> mensagens_da_aba(ContextoAba& aba);
+
+// For tests on real views: "principal" as the verification mode creates it, realized but never
+// shown; and the end of such a test: the application closing, the tab closed with its tasks
+// joined, "principal" destroyed.
+bool criar_principal_oculta();
+void encerrar_vista_real(EstadoApp* app, ContextoAba* aba);
+
 // USUARIO with SENHA sealed under the application's key, in the current format.
 Conta conta_selada(const EstadoApp& app, bool automatico = true);
 

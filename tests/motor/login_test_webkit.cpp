@@ -8,27 +8,19 @@
 #include <memory>
 #include <string>
 
-#include "aplicacao/abas.hpp"
-#include "aplicacao/apoio_estado.hpp"
-#include "aplicacao/janelas_app.hpp"
 #include "aplicacao/registros_aba.hpp"
 #include "apoio/janelas.hpp"
-#include "comum/arquivos.hpp"
-#include "modelo/cofre.hpp"
-#include "modelo/dados.hpp"
-#include "motor/guarda.hpp"
-#include "motor/pagina.hpp"
-#include "motor/ponte.hpp"
+#include "motor/apoio_jogo_real.hpp"
 #include "motor/apoio_motor.hpp"
+#include "motor/guarda.hpp"
+#include "motor/ponte.hpp"
 #include "motor/vista_jogo.hpp"
-#include "verificacao/apoio_servidor.hpp"
 
 namespace velk {
 namespace {
 
 using namespace std::chrono_literals;
 using Json = nlohmann::json;
-namespace j = janelas;
 
 // The window layer's game views, counting how often the page task looks at the address.
 class VistaQueConta final : public teste::VistaReal {
@@ -44,59 +36,18 @@ class LoginReal : public ::testing::Test {
  protected:
   void SetUp() override { teste::garantir_laco(); }
 
-  void TearDown() override {
-    if (!app) return;
-    app->fechando.store(true);
-    if (aba) {
-      aba->fechar();
-      aba->tarefas.pedir_parada();
-      aba->tarefas.juntar();
-    }
-    if (j::existe_janela(JANELA_PRINCIPAL)) (void)j::destruir_janela(JANELA_PRINCIPAL);
-  }
-
   // The verification mode's application with the engine's page task, "principal" realized but
   // not shown, and tab "a" opened with `senha` saved for the mock game's user.
   void abrir_conta(const std::string& senha) {
-    Ganchos ganchos;
-    ganchos.tarefa_da_pagina = vigiar_pagina;
-    ParametrosDeInicio p{pasta.caminho() / "dados", pasta.caminho() / "legada", servidor_->origem(), true,
-                         std::move(ganchos)};
-    app = EstadoApp::criar(std::move(p), teste::registro_com({"a"}, {"a"}, "a"), std::make_shared<teste::EventosGravados>(),
-                           operacoes_janela_gtk(), pasta.caminho() / "chave");
-    j::OpcoesJanela w;
-    w.rotulo = JANELA_PRINCIPAL;
-    w.titulo = TITULO_PRINCIPAL;
-    w.largura = 1460;
-    w.altura = 1000;
-    w.visivel = false;
-    ASSERT_TRUE(j::criar_janela(w));
-
-    Dados dados;
-    auto cifrada = proteger_senha(app->chave, senha);
-    ASSERT_TRUE(cifrada);
-    dados.conta = Conta{"conta-ficticia", *cifrada, true, std::string(formato_senha_atual)};
-    const auto perfil = app->pastaDados / "perfis" / "a";
-    ASSERT_TRUE(arquivo::criar_pastas_privadas(perfil));
-    ASSERT_TRUE(salvar_preferencias(dados, perfil));
-
-    auto preparada = preparar_aba(*app, "a");
-    ASSERT_TRUE(preparada) << preparada.error().mensagem();
-    aba = *preparada;
+    ASSERT_NO_FATAL_FAILURE(conta.abrir(senha));
+    aba = conta.aba;
   }
 
-  std::vector<std::string> registro() {
-    std::vector<std::string> linhas;
-    auto s = aba->situacao.travar();
-    for (auto it = s->registro.rbegin(); it != s->registro.rend(); ++it) linhas.push_back(it->substr(9));
-    return linhas;
-  }
+  std::vector<std::string> registro() { return teste::mensagens_da_aba(*aba); }
 
-  teste::ServidorEmTeste* servidor_ = &teste::jogo_de_teste();
-  teste::PastaTemporaria pasta;
   VistaQueConta vista;
   TrocaDeVistaJogo troca{vista};
-  std::shared_ptr<EstadoApp> app;
+  teste::ContaNoJogoReal conta;  // closed while the counting view is still in place
   std::shared_ptr<ContextoAba> aba;
 };
 
