@@ -39,6 +39,7 @@
 #include "plataforma/uuid.hpp"
 #include "verificacao/pagina_teste.hpp"
 #include "verificacao/servidor_teste.hpp"
+#include "verificacao/verificacao.hpp"
 
 namespace {
 
@@ -133,8 +134,10 @@ int main(int argc, char** argv) {
   std::unique_ptr<ContextoApp> contexto = std::move(*montado);
   if (auto ok = j::iniciar(); !ok) parar(Erro("Não foi possível abrir o aplicativo.", ok.error()));
 
-  j::postar([&contexto, parametros = std::move(parametros)]() mutable {
-    auto app = configurar_app(*contexto, std::move(parametros));
+  j::postar([&contexto, &argumentos, parametros = std::move(parametros)]() mutable {
+    auto app = configurar_app(*contexto, std::move(parametros), [&argumentos](std::shared_ptr<EstadoApp> app) {
+      executar_verificacao(std::move(app), argumentos);
+    });
     if (!app) parar(app.error());
     std::lock_guard t(trava_app);
     app_em_execucao = *app;

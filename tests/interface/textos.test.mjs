@@ -64,6 +64,22 @@ const FORA_DAS_PAGINAS = new Set([
   // Verification results and stops.
   'Falha no cenário local',
   'Painel solto não reabriu',
+  'Teste nativo excedeu cem segundos.',
+  'Primeira aba não existe',
+  'O teste deveria manter a janela oculta.',
+  'Cenário indisponível: {1}',
+  'Os campos locais ficaram esperando o jogo carregar.',
+  'O cenário deveria manter a página pendente durante a edição.',
+  'A edição feita durante o carregamento não foi salva.',
+  'Abrir a página apagou a escolha editada.',
+  'A página remota ganhou acesso às contas locais.',
+  'O painel local não conseguiu acionar Velk.',
+  'O painel permaneceu bloqueado após carregar.',
+  'Estilos do painel foram bloqueados pela política de conteúdo.',
+  'Login nativo não concluiu.',
+  'A página de teste não terminou de abrir.',
+  'A automação excedeu o prazo: {1}',
+  'Painel indisponível',
   // The program's description in its application record.
   'Corvane Automation: missões, duelos, Survival, Status e Comida automáticos no Corvane',
   // Record names inside the JSON reader's English error texts.

@@ -1,0 +1,58 @@
+#include "verificacao/fronteira.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "aplicacao/janelas_app.hpp"
+#include "motor/ponte.hpp"
+#include "verificacao/primitivas.hpp"
+
+namespace velk {
+
+using Json = nlohmann::json;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Both calls are made from a promise chain, so that a call that throws at once counts as refused;
+// neither script waits for its call.
+constexpr const char* SONDA_DO_JOGO =
+    "(()=>{window.__fronteira='sem-ponte';"
+    "const h=window.webkit&&window.webkit.messageHandlers&&window.webkit.messageHandlers.comandar;"
+    "if(h&&typeof h.postMessage==='function'){window.__fronteira='pendente';"
+    "Promise.resolve().then(()=>h.postMessage({nome:'preferencias',dados:null,abaId:'principal'}))"
+    ".then(()=>{window.__fronteira='permitido';},()=>{window.__fronteira='negado';});}"
+    "return true;})()";
+
+constexpr const char* PROVA_DO_PAINEL =
+    "(()=>{window.__provaLocal=null;"
+    "Promise.resolve().then(()=>window.webkit.messageHandlers.comandar.postMessage("
+    "{nome:'estado',dados:null,abaId:'principal'}))"
+    ".then((r)=>{window.__provaLocal=r&&r.abaId!==undefined?r.abaId:null;},()=>{window.__provaLocal='erro';});"
+    "return true;})()";
+
+constexpr const char* LEITURA_DO_PAINEL =
+    "(()=>{const b=document.getElementById('iniciar');const c=document.getElementById('duelos');"
+    "return {habilitado:!b.disabled,alinhamento:getComputedStyle(c.parentElement).display,"
+    "largura:c.getBoundingClientRect().width};})()";
+
+}  // namespace
+
+Resultado<void> conferir_fronteira(ContextoAba& aba, Prazo& prazo) {
+  VELK_TENTAR(avaliar_script(aba, SONDA_DO_JOGO));
+  VELK_TENTAR(executar_script_janela(VIEW_PAINEL, PROVA_DO_PAINEL));
+  VELK_TENTAR(prazo.dormir(500ms));
+
+  VELK_OBTER(Json fronteira, avaliar_script(aba, "window.__fronteira"));
+  if (fronteira != "sem-ponte" && fronteira != "negado") return falha(TEXTO_PAGINA_REMOTA_COM_ACESSO);
+  VELK_OBTER(Json prova, executar_script_janela(VIEW_PAINEL, "window.__provaLocal"));
+  if (prova != "principal") return falha(TEXTO_PAINEL_SEM_ACESSO);
+
+  VELK_OBTER(Json painel, executar_script_janela(VIEW_PAINEL, LEITURA_DO_PAINEL));
+  if (!painel.is_object() || painel.value("habilitado", Json()) != true) return falha(TEXTO_PAINEL_BLOQUEADO);
+  Json largura = painel.value("largura", Json());
+  if (painel.value("alinhamento", Json()) != "flex" || !largura.is_number() || !(largura.get<double>() < 30))
+    return falha(TEXTO_ESTILOS_BLOQUEADOS);
+  return {};
+}
+
+}  // namespace velk

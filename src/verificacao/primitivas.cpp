@@ -1,0 +1,119 @@
+#include "verificacao/primitivas.hpp"
+
+#include <fmt/format.h>
+
+#include "aplicacao/comandar.hpp"
+#include "aplicacao/estado_app.hpp"
+#include "aplicacao/janelas_app.hpp"
+#include "aplicacao/portao.hpp"
+#include "aplicacao/registros_aba.hpp"
+#include "motor/canal_unico.hpp"
+#include "motor/ponte.hpp"
+#include "motor/vista_jogo.hpp"
+#include "plataforma/janelas.hpp"
+#include "verificacao/resultado.hpp"
+
+namespace velk {
+
+using Json = nlohmann::json;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Relogio = std::chrono::steady_clock;
+
+// The panel's page as the host command sees it.
+const Chamador PAINEL{VIEW_PAINEL, std::string(ORIGEM_PROPRIA) + "/index.html"};
+
+}  // namespace
+
+Resultado<Json> enviar_comando_aba(ContextoAba& aba, std::string_view nome, const Json& dados, Prazo& prazo) {
+  const auto fim = Relogio::now() + 10s;
+  for (;;) {
+    auto resposta = executar_comando(*aba.app, PAINEL, nome, dados, aba.id);
+    if (resposta || !resposta.error().comeca_com("Aguarde") || Relogio::now() >= fim) return resposta;
+    VELK_TENTAR(prazo.dormir(80ms));
+  }
+}
+
+Resultado<void> entrar_conta_ficticia(ContextoAba& aba, std::string_view usuario, Prazo& prazo) {
+  VELK_TENTAR(enviar_comando_aba(aba, "salvar-conta",
+                                 Json{{"usuario", usuario}, {"senha", SENHA_DE_TESTE}, {"automatico", true}}, prazo));
+  VELK_TENTAR(enviar_comando_aba(aba, "entrar", nullptr, prazo));
+  VELK_OBTER(std::string rotulo, webview_da_aba(aba));
+  VELK_OBTER(std::string endereco, vista_jogo_atual().endereco(rotulo));
+  if (caminho_do_endereco(endereco) != "/game/godfather") return falha(TEXTO_LOGIN_NAO_CONCLUIU);
+  return {};
+}
+
+Resultado<void> esperar_pagina_teste(ContextoAba& aba, Prazo& prazo) {
+  const auto fim = Relogio::now() + 20s;
+  for (;;) {
+    if (estado_da_aba(aba).value("carregando", Json()) == false && !aba.ocupada.load()) return {};
+    if (Relogio::now() > fim) return falha(TEXTO_PAGINA_NAO_ABRIU);
+    VELK_TENTAR(prazo.dormir(50ms));
+  }
+}
+
+Resultado<void> esperar_automacao_parar(ContextoAba& aba, Prazo& prazo) {
+  const auto fim = Relogio::now() + 30s;
+  while (aba_executando(aba)) {
+    if (Relogio::now() > fim) {
+      // The loop ends at its next look at the flag; nothing waits for it here.
+      aba.definir_ativo(false);
+      Json mensagem = estado_da_aba(aba).value("mensagem", Json());
+      return falha(fmt::format(fmt::runtime(TEXTO_AUTOMACAO_EXCEDEU), texto_json(mensagem)));
+    }
+    VELK_TENTAR(prazo.dormir(50ms));
+  }
+  return {};
+}
+
+Resultado<Json> executar_script_janela(std::string_view rotulo, std::string script) {
+  if (!janelas::existe_view(rotulo)) return falha(TEXTO_PAINEL_INDISPONIVEL);
+  CanalUnico<janelas::ResultadoScript> canal;
+  janelas::avaliar_script(rotulo, std::move(script), [vaga = canal.vaga()](janelas::ResultadoScript r) {
+    receber_resultado_script(*vaga, std::move(r));
+  });
+  VELK_OBTER(janelas::ResultadoScript resultado, canal.receber(5s, TEXTO_TEMPO_DO_SCRIPT));
+  switch (resultado.tipo) {
+    case janelas::TipoResultadoScript::valor:
+      try {
+        return Json::parse(resultado.texto);
+      } catch (const Json::parse_error& e) {
+        return falha(e.what());
+      }
+    case janelas::TipoResultadoScript::falha:
+      return falha(resultado.texto);
+    default:
+      return Json(nullptr);
+  }
+}
+
+std::uint64_t ler_contador_sessao(ContextoAba& aba, std::string_view chave) {
+  auto valor = avaliar_script(aba, fmt::format("Number(sessionStorage.getItem('{}')||0)", chave));
+  if (!valor) return 0;
+  if (valor->is_number_unsigned()) return valor->get<std::uint64_t>();
+  if (valor->is_number_integer() && valor->get<std::int64_t>() >= 0) return valor->get<std::uint64_t>();
+  return 0;
+}
+
+std::optional<std::string> resumir_registro(const Json* registro) {
+  if (!registro || !registro->is_array()) return std::nullopt;
+  std::string resumo;
+  std::size_t n = 0;
+  for (const Json& linha : *registro) {
+    if (n == 14) break;
+    if (n++ > 0) resumo += " | ";
+    if (linha.is_string()) resumo += linha.get_ref<const std::string&>();
+  }
+  return resumo;
+}
+
+std::optional<std::string> npc_salvo_de_nova_york(const Dados& dados) {
+  auto it = dados.npc_trabalho.find("nova-york");
+  if (it == dados.npc_trabalho.end()) return std::nullopt;
+  return it->second;
+}
+
+}  // namespace velk
