@@ -14,6 +14,7 @@ if compgen -G "$raiz/tests/interface/*.test.mjs" >/dev/null; then
 fi
 cd "$build"
 ctest -L unidade -j "$jobs" --output-on-failure --no-tests=ignore
-# One X server for every view-opening test; they share it, so they run a few at a time.
-xvfb-run -a -s "-screen 0 1920x1200x24" \
+# One X server for every view-opening test, under a window manager as users have one; they
+# share it, so they run a few at a time.
+xvfb-run -a -s "-screen 0 1920x1200x24" "$raiz/scripts/com_gerenciador.sh" \
   ctest -L 'webkit|e2e' -j "$(( jobs > 4 ? 4 : jobs ))" --output-on-failure --no-tests=ignore

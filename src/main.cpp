@@ -15,7 +15,6 @@
 // runs under a library (GTK, WebKit) that is still alive.
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -56,10 +55,9 @@ namespace {
 using namespace velk;
 namespace j = janelas;
 
-[[noreturn]] void parar(const std::string& mensagem, const Erro* causa = nullptr) {
-  std::cerr << mensagem;
-  if (causa) std::cerr << ": " << causa->cadeia();
-  std::cerr << std::endl;
+// A stop at start-up: the message and its causes on standard error, exit status 101.
+[[noreturn]] void parar(const Erro& erro) {
+  std::cerr << erro.cadeia() << std::endl;
   std::_Exit(101);
 }
 
@@ -79,36 +77,34 @@ void trazer_para_frente() {
   });
 }
 
-// Held until the process ends. Nothing when another start of this user holds it.
-std::unique_ptr<InstanciaUnica> garantir_instancia_unica(bool apos_atualizar) {
-  auto pasta = pasta_de_execucao();
-  if (!pasta) return nullptr;  // like a lock that cannot be created: not taken
+// Held until the process ends. Nothing when another start of this user holds it; an error when
+// the lock cannot be had at all.
+Resultado<std::unique_ptr<InstanciaUnica>> garantir_instancia_unica(bool apos_atualizar) {
+  VELK_OBTER(auto pasta, pasta_de_execucao());
   if (apos_atualizar) {
     // The old program is still ending: wait for it without touching its window.
     for (int tentativa = 0; tentativa < 40; ++tentativa) {
-      if (auto instancia = InstanciaUnica::garantir(*pasta, false, trazer_para_frente)) return instancia;
+      VELK_OBTER(auto instancia, InstanciaUnica::garantir(pasta, false, trazer_para_frente));
+      if (instancia) return instancia;
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
   }
-  return InstanciaUnica::garantir(*pasta, true, trazer_para_frente);
+  return InstanciaUnica::garantir(pasta, true, trazer_para_frente);
 }
 
 // The mock game page is served by `servidor` until the exit path stops it.
 ParametrosDeInicio partida_de_verificacao(const Chaves& chaves, Tarefas& servidor) {
   std::filesystem::path raiz = config::raiz_verificacao;
   std::filesystem::path dados = raiz / "dados-teste-velk" / uuid_v4();
-  if (auto ok = arquivo::criar_pastas_privadas(dados); !ok) parar("Falha no cenário local", &ok.error());
+  if (auto ok = arquivo::criar_pastas_privadas(dados); !ok) parar(Erro("Falha no cenário local", ok.error()));
   auto ouvinte = abrir_ouvinte_local();
-  if (!ouvinte) parar("Falha no cenário local", &ouvinte.error());
+  if (!ouvinte) parar(Erro("Falha no cenário local", ouvinte.error()));
   ServidorPaginaTeste pagina{pagina_de_teste_servida(pagina_teste(), chaves), std::move(ouvinte->ouvinte),
                              dados / "liberar-pagina", chaves.cenario_abertura, {}};
-  if (!servidor.iniciar([pagina = std::move(pagina)](std::stop_token parada) mutable {
-        servidor_pagina_teste(std::move(pagina), std::move(parada));
-      })) {
-    // The system gave no thread for the server.
-    Erro causa = arquivo::erro_do_sistema(EAGAIN);
-    parar("Falha no cenário local", &causa);
-  }
+  auto iniciado = servidor.iniciar([pagina = std::move(pagina)](std::stop_token parada) mutable {
+    servidor_pagina_teste(std::move(pagina), std::move(parada));
+  });
+  if (!iniciado) parar(Erro("Falha no cenário local", iniciado.error()));
   return {dados, raiz / "dados-teste", "http://" + ouvinte->endereco, true};
 }
 
@@ -124,10 +120,16 @@ int main(int argc, char** argv) {
   if (chaves.teste_local) {
     parametros = partida_de_verificacao(chaves, servidor_de_teste);
   } else {
-    instancia = garantir_instancia_unica(chaves.apos_atualizar);
+    auto unica = garantir_instancia_unica(chaves.apos_atualizar);
+    // Like a lock that another start holds, the program does not start; but it says why.
+    if (!unica) {
+      std::cerr << Erro("Não foi possível garantir uma só cópia do programa.", unica.error()).cadeia() << std::endl;
+      return 0;
+    }
+    instancia = std::move(*unica);
     if (!instancia) return 0;
     auto pastas = resolver_pastas([](const char* nome) { return std::getenv(nome); });
-    if (!pastas) parar(pastas.error().mensagem());
+    if (!pastas) parar(pastas.error());
     std::error_code ec;
     if (auto programa = std::filesystem::read_symlink("/proc/self/exe", ec); !ec) apagar_sobras_de_atualizacao(programa);
     importar_dados_antigos(pastas->dados, pastas->legada, std::cerr);
@@ -147,15 +149,15 @@ int main(int argc, char** argv) {
                                                                               .repor_energia = repor_energia});
 
   auto montado = montar_em_pilha_grande([] { return montar_contexto_app(recursos_embutidos()); });
-  if (!montado) parar(montado.error().mensagem(), montado.error().causa());
+  if (!montado) parar(montado.error());
   std::unique_ptr<ContextoApp> contexto = std::move(*montado);
-  if (auto ok = j::iniciar(); !ok) parar("Não foi possível abrir o aplicativo.", &ok.error());
+  if (auto ok = j::iniciar(); !ok) parar(Erro("Não foi possível abrir o aplicativo.", ok.error()));
 
   j::postar([&contexto, &argumentos, parametros = std::move(parametros)]() mutable {
     auto app = configurar_app(*contexto, std::move(parametros), [&argumentos](std::shared_ptr<EstadoApp> app) {
       executar_verificacao(std::move(app), argumentos);
     });
-    if (!app) parar(app.error().mensagem(), app.error().causa());
+    if (!app) parar(app.error());
     std::lock_guard t(trava_app);
     app_em_execucao = *app;
   });

@@ -197,15 +197,6 @@ Resultado<void> guardar_antigo(const fs::path& programa, const fs::path& antigo)
   return std::unexpected(arquivo::erro_do_sistema(ec.value()));
 }
 
-// The renames are durable only once their folder is flushed; a failure there is not a failed
-// swap, which has already happened.
-void sincronizar_pasta(const fs::path& pasta) {
-  int fd = ::open(pasta.empty() ? "." : pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  ::close(fd);
-}
-
 Resultado<fs::path> programa_em_execucao() {
   std::error_code ec;
   fs::path programa = fs::read_symlink("/proc/self/exe", ec);
@@ -329,7 +320,8 @@ Resultado<void> trocar_programa(const fs::path& programa, std::span<const std::u
     ::unlink(antigo.c_str());
     return falha(NAO_COLOCOU, std::move(causa));
   }
-  sincronizar_pasta(programa.parent_path());
+  // A failure to flush the folder is not a failed swap, which has already happened.
+  (void)arquivo::sincronizar_pasta(programa.parent_path());
   return {};
 }
 

@@ -7,13 +7,13 @@ namespace velk {
 std::shared_ptr<EstadoApp> EstadoApp::criar(ParametrosDeInicio parametros, Registro registro,
                                             std::shared_ptr<DestinoEventos> eventos,
                                             std::shared_ptr<OperacoesJanela> janelas,
-                                            std::filesystem::path pasta_chave) {
+                                            Resultado<std::filesystem::path> pasta_chave) {
   return std::make_shared<EstadoApp>(Chave{}, std::move(parametros), std::move(registro), std::move(eventos),
                                      std::move(janelas), std::move(pasta_chave));
 }
 
 EstadoApp::EstadoApp(Chave, ParametrosDeInicio parametros, Registro registro, std::shared_ptr<DestinoEventos> eventos_,
-                     std::shared_ptr<OperacoesJanela> janelas_, std::filesystem::path pasta_chave)
+                     std::shared_ptr<OperacoesJanela> janelas_, Resultado<std::filesystem::path> pasta_chave)
     : eventos(std::move(eventos_)),
       janelas(std::move(janelas_)),
       pastaDados(std::move(parametros.pastaDados)),
@@ -30,9 +30,8 @@ Resultado<std::shared_ptr<EstadoApp>> criar_estado_app(ParametrosDeInicio parame
   // A verification run keeps its key beside its own folders, never in the user's home.
   auto pasta = parametros.teste ? Resultado<std::filesystem::path>(parametros.pastaLegada.parent_path() / "chave-teste")
                                 : pasta_chave_padrao();
-  if (!pasta) return std::unexpected(pasta.error());
   return EstadoApp::criar(std::move(parametros), std::move(registro), std::move(eventos), std::move(janelas),
-                          std::move(*pasta));
+                          std::move(pasta));
 }
 
 }  // namespace velk

@@ -91,9 +91,9 @@ class EstadoApp : public std::enable_shared_from_this<EstadoApp> {
   static std::shared_ptr<EstadoApp> criar(ParametrosDeInicio parametros, Registro registro,
                                           std::shared_ptr<DestinoEventos> eventos,
                                           std::shared_ptr<OperacoesJanela> janelas,
-                                          std::filesystem::path pasta_chave);
+                                          Resultado<std::filesystem::path> pasta_chave);
   EstadoApp(Chave, ParametrosDeInicio parametros, Registro registro, std::shared_ptr<DestinoEventos> eventos,
-            std::shared_ptr<OperacoesJanela> janelas, std::filesystem::path pasta_chave);
+            std::shared_ptr<OperacoesJanela> janelas, Resultado<std::filesystem::path> pasta_chave);
 
   // The window doors (the shell's application handle).
   const std::shared_ptr<DestinoEventos> eventos;
@@ -121,7 +121,8 @@ class EstadoApp : public std::enable_shared_from_this<EstadoApp> {
   Sequencias comandos;
 };
 
-// The state with the user's key in its usual folder; fails when that folder cannot be told.
+// The state with the user's key in its usual folder. A folder that cannot be told does not stop
+// the start: only sealing and opening a password fail then, saying why.
 Resultado<std::shared_ptr<EstadoApp>> criar_estado_app(ParametrosDeInicio parametros, Registro registro,
                                                        std::shared_ptr<DestinoEventos> eventos,
                                                        std::shared_ptr<OperacoesJanela> janelas);

@@ -1,8 +1,8 @@
 #pragma once
 // A minimised main window stops drawing the game views, so outside the verification mode the
 // program never leaves "principal" minimised: it puts it back at once, off-screen at
-// -30000,-30000 with its size kept, remembers its real place, and gives that back on the next
-// focus (not within 800 ms of hiding) or on "mostrar-principal". Also the interface-language
+// -30000,-30000 with its size kept and out of sight, remembers its real place, and gives that
+// back on the next focus (not within 800 ms of hiding), its taskbar entry or "mostrar-principal". Also the interface-language
 // override of the verification mode. Both records are process-wide, each under its own lock,
 // never held together with a lock of the application state or of a tab.
 #include <chrono>
@@ -38,8 +38,8 @@ class ColocadorJanela {
   virtual ~ColocadorJanela() = default;
   // Where the window is now; nothing when it does not exist.
   virtual std::optional<Colocacao> ler() = 0;
-  // Not maximised, at -30000,-30000 with its size, no longer minimised, shown without
-  // activation.
+  // Not maximised, at -30000,-30000 with its size, vanished (nothing on screen, never focused),
+  // no longer minimised, shown without activation.
   virtual void por_fora_da_tela() = 0;
   // Back at this place, maximised when it was; false when the window is gone.
   virtual bool devolver(const Colocacao& colocacao) = 0;

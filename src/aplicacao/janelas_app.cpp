@@ -39,11 +39,15 @@ class ColocadorGtk final : public ColocadorJanela {
     // A maximised window does not move; un-maximised it keeps its normal size.
     (void)j::maximizar_janela(rotulo_, false);
     (void)j::mover_janela(rotulo_, POSICAO_FORA_DA_TELA, POSICAO_FORA_DA_TELA);
+    // A window manager keeps part of a window on screen and focuses one that comes back from
+    // being minimised: vanished, nothing of it shows and it takes no focus.
+    (void)j::sumir_janela(rotulo_, true);
     (void)j::desminimizar_janela(rotulo_);
     (void)j::mostrar_janela(rotulo_);
   }
   bool devolver(const Colocacao& c) override {
     if (!j::existe_janela(rotulo_)) return false;
+    (void)j::sumir_janela(rotulo_, false);
     (void)j::desminimizar_janela(rotulo_);
     (void)j::mover_janela(rotulo_, c.x, c.y);
     (void)j::maximizar_janela(rotulo_, c.maximizada);
@@ -288,6 +292,10 @@ bool ao_evento_da_janela_principal(const std::shared_ptr<EstadoApp>& app, const 
       return true;
     case j::TipoEventoJanela::foco:
       if (travar_janela_escondida()->has_value()) restaurar_janela_escondida();
+      return true;
+    case j::TipoEventoJanela::ativacao:
+      // The taskbar entry of the hidden window was clicked.
+      if (travar_janela_escondida()->has_value()) restaurar_janela_escondida_ja();
       return true;
     case j::TipoEventoJanela::destruida:
       return true;

@@ -1,8 +1,5 @@
 #include "aplicacao/partida.hpp"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <iostream>
 
@@ -11,6 +8,7 @@
 #include "aplicacao/comandar.hpp"
 #include "aplicacao/contexto_aba.hpp"
 #include "aplicacao/janelas_app.hpp"
+#include "comum/arquivos.hpp"
 #include "comum/segredo.hpp"
 #include "modelo/registro.hpp"
 #include "plataforma/janelas.hpp"
@@ -26,12 +24,7 @@ namespace {
 std::filesystem::path pasta_dos_paineis(const ContextoApp& contexto, const ParametrosDeInicio& p) {
   if (p.teste) return p.pastaDados / "interface-webview2";
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return std::filesystem::path(xdg) / contexto.identificador;
-  const char* casa = std::getenv("HOME");
-  if (!casa || *casa != '/') {
-    const passwd* usuario = ::getpwuid(::getuid());
-    casa = usuario ? usuario->pw_dir : nullptr;
-  }
-  return std::filesystem::path(casa ? casa : "/") / ".local" / "share" / contexto.identificador;
+  return arquivo::pasta_pessoal().value_or("/") / ".local" / "share" / contexto.identificador;
 }
 
 }  // namespace

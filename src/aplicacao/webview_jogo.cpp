@@ -154,8 +154,9 @@ void executar_abertura_do_jogo(const std::shared_ptr<ContextoAba>& aba, CriadorV
     // The throttling of hidden pages, which the browser arguments of other platforms turn
     // off, is turned off by the window layer for every view.
     jogo.pasta_dados = aba->pasta / PASTA_DA_WEBVIEW;
-    // The view's own (top-frame) navigations must stay on the game's origin; frames inside the
-    // page load freely.
+    // The view's own (top-frame) navigations must stay on the game's origin, and a refused one
+    // sends nothing; frames inside the page load freely.
+    jogo.origem = app.urlBase;
     jogo.filtro = [base = app.urlBase](std::string_view uri) { return mesma_origem_do_jogo(base, uri); };
     if (auto ok = criador.criar(view, jogo); !ok) return std::unexpected(ok.error());
 

@@ -1,10 +1,12 @@
 #include "comum/arquivos.hpp"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -46,10 +48,28 @@ Resultado<void> criar_pastas_privadas(const std::filesystem::path& pasta) {
     if (S_ISDIR(st.st_mode)) return {};
     return std::unexpected(erro_do_sistema(ENOTDIR));
   }
-  if (pasta.has_parent_path() && pasta.parent_path() != pasta)
-    if (auto ok = criar_pastas_privadas(pasta.parent_path()); !ok) return ok;
-  if (::mkdir(pasta.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(erro_do_sistema(errno));
+  const std::filesystem::path pai = pasta.has_parent_path() ? pasta.parent_path() : std::filesystem::path(".");
+  if (pai != pasta)
+    if (auto ok = criar_pastas_privadas(pai); !ok) return ok;
+  if (::mkdir(pasta.c_str(), 0700) != 0) {
+    if (errno == EEXIST) return {};  // made meanwhile by someone else, who flushes it
+    return std::unexpected(erro_do_sistema(errno));
+  }
+  return sincronizar_pasta(pai);
+}
+
+Resultado<void> sincronizar_pasta(const std::filesystem::path& pasta) {
+  DescritorArquivo fd(::open(pasta.empty() ? "." : pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return std::unexpected(erro_do_sistema(errno));
+  if (::fsync(fd.get()) != 0) return std::unexpected(erro_do_sistema(errno));
   return {};
+}
+
+std::optional<std::filesystem::path> pasta_pessoal() {
+  if (const char* casa = std::getenv("HOME"); casa && *casa == '/') return std::filesystem::path(casa);
+  const passwd* usuario = ::getpwuid(::getuid());
+  if (usuario && usuario->pw_dir && *usuario->pw_dir == '/') return std::filesystem::path(usuario->pw_dir);
+  return std::nullopt;
 }
 
 Resultado<void> escrever_tudo(int fd, std::span<const std::uint8_t> bytes) {

@@ -3,6 +3,7 @@
 // whole writes and appending.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -47,7 +48,17 @@ std::string texto_do_sistema(int codigo);
 Erro erro_do_sistema(int codigo);
 
 // Creates the folder and every missing one above it, each readable by the user alone (0700).
+// Each new folder's name is flushed to the disk in its parent, so that a file saved in it later
+// is not lost with the folder at a power cut.
 Resultado<void> criar_pastas_privadas(const std::filesystem::path& pasta);
+
+// Flushes the folder's entries to the disk: a rename or a new name in it survives a power cut only
+// once its folder is flushed.
+Resultado<void> sincronizar_pasta(const std::filesystem::path& pasta);
+
+// The user's home: $HOME when it is an absolute path, else the home of the user's entry in the
+// password database; nothing when neither gives one.
+std::optional<std::filesystem::path> pasta_pessoal();
 
 // Writes all the bytes to the open descriptor, retrying short and interrupted writes.
 Resultado<void> escrever_tudo(int fd, std::string_view texto);

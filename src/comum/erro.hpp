@@ -17,10 +17,14 @@ class Erro {
   // The sentence shown to the user.
   const std::string& mensagem() const { return mensagem_; }
   const Erro* causa() const { return causa_.get(); }
-  // The whole chain, "outer: inner: …", for standard error at a stop.
+  // The whole chain, "outer: inner: …", for standard error at a stop. A sentence's own full stop
+  // gives way to the colon that brings in its cause.
   std::string cadeia() const {
     std::string texto = mensagem_;
-    for (const Erro* e = causa(); e; e = e->causa()) texto += ": " + e->mensagem_;
+    for (const Erro* e = causa(); e; e = e->causa()) {
+      if (texto.ends_with('.')) texto.pop_back();
+      texto += ": " + e->mensagem_;
+    }
     return texto;
   }
   bool comeca_com(std::string_view prefixo) const { return mensagem_.starts_with(prefixo); }

@@ -1,8 +1,11 @@
 #include "comum/tarefas.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 #include <utility>
+
+#include "comum/arquivos.hpp"
 
 namespace velk {
 
@@ -46,10 +49,10 @@ std::vector<Tarefas::Fio> Tarefas::terminados(std::vector<Fio>& fios) {
   return prontos;
 }
 
-bool Tarefas::iniciar(Corpo corpo) {
+Resultado<void> Tarefas::iniciar(Corpo corpo) {
   std::vector<Fio> prontos;  // joined after the lock is released, which they no longer need
   std::unique_lock t(m_);
-  if (parada_.stop_requested()) return false;
+  if (parada_.stop_requested()) return falha(texto_parada);
   prontos = terminados(fios_);
   try {
     fios_.reserve(fios_.size() + 1);
@@ -62,13 +65,13 @@ bool Tarefas::iniciar(Corpo corpo) {
       terminou->store(true, std::memory_order_release);
     });
     fios_.push_back({std::move(fio), std::move(terminou)});
-  } catch (const std::system_error&) {
-    return false;
+  } catch (const std::system_error& e) {
+    return std::unexpected(arquivo::erro_do_sistema(e.code().value()));
   } catch (const std::bad_alloc&) {
-    return false;
+    return std::unexpected(arquivo::erro_do_sistema(ENOMEM));
   }
   t.unlock();
-  return true;
+  return {};
 }
 
 void Tarefas::pedir_parada() noexcept { parada_.request_stop(); }

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "comum/erro.hpp"
+
 namespace velk {
 
 class Tarefas {
@@ -31,9 +33,11 @@ class Tarefas {
   Tarefas(const Tarefas&) = delete;
   Tarefas& operator=(const Tarefas&) = delete;
 
-  // Runs `corpo` on a new thread of the group with the group's stop token. False, and `corpo` is
-  // dropped unrun, once a stop was asked for or when the system gives no thread. Any thread.
-  bool iniciar(Corpo corpo);
+  // Runs `corpo` on a new thread of the group with the group's stop token. Fails, and `corpo` is
+  // dropped unrun, once a stop was asked for (`texto_parada`) or when the system gives no thread
+  // (with the system's reason). Any thread.
+  Resultado<void> iniciar(Corpo corpo);
+  static constexpr const char* texto_parada = "As tarefas estão parando.";
   // Asks every thread of the group to stop; later starts are refused.
   void pedir_parada() noexcept;
   bool parada_pedida() const noexcept;

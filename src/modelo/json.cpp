@@ -780,7 +780,9 @@ Resultado<void> gravar_arquivo(const std::filesystem::path& caminho, std::string
   if (::fdatasync(fd.get()) != 0) return std::unexpected(erro_do_sistema(errno));
   VELK_TENTAR(fd.fechar());
   if (::rename(temporario.c_str(), caminho.c_str()) != 0) return std::unexpected(erro_do_sistema(errno));
-  return {};
+  // Until the folder is flushed the rename itself may be lost at a power cut: the save would then
+  // be gone although it was reported done.
+  return arquivo::sincronizar_pasta(caminho.parent_path());
 }
 
 }  // namespace velk::json

@@ -265,16 +265,18 @@ Resultado<std::filesystem::path> pasta_chave_padrao() {
 }
 
 Resultado<std::vector<std::uint8_t>> ChaveUsuario::proteger(std::span<const std::uint8_t> claro) const {
-  if (auto ok = criar_pasta(pasta_); !ok) return std::unexpected(ok.error());
-  auto pasta_fd = abrir_pasta(pasta_);
+  if (!pasta_) return std::unexpected(pasta_.error());
+  const std::filesystem::path& pasta = *pasta_;
+  if (auto ok = criar_pasta(pasta); !ok) return std::unexpected(ok.error());
+  auto pasta_fd = abrir_pasta(pasta);
   if (!pasta_fd) return std::unexpected(pasta_fd.error());
-  auto chave = ler_chave(pasta_fd->get(), pasta_);
+  auto chave = ler_chave(pasta_fd->get(), pasta);
   if (!chave) return std::unexpected(chave.error());
   if (!*chave) {
-    if (auto ok = criar_chave(pasta_fd->get(), pasta_); !ok) return std::unexpected(ok.error());
-    chave = ler_chave(pasta_fd->get(), pasta_);
+    if (auto ok = criar_chave(pasta_fd->get(), pasta); !ok) return std::unexpected(ok.error());
+    chave = ler_chave(pasta_fd->get(), pasta);
     if (!chave) return std::unexpected(chave.error());
-    if (!*chave) return falha(fmt::format("A chave do usuário sumiu de {} logo após ser criada.", pasta_.string()));
+    if (!*chave) return falha(fmt::format("A chave do usuário sumiu de {} logo após ser criada.", pasta.string()));
   }
   std::uint8_t nonce[tamanho_nonce_gcm];
   if (auto ok = bytes_aleatorios(nonce); !ok) return std::unexpected(ok.error());
@@ -292,11 +294,13 @@ Resultado<BytesSecretos> ChaveUsuario::desproteger(std::span<const std::uint8_t>
   if (selado.size() < tamanho_cabecalho + tamanho_nonce_gcm + tamanho_tag_gcm ||
       std::memcmp(selado.data(), cabecalho, tamanho_cabecalho) != 0)
     return falha("Os dados protegidos não estão no formato desta chave.");
-  auto pasta_fd = abrir_pasta(pasta_);
+  if (!pasta_) return std::unexpected(pasta_.error());
+  const std::filesystem::path& pasta = *pasta_;
+  auto pasta_fd = abrir_pasta(pasta);
   if (!pasta_fd) return std::unexpected(pasta_fd.error());
-  auto chave = ler_chave(pasta_fd->get(), pasta_);
+  auto chave = ler_chave(pasta_fd->get(), pasta);
   if (!chave) return std::unexpected(chave.error());
-  if (!*chave) return falha(fmt::format("A chave do usuário não existe em {}.", pasta_.string()));
+  if (!*chave) return falha(fmt::format("A chave do usuário não existe em {}.", pasta.string()));
   return decifrar_aes_gcm((*chave)->bytes(), selado.subspan(tamanho_cabecalho, tamanho_nonce_gcm),
                           selado.subspan(tamanho_cabecalho + tamanho_nonce_gcm), selado.first(tamanho_cabecalho));
 }

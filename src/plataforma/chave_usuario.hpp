@@ -69,7 +69,10 @@ class ChaveUsuario {
   static constexpr std::string_view nome_arquivo = "chave-do-usuario";
 
   explicit ChaveUsuario(std::filesystem::path pasta) : pasta_(std::move(pasta)) {}
-  const std::filesystem::path& pasta() const { return pasta_; }
+  // A folder that cannot be told (no home to put it in) fails only the sealing and the opening,
+  // with its reason: the program runs without saved passwords.
+  explicit ChaveUsuario(Resultado<std::filesystem::path> pasta) : pasta_(std::move(pasta)) {}
+  const Resultado<std::filesystem::path>& pasta() const { return pasta_; }
 
   // Seals under the user's key, creating the key (and its folder) the first time.
   Resultado<std::vector<std::uint8_t>> proteger(std::span<const std::uint8_t> claro) const;
@@ -77,7 +80,7 @@ class ChaveUsuario {
   Resultado<BytesSecretos> desproteger(std::span<const std::uint8_t> selado) const;
 
  private:
-  std::filesystem::path pasta_;
+  Resultado<std::filesystem::path> pasta_;
 };
 
 }  // namespace velk

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "comum/arquivos.hpp"
 #include "comum/tarefas.hpp"
 
@@ -86,15 +88,18 @@ InstanciaUnica::~InstanciaUnica() {
   (void)estado_->trava.soltar();
 }
 
-std::unique_ptr<InstanciaUnica> InstanciaUnica::garantir(const std::filesystem::path& pasta, bool traz_frente,
-                                                         std::function<void()> ao_pedido) {
+Resultado<std::unique_ptr<InstanciaUnica>> InstanciaUnica::garantir(const std::filesystem::path& pasta,
+                                                                    bool traz_frente, std::function<void()> ao_pedido) {
   auto caminho_socket = pasta / nome_socket;
+  auto caminho_trava = pasta / nome_trava;
   // Close-on-exec: the program started after an update must not inherit the lock.
-  DescritorArquivo trava(::open((pasta / nome_trava).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!trava) return nullptr;
+  DescritorArquivo trava(::open(caminho_trava.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!trava)
+    return falha(fmt::format("Não foi possível abrir a trava {}.", caminho_trava.string()),
+                 arquivo::erro_do_sistema(errno));
   if (::flock(trava.get(), LOCK_EX | LOCK_NB) != 0) {
     if (traz_frente) pedir_frente(caminho_socket);
-    return nullptr;
+    return std::unique_ptr<InstanciaUnica>{};
   }
   auto estado = std::make_unique<Estado>();
   estado->trava = std::move(trava);
@@ -121,13 +126,21 @@ Resultado<std::filesystem::path> pasta_de_execucao() {
   if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg == '/') {
     pasta = xdg;
   } else {
-    pasta = "/tmp/corvane-automation-" + std::to_string(::getuid());
-    VELK_TENTAR(arquivo::criar_pastas_privadas(pasta));
+    auto casa = arquivo::pasta_pessoal();
+    if (!casa) return falha("Não encontrei a pasta pessoal do usuário (HOME indisponível).");
+    pasta = *casa / ".local" / "state" / "corvane-automation";
+    if (auto ok = arquivo::criar_pastas_privadas(pasta); !ok)
+      return falha(fmt::format("Não foi possível criar a pasta de execução {}.", pasta.string()), ok.error());
   }
   struct stat st {};
-  if (::lstat(pasta.c_str(), &st) != 0) return std::unexpected(arquivo::erro_do_sistema(errno));
-  if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 0022) != 0)
-    return falha("Pasta de execução insegura: " + pasta.string());
+  if (::lstat(pasta.c_str(), &st) != 0)
+    return falha(fmt::format("Não foi possível abrir a pasta de execução {}.", pasta.string()),
+                 arquivo::erro_do_sistema(errno));
+  if (!S_ISDIR(st.st_mode)) return falha(fmt::format("A pasta de execução {} não é uma pasta.", pasta.string()));
+  if (st.st_uid != ::getuid())
+    return falha(fmt::format("A pasta de execução {} pertence a outro usuário.", pasta.string()));
+  if ((st.st_mode & 0022) != 0)
+    return falha(fmt::format("A pasta de execução {} pode ser alterada por outros usuários.", pasta.string()));
   return pasta;
 }
 

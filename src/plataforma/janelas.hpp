@@ -100,6 +100,7 @@ enum class TipoEventoJanela {
   redimensionada,  // its inner size changed: largura, altura
   estado,          // minimised or maximised changed: minimizada, maximizada
   foco,            // it got the keyboard focus
+  ativacao,        // while vanished, a taskbar or pager asked to activate it
 };
 
 struct EventoJanela {
@@ -148,6 +149,11 @@ Resultado<> maximizar_janela(std::string_view rotulo, bool maximizar);
 Resultado<> mover_janela(std::string_view rotulo, int x, int y);
 Resultado<> redimensionar_janela(std::string_view rotulo, int largura, int altura);
 Resultado<> definir_sempre_no_topo(std::string_view rotulo, bool sim);
+// A vanished window stays mapped, so its views keep drawing and running their pages, yet nothing
+// of it is on screen (empty shape, no decorations), it takes no pointer input and a window manager
+// never gives it the keyboard focus (the focus it held goes back to the screen). It keeps its
+// taskbar entry: a request to activate it there reaches its handler as `ativacao`.
+Resultado<> sumir_janela(std::string_view rotulo, bool sumir);
 Resultado<> definir_titulo(std::string_view rotulo, std::string_view titulo);
 // The icon of every window, from PNG bytes.
 Resultado<> definir_icone_padrao(std::vector<unsigned char> png);
@@ -158,6 +164,9 @@ Resultado<EstadoJanela> estado_janela(std::string_view rotulo);
 // no window of this layer) and whether _NET_WM_STATE holds _NET_WM_STATE_ABOVE.
 Resultado<std::optional<std::string>> dono_no_x11(std::string_view rotulo);
 Resultado<bool> sempre_no_topo_no_x11(std::string_view rotulo);
+// Whether any of the window, its manager's frame included, shows within the screen, as the X
+// server shapes and places it; false for a window that is not mapped.
+Resultado<bool> na_tela_no_x11(std::string_view rotulo);
 
 // ---------------------------------------------------------------------------------------------
 // Views (WebKitWebView placed in a window's layout)
@@ -245,21 +254,28 @@ Resultado<> configurar_paineis(ConfiguracaoPaineis configuracao);
 // with the host command "comandar".
 Resultado<> criar_view_painel(const OpcoesView& opcoes);
 
-// Called on the main thread for every navigation of the view's top frame (iframes load freely);
-// true lets it go on, false stops the load before it is shown. Requests to open a new window
-// never come here: they are refused.
+// Called on the main thread for every navigation of the view's top frame that reaches its answer
+// (iframes load freely); true lets it go on, false stops the load before it is shown. Requests to
+// open a new window never come here: they are refused.
 using FiltroNavegacao = std::function<bool(std::string_view uri)>;
 
 struct OpcoesJogo {
   std::filesystem::path pasta_dados;  // the tab's "webview2" folder; created with the view
-  FiltroNavegacao filtro;             // empty: every navigation goes on
+  // The one origin ("https://host" or "http://host:port", as a browser writes an origin) whose
+  // documents the top frame may load: any other top-frame load is refused before its request
+  // leaves, so nothing of it (its address, its query) reaches another site. Frames inside the
+  // page load freely. Empty: no such rule.
+  std::string origem;
+  FiltroNavegacao filtro;  // empty: every navigation that gets this far goes on
 };
 
 // A game view: its own data manager and context rooted at `pasta_dados` (cookies kept in
-// "cookies.sqlite" there, local storage and cache inside it), no host command at all, the
-// navigation filter, and every new window refused. A caller that stops waiting after `limite`
-// leaves no view behind: the main thread, when it gets to the work late, creates none, and one
-// it was creating at that moment is destroyed right after.
+// "cookies.sqlite" there, local storage and cache inside it, the compiled navigation rules in
+// "filtros"), no host command at all, the navigation rules and filter, and every new window
+// refused. With an `origem`, only from a worker thread: the rules are compiled before the view
+// exists, and the caller waits for that. A caller that stops waiting after `limite` leaves no view
+// behind: the main thread, when it gets to the work late, creates none, and one it was creating at
+// that moment is destroyed right after.
 Resultado<> criar_view_jogo(const OpcoesView& opcoes, const OpcoesJogo& jogo,
                             std::chrono::milliseconds limite = limite_padrao);
 

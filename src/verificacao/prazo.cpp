@@ -36,7 +36,7 @@ Resultado<nlohmann::json> executar_sob_limite(Tarefas& tarefas, std::chrono::mil
   bool iniciada = tarefas.iniciar([rodada, corpo = std::move(corpo)](std::stop_token parada) {
     std::stop_callback abandono(parada, [&rodada] { rodada->prazo.abandonar(); });
     rodada->resultado.set_value(corpo(rodada->prazo));
-  });
+  }).has_value();
   if (!iniciada) return falha(janelas::texto_laco_encerrado);
   if (futuro.wait_until(fim) == std::future_status::ready) return futuro.get();
   rodada->prazo.abandonar();

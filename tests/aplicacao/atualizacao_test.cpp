@@ -23,6 +23,7 @@
 #include "aplicacao/contexto_aba.hpp"
 #include "apoio/arquivos.hpp"
 #include "apoio/pasta_temporaria.hpp"
+#include "apoio/variavel.hpp"
 #include "apoio_atualizacao.hpp"
 #include "apoio_estado.hpp"
 #include "comum/base64.hpp"
@@ -39,28 +40,11 @@ using namespace std::chrono_literals;
 using teste::ler;
 using teste::PedidoHttp;
 using teste::RespostaHttp;
+using teste::Variavel;
 using teste::ServidorHttp;
 
 constexpr const char* NAO_OFICIAL = "A atualização baixada não tem a assinatura oficial. Nada foi instalado.";
 const Chamador PAINEL{"painel", "velk://app/index.html"};
-
-// One environment variable for the length of a test, then back as it was.
-class Variavel {
- public:
-  Variavel(const char* nome, std::optional<std::string> valor) : nome_(nome) {
-    if (const char* antes = std::getenv(nome)) antes_ = antes;
-    if (valor) ::setenv(nome, valor->c_str(), 1);
-    else ::unsetenv(nome);
-  }
-  ~Variavel() {
-    if (antes_) ::setenv(nome_, antes_->c_str(), 1);
-    else ::unsetenv(nome_);
-  }
-
- private:
-  const char* nome_;
-  std::optional<std::string> antes_;
-};
 
 // A service whose next reply the test sets; it records every request.
 struct Servico {

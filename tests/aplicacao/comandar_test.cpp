@@ -37,6 +37,29 @@ TEST(Comandar, PortaoERotaDaAba) {
   EXPECT_EQ(chamar(PAINEL, R"({"nome":"listar-abas"})"), listar_abas(*amb.app).dump());
 }
 
+// The request with its data nested `niveis` deep in arrays (or objects), the request itself counted.
+std::string pedido_fundo(int niveis, bool objetos) {
+  std::string abre = objetos ? R"({"a":)" : "[", fecha = objetos ? "}" : "]";
+  std::string texto = R"({"nome":"layout","dados":)";
+  for (int i = 1; i < niveis; ++i) texto += abre;
+  texto += "0";
+  for (int i = 1; i < niveis; ++i) texto += fecha;
+  return texto + "}";
+}
+
+// A page can send data nested far deeper than any request needs; read as it comes, it would run
+// the stack out.
+TEST(Comandar, PedidoFundoDemaisRecusadoAntesDeSerCopiado) {
+  Ambiente amb;
+  auto chamar = [&](const std::string& texto) { return resposta(comandar(*amb.app, PAINEL, texto)); };
+  for (bool objetos : {false, true}) {
+    SCOPED_TRACE(objetos ? "objects" : "arrays");
+    EXPECT_NE(chamar(pedido_fundo(127, objetos)), "Pedido inválido.");
+    EXPECT_EQ(chamar(pedido_fundo(128, objetos)), "Pedido inválido.");
+    EXPECT_EQ(chamar(pedido_fundo(100000, objetos)), "Pedido inválido.");
+  }
+}
+
 TEST(Comandar, SubcomandosDaAbaVaoAoGancho) {
   Ambiente sem_rota;
   ASSERT_TRUE(preparar_aba(*sem_rota.app, "a"));

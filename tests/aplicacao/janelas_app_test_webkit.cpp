@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "aplicacao/abas.hpp"
+#include "aplicacao/janela_escondida.hpp"
 #include "aplicacao/apoio_estado.hpp"
 #include "aplicacao/apoio_janelas.hpp"
 #include "aplicacao/mensagens.hpp"
@@ -107,10 +108,11 @@ TEST_F(Janelas, PainelSoltoEJanelaMiniComDonoTopoEArquivo) {
   ASSERT_EQ(avaliar_json(VIEW_CONTROLE, "window.__vistos=[];window.missoes.aoMudarLayout(d=>__vistos.push(d));1"), "1");
 
   ASSERT_TRUE(abrir_mini(*app));
-  auto donos = conferir_donos_das_janelas(*app);
-  ASSERT_TRUE(donos) << donos.error().mensagem();
-  EXPECT_TRUE(donos->controle_da_principal);
-  EXPECT_TRUE(donos->mini_no_topo);
+  // A window manager applies "always on top" when it gets to the request.
+  ASSERT_TRUE(esperar_que([&] {
+    auto donos = conferir_donos_das_janelas(*app);
+    return donos && donos->controle_da_principal && donos->mini_no_topo;
+  }));
   EXPECT_EQ(j::dono_no_x11(JANELA_MINI).value(), std::nullopt);
   EXPECT_TRUE(esperar_que([] { return avaliar_json(VIEW_CONTROLE, "__vistos.some(l=>l.mini&&l.solto)") == "true"; }));
   EXPECT_TRUE(esperar_que([] { return avaliar_json(VIEW_MINI, "window.__idioma") == "\"en\""; }))
@@ -216,6 +218,43 @@ TEST_F(Janelas, ViewsDosJogosEmPilhaComZoomEDadosDeCadaAba) {
   EXPECT_EQ(avaliar_json(a2, "[innerWidth, document.cookie]"), R"([2160,"sessao=a"])");
   EXPECT_TRUE(esperar_que([&] { return avaliar_json(a2, "localStorage.getItem('k')") == "\"a\""; }));
   EXPECT_TRUE(std::filesystem::is_directory(contexto_a->pasta / "webview2"));
+}
+
+// Minimised under a window manager, "principal" vanishes: nothing of it on screen, no focus, and
+// its game view still drawing frames; its taskbar entry and a second start bring it back in place.
+TEST_F(Janelas, MinimizadaSomeSemFocoEVoltaPelaBarraEPeloSegundoInicio) {
+  if (!teste::ha_gerenciador_de_janelas()) GTEST_SKIP() << "needs a window manager (scripts/com_gerenciador.sh)";
+  teste::SiteLocal site(PAGINA_DO_JOGO);
+  abrir(teste::registro_com({"a"}, {"a"}, "a"), site.endereco());
+  ASSERT_TRUE(selecionar_aba(*app, "a"));
+  std::string a = view_da_aba(*app, "a");
+  ASSERT_TRUE(esperar_que([&] { return quadros(a) > 0; })) << a;
+  auto na_tela = [] { return j::na_tela_no_x11(JANELA_PRINCIPAL).value_or(false); };
+  ASSERT_TRUE(esperar_que([&] { return j::estado_janela(JANELA_PRINCIPAL).value().focada && na_tela(); }));
+  auto lugar = j::estado_janela(JANELA_PRINCIPAL).value();
+
+  auto escondida = [&] {
+    auto e = j::estado_janela(JANELA_PRINCIPAL).value();
+    return e.visivel && !e.minimizada && !e.focada && !na_tela();
+  };
+  auto de_volta = [&] {
+    auto e = j::estado_janela(JANELA_PRINCIPAL).value();
+    return e.focada && !e.minimizada && e.x == lugar.x && e.y == lugar.y && e.largura == lugar.largura && na_tela();
+  };
+  for (bool pela_barra : {true, false}) {
+    ASSERT_TRUE(j::minimizar_janela(JANELA_PRINCIPAL));
+    ASSERT_TRUE(esperar_que(escondida)) << pela_barra;
+    EXPECT_TRUE(travar_janela_escondida()->has_value());
+    long antes = quadros(a);
+    EXPECT_TRUE(esperar_que([&] { return quadros(a) - antes > 10; })) << pela_barra;
+    if (pela_barra) {
+      teste::ativar_pela_barra(JANELA_PRINCIPAL);
+    } else {
+      ASSERT_TRUE(mostrar_principal(*app));
+    }
+    EXPECT_TRUE(esperar_que(de_volta)) << pela_barra;
+    EXPECT_FALSE(travar_janela_escondida()->has_value());
+  }
 }
 
 }  // namespace

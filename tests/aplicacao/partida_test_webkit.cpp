@@ -68,6 +68,35 @@ TEST(Partida, PoliticaDeConteudoBloqueiaScriptEmbutido) {
   EXPECT_EQ(teste::avaliar_json("painel", "typeof window.__receber"), "\"function\"");
 }
 
+// WebKit hands the host a value nested some tens of thousands deep (30,000 no longer leaves the
+// page); such a request is refused before it is read any further.
+TEST(Partida, PedidoFundoDemaisRecusado) {
+  ASSERT_TRUE(programa().app) << "sem tela X11 (rode sob xvfb-run)";
+  ASSERT_TRUE(painel_pronto());
+  EXPECT_EQ(chamar_do_painel("(()=>{let d=null;for(let i=0;i<20000;i++)d=[d];return {nome:'layout',dados:d,abaId:null}})()"),
+            "erro: Pedido inválido.");
+  EXPECT_EQ(nlohmann::json::parse(chamar_do_painel(R"({nome:"layout",dados:[[[]]],abaId:null})"))["janela"], "painel");
+}
+
+// Our pages have no frames, and none can be added: a frame would reach the host command too.
+TEST(Partida, PoliticaDeConteudoNaoDeixaAbrirQuadros) {
+  ASSERT_TRUE(programa().app) << "sem tela X11 (rode sob xvfb-run)";
+  ASSERT_TRUE(painel_pronto());
+  ASSERT_EQ(teste::avaliar_json("painel",
+                                "window.__violadas=[];document.addEventListener('securitypolicyviolation',"
+                                "e=>__violadas.push(e.effectiveDirective));"
+                                "window.__quadro=document.createElement('iframe');__quadro.src='/index.html';"
+                                "document.body.appendChild(__quadro);1"),
+            "1");
+  // Either the policy refuses the frame, or the frame's page runs its scripts.
+  ASSERT_TRUE(teste::esperar_que([] {
+    return teste::avaliar_json("painel", "__violadas.length>0||typeof __quadro.contentWindow?.__receber==='function'") ==
+           "true";
+  }, 30s));
+  EXPECT_EQ(teste::avaliar_json("painel", "__violadas"), R"(["frame-src"])");
+  EXPECT_EQ(teste::avaliar_json("painel", "typeof __quadro.contentWindow?.__receber"), "\"undefined\"");
+}
+
 // Last in this file: it ends the process's event loop.
 TEST(Partida, FecharAJanelaPrincipalEncerraOLacoEDepoisAsTarefas) {
   Programa& p = programa();

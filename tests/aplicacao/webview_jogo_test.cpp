@@ -154,6 +154,7 @@ TEST_F(Abertura, CriaAViewGuardaORotuloDispoeEIniciaATarefaDaPagina) {
   EXPECT_EQ(v.area.y, 48);
   EXPECT_EQ(v.area.largura, 1100);
   EXPECT_EQ(criador.jogo.pasta_dados, aba->pasta / "webview2");
+  EXPECT_EQ(criador.jogo.origem, "http://127.0.0.1:1");
   ASSERT_TRUE(criador.jogo.filtro);
   EXPECT_TRUE(criador.jogo.filtro("http://127.0.0.1:1/onboard/login"));
   EXPECT_FALSE(criador.jogo.filtro("http://127.0.0.1:2/onboard/login"));

@@ -10,12 +10,31 @@
 #include <mutex>
 #include <thread>
 
+// Last: Xlib's macros (None, Status) clash with names in the headers above.
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
 namespace velk::teste {
+
+namespace {
+
+std::thread laco;
+std::once_flag fim;
+
+// Once, from the first of the end of the tests and the end of the process.
+void encerrar() {
+  std::call_once(fim, [] {
+    janelas::encerrar_laco(0);
+    if (laco.joinable()) laco.join();
+  });
+}
+
+}  // namespace
 
 bool iniciar_laco() {
   static std::once_flag uma_vez;
   static bool ok = false;
-  static std::thread laco;
   std::call_once(uma_vez, [] {
     std::promise<bool> pronto;
     auto futuro = pronto.get_future();
@@ -30,10 +49,13 @@ bool iniciar_laco() {
       laco.join();
       return;
     }
-    std::atexit([] {
-      janelas::encerrar_laco(0);
-      laco.join();
-    });
+    // Ended when the tests are done, before the process's static objects go: the loop thread
+    // still runs on them (the layer's lists of windows and views, the tests' own tables).
+    struct FimDoLaco : ::testing::Environment {
+      void TearDown() override { encerrar(); }
+    };
+    ::testing::AddGlobalTestEnvironment(new FimDoLaco);
+    std::atexit(encerrar);
   });
   return ok;
 }
@@ -76,6 +98,39 @@ std::string nova_janela(std::string prefixo) {
   auto r = janelas::criar_janela(o);
   EXPECT_TRUE(r) << (r ? "" : r.error().mensagem());
   return rotulo;
+}
+
+bool ha_gerenciador_de_janelas() {
+  auto r = janelas::no_principal([] {
+    return std::string_view(gdk_x11_screen_get_window_manager_name(gdk_screen_get_default())) != "unknown";
+  });
+  return r && *r;
+}
+
+void ativar_pela_barra(std::string_view rotulo) {
+  auto r = janelas::no_principal([rotulo = std::string(rotulo)]() -> Resultado<> {
+    // The window layer names each of its windows with this key.
+    GdkWindow* alvo = nullptr;
+    GList* todas = gtk_window_list_toplevels();
+    for (GList* i = todas; i && !alvo; i = i->next) {
+      auto* nome = static_cast<const char*>(g_object_get_data(G_OBJECT(i->data), "velk-rotulo"));
+      if (nome && rotulo == nome) alvo = gtk_widget_get_window(GTK_WIDGET(i->data));
+    }
+    g_list_free(todas);
+    if (!alvo) return falha("sem janela " + rotulo);
+    Display* d = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = gdk_x11_window_get_xid(alvo);
+    e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 2;  // from a pager or taskbar: the user's request
+    e.xclient.data.l[1] = static_cast<long>(gdk_x11_get_server_time(alvo));
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(d);
+    return {};
+  });
+  EXPECT_TRUE(r) << r.error().mensagem();
 }
 
 }  // namespace velk::teste

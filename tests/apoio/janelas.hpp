@@ -29,4 +29,9 @@ bool esperar_verdadeiro(std::string_view rotulo, std::string expressao, std::chr
 // A shown window "{prefixo}-{n}" of 800 by 600 for one test; returns its label.
 std::string nova_janela(std::string prefixo = "janela");
 
+// Whether a window manager runs on the display (scripts/com_gerenciador.sh starts one).
+bool ha_gerenciador_de_janelas();
+// Asks for the window to be activated as a taskbar does when its entry is clicked.
+void ativar_pela_barra(std::string_view rotulo);
+
 }  // namespace velk::teste

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 
 #include <cstdint>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -26,12 +27,22 @@ SiteLocal::SiteLocal(std::string pagina) : pagina_(std::move(pagina)) {
       DescritorArquivo c(::accept4(ouvinte_.get(), nullptr, nullptr, SOCK_CLOEXEC));
       if (!c) continue;
       char pedido[4096];
-      (void)::recv(c.get(), pedido, sizeof pedido, 0);
+      ssize_t n = ::recv(c.get(), pedido, sizeof pedido, 0);
+      if (n > 0) {
+        std::string_view texto(pedido, static_cast<std::size_t>(n));
+        std::lock_guard t(m_);
+        pedidos_.emplace_back(texto.substr(0, texto.find("\r\n")));
+      }
       (void)::send(c.get(), resposta.data(), resposta.size(), MSG_NOSIGNAL);
     }
   });
 }
 
 SiteLocal::~SiteLocal() = default;
+
+std::vector<std::string> SiteLocal::pedidos() const {
+  std::lock_guard t(m_);
+  return pedidos_;
+}
 
 }  // namespace velk::teste

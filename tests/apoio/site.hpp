@@ -1,7 +1,10 @@
 #pragma once
-// A small web site on the loopback for tests: every request gets one HTML page.
+// A small web site on the loopback for tests: every request gets one HTML page, and its first
+// line is kept.
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "comum/arquivos.hpp"
 
@@ -17,8 +20,12 @@ class SiteLocal {
 
   // "http://127.0.0.1:{port}", no trailing "/".
   const std::string& endereco() const { return endereco_; }
+  // The request lines received so far ("GET /x?y HTTP/1.1"), in order.
+  std::vector<std::string> pedidos() const;
 
  private:
+  mutable std::mutex m_;
+  std::vector<std::string> pedidos_;
   DescritorArquivo ouvinte_;
   std::string pagina_;
   std::string endereco_;

@@ -12,7 +12,8 @@ TEST(Erro, ContextoMostraSoAFraseDeFora) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().mensagem(), "Não foi possível salvar.");
   ASSERT_NE(r.error().causa(), nullptr);
-  EXPECT_EQ(r.error().cadeia(), "Não foi possível salvar.: Permissão negada");
+  EXPECT_EQ(r.error().cadeia(), "Não foi possível salvar: Permissão negada");
+  EXPECT_EQ(Erro("Falhou.", Erro("Sem espaço.", Erro("Erro de E/S."))).cadeia(), "Falhou: Sem espaço: Erro de E/S.");
   EXPECT_EQ(com_contexto(Resultado<int>(3), "x").value(), 3);
 }
 

@@ -1,9 +1,15 @@
 #include "comum/tarefas.hpp"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -33,9 +39,35 @@ TEST(Tarefas, PararAvisaCadaThreadEJuntarEsperaPorTodas) {
 
   // Nothing starts once stopping.
   bool rodou = false;
-  EXPECT_FALSE(tarefas.iniciar([&](std::stop_token) { rodou = true; }));
+  auto recusada = tarefas.iniciar([&](std::stop_token) { rodou = true; });
+  ASSERT_FALSE(recusada);
+  EXPECT_EQ(recusada.error().mensagem(), Tarefas::texto_parada);
   tarefas.juntar();
   EXPECT_FALSE(rodou);
+}
+
+// Without a thread from the system the caller learns the system's reason: here no address space
+// is left for the new thread's stack. In a fresh process, where no stack of an ended thread waits
+// to be reused.
+TEST(Tarefas, SemThreadDoSistemaDizPorque) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers reserve the address space for themselves";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        long paginas = 0;
+        std::ifstream("/proc/self/statm") >> paginas;
+        rlimit limite{};
+        ::getrlimit(RLIMIT_AS, &limite);
+        limite.rlim_cur = static_cast<rlim_t>(paginas) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (1 << 20);
+        ::setrlimit(RLIMIT_AS, &limite);
+        Tarefas tarefas;
+        auto r = tarefas.iniciar([](std::stop_token) {});
+        std::fputs(r ? "iniciou" : r.error().mensagem().c_str(), stderr);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "Resource temporarily unavailable \\(os error 11\\)");
 }
 
 TEST(Tarefas, UmaThreadDoGrupoNaoEsperaPorSiNemPelasOutras) {

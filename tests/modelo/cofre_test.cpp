@@ -172,7 +172,7 @@ TEST_F(CofreTest, FalhasDaSenhaAtual) {
   EXPECT_TRUE(abrir(" " + boa, formato_senha_atual).starts_with("Base64 inválido"));
 
   // Sealed for another user (another key): the one sentence, with the reason as its cause.
-  ChaveUsuario alheia(chave.pasta().parent_path() / "alheia");
+  ChaveUsuario alheia(chave.pasta()->parent_path() / "alheia");
   auto de_outro = *proteger_senha(alheia, "segredo");
   auto r = abrir_senha(chave, de_outro, formato_senha_atual, legada);
   ASSERT_FALSE(r);

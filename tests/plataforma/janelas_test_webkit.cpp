@@ -119,15 +119,15 @@ TEST(Janelas, DonoESempreNoTopoLidosDoX11) {
   ASSERT_TRUE(sem_dono);
   EXPECT_FALSE(sem_dono->has_value());
 
-  auto acima = j::sempre_no_topo_no_x11("mini");
-  ASSERT_TRUE(acima);
-  EXPECT_TRUE(*acima);
-  auto principal_acima = j::sempre_no_topo_no_x11("principal");
-  ASSERT_TRUE(principal_acima);
-  EXPECT_FALSE(*principal_acima);
+  // A window manager applies the state when it gets to the request.
+  auto no_topo = [](const char* rotulo, bool esperado) {
+    return teste::esperar_que([&] { return j::sempre_no_topo_no_x11(rotulo).value_or(!esperado) == esperado; });
+  };
+  EXPECT_TRUE(no_topo("mini", true));
+  EXPECT_TRUE(no_topo("principal", false));
 
   ASSERT_TRUE(j::definir_sempre_no_topo("mini", false));
-  EXPECT_FALSE(*j::sempre_no_topo_no_x11("mini"));
+  EXPECT_TRUE(no_topo("mini", false));
 
   // A hidden window created on top reads back on top too (the verification mode).
   j::OpcoesJanela oculta = m;

@@ -26,11 +26,9 @@ struct Processo {
   fs::path saida_erro;
 };
 
-// Starts the program with only the given variables (plus DISPLAY), standard error to a file.
+// Starts the program with only the given variables, standard error to a file.
 Processo iniciar(const std::map<std::string, std::string>& ambiente, const fs::path& saida_erro) {
   std::vector<std::string> textos;
-  if (const char* d = std::getenv("DISPLAY")) textos.push_back(std::string("DISPLAY=") + d);
-  if (const char* x = std::getenv("XAUTHORITY")) textos.push_back(std::string("XAUTHORITY=") + x);
   for (const auto& [k, v] : ambiente) textos.push_back(k + "=" + v);
   std::vector<char*> env;
   for (auto& t : textos) env.push_back(t.data());
@@ -48,12 +46,11 @@ Processo iniciar(const std::map<std::string, std::string>& ambiente, const fs::p
 
 // The exit status, or -1 when the process is still running after `limite`.
 int esperar(const Processo& p, std::chrono::milliseconds limite) {
-  for (auto fim = std::chrono::steady_clock::now() + limite; std::chrono::steady_clock::now() < fim;) {
+  for (auto fim = std::chrono::steady_clock::now() + limite;; std::this_thread::sleep_for(20ms)) {
     int status = 0;
     if (waitpid(p.pid, &status, WNOHANG) == p.pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::this_thread::sleep_for(20ms);
+    if (std::chrono::steady_clock::now() >= fim) return -1;
   }
-  return -1;
 }
 
 std::string ler(const fs::path& p) {
@@ -67,14 +64,17 @@ struct Ambiente {
     fs::create_directories(tmp.caminho() / "run");
     fs::permissions(tmp.caminho() / "run", fs::perms::owner_all);
     // NO_AT_BRIDGE: no accessibility bus here, and GTK would say so on standard error.
-    return {{"NO_AT_BRIDGE", "1"},
-            {"APPDATA", (tmp.caminho() / "appdata").string()},
-            {"XDG_RUNTIME_DIR", (tmp.caminho() / "run").string()},
-            {"XDG_CONFIG_HOME", (tmp.caminho() / "config").string()},
-            {"XDG_DATA_HOME", (tmp.caminho() / "data").string()},
-            {"HOME", tmp.caminho().string()},
-            // The update check at start-up stays on the loopback, where nothing answers.
-            {"BRASK_SERVIDOR", "http://127.0.0.1:9"}};
+    std::map<std::string, std::string> v{{"NO_AT_BRIDGE", "1"},
+                                         {"APPDATA", (tmp.caminho() / "appdata").string()},
+                                         {"XDG_RUNTIME_DIR", (tmp.caminho() / "run").string()},
+                                         {"XDG_CONFIG_HOME", (tmp.caminho() / "config").string()},
+                                         {"XDG_DATA_HOME", (tmp.caminho() / "data").string()},
+                                         {"HOME", tmp.caminho().string()},
+                                         // The update check at start-up stays on the loopback, where nothing answers.
+                                         {"BRASK_SERVIDOR", "http://127.0.0.1:9"}};
+    for (const char* nome : {"DISPLAY", "XAUTHORITY"})
+      if (const char* valor = std::getenv(nome)) v[nome] = valor;
+    return v;
   }
 };
 
@@ -98,19 +98,61 @@ TEST(Programa, SemPastaDeDadosParaAPartida) {
   EXPECT_EQ(ler(p.saida_erro), "APPDATA indisponível\n");
 }
 
+TEST(Programa, SemTelaParaAPartidaDizendoPorque) {
+  Ambiente amb;
+  auto variaveis = amb.variaveis();
+  variaveis.erase("DISPLAY");
+  auto p = iniciar(variaveis, amb.tmp.caminho() / "erro.txt");
+  EXPECT_EQ(esperar(p, 30s), 101);
+  EXPECT_EQ(ler(p.saida_erro), "Não foi possível abrir o aplicativo: Não foi possível abrir a tela (X11).\n");
+}
+
+// The process is running once its window exists and the start-up has written "abas.json" (or 30 s
+// have passed): false when it ended before.
+bool pronto(const Processo& p, const fs::path& appdata) {
+  for (int i = 0; i < 600 && !fs::exists(appdata / "Pellucar Velk" / "abas.json"); ++i) {
+    if (esperar(p, 50ms) != -1) return false;
+  }
+  return esperar(p, 0ms) == -1;
+}
+
+void encerrar(const Processo& p) {
+  kill(p.pid, SIGTERM);
+  esperar(p, 10s);
+}
+
+TEST(Programa, RuntimeAlheioNaoAbreEDizPorque) {
+  Ambiente amb;
+  auto variaveis = amb.variaveis();
+  fs::permissions(amb.tmp.caminho() / "run", fs::perms::all);
+  auto p = iniciar(variaveis, amb.tmp.caminho() / "erro.txt");
+  EXPECT_EQ(esperar(p, 30s), 0);
+  EXPECT_EQ(ler(p.saida_erro), "Não foi possível garantir uma só cópia do programa: A pasta de execução " +
+                                   (amb.tmp.caminho() / "run").string() +
+                                   " pode ser alterada por outros usuários.\n");
+}
+
+// The sealing key's folder is needed only to seal or open a password.
+TEST(Programa, SemPastaDeConfiguracaoAbreMesmoAssim) {
+  Ambiente amb;
+  auto variaveis = amb.variaveis();
+  variaveis.erase("HOME");
+  variaveis.erase("XDG_CONFIG_HOME");
+  variaveis["XDG_CACHE_HOME"] = (amb.tmp.caminho() / "cache").string();
+  auto p = iniciar(variaveis, amb.tmp.caminho() / "erro.txt");
+  EXPECT_TRUE(pronto(p, amb.tmp.caminho() / "appdata")) << ler(p.saida_erro);
+  encerrar(p);
+}
+
 TEST(Programa, SegundaPartidaTerminaEAPrimeiraSegue) {
   Ambiente amb;
   auto primeira = iniciar(amb.variaveis(), amb.tmp.caminho() / "erro1.txt");
-  ASSERT_EQ(esperar(primeira, 2s), -1);  // running
-  // The first one is ready once the window exists and "abas.json" was written by the start-up.
-  for (int i = 0; i < 300 && !fs::exists(amb.tmp.caminho() / "appdata" / "Pellucar Velk" / "abas.json"); ++i)
-    std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(pronto(primeira, amb.tmp.caminho() / "appdata")) << ler(primeira.saida_erro);
   auto segunda = iniciar(amb.variaveis(), amb.tmp.caminho() / "erro2.txt");
   EXPECT_EQ(esperar(segunda, 10s), 0);
   EXPECT_EQ(ler(segunda.saida_erro), "");
   EXPECT_EQ(esperar(primeira, 500ms), -1);  // still running
-  kill(primeira.pid, SIGTERM);
-  esperar(primeira, 10s);
+  encerrar(primeira);
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "plataforma/janelas.hpp"
@@ -19,6 +22,14 @@ namespace velk::janelas::interno {
 // GTK call from another thread is a bug that would otherwise show up as a rare crash.
 void exigir_principal(const char* funcao);
 #define VELK_NA_PRINCIPAL() ::velk::janelas::interno::exigir_principal(__func__)
+
+// The completion of a task that answers later, from a callback of the main thread: the first call
+// counts, later ones are ignored. Copyable; any thread.
+using Termino = std::function<void(Resultado<>)>;
+// From a worker thread: runs `tarefa` on the main thread and waits until it (or a callback it set
+// up) calls its completion, at most `limite`. Fails as postar_e_esperar does: time-out, loop ended,
+// or a task that threw before it concluded.
+Resultado<> esperar_conclusao(std::move_only_function<void(Termino)> tarefa, std::chrono::milliseconds limite);
 
 struct Janela {
   std::string rotulo;
@@ -31,6 +42,9 @@ struct Janela {
   int altura = 0;
   bool minimizada = false;
   bool maximizada = false;
+  // Drawing but out of sight: no shape, no decorations, no input, never focused by the manager.
+  bool sumida = false;
+  std::vector<unsigned long> protocolos;  // its WM_PROTOCOLS atoms before it vanished
 };
 
 struct View {

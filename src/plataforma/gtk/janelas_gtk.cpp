@@ -1,6 +1,8 @@
 // Windows: GtkWindow with a GtkLayout, their events, and the X11 read-backs.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 #include <fmt/format.h>
 #include <gdk/gdkx.h>
 
@@ -194,6 +196,71 @@ void escrever_estado_acima(Janela& j, bool sim) {
   gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
 }
 
+// A taskbar or pager asks the window manager to activate a window with a _NET_ACTIVE_WINDOW
+// message to the root window. A vanished window is never focused, so the request itself is the
+// sign that the user wants it back.
+GdkFilterReturn ao_filtrar_x11(GdkXEvent* bruto, GdkEvent*, gpointer) {
+  auto* e = static_cast<XEvent*>(bruto);
+  if (e->type != ClientMessage) return GDK_FILTER_CONTINUE;
+  if (e->xclient.message_type != gdk_x11_get_xatom_by_name_for_display(gdk_display_get_default(), "_NET_ACTIVE_WINDOW")) {
+    return GDK_FILTER_CONTINUE;
+  }
+  std::string rotulo;
+  for (auto& [r, j] : janelas()) {
+    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(j->janela));
+    if (j->sumida && gw && gdk_x11_window_get_xid(gw) == e->xclient.window) rotulo = r;
+  }
+  if (!rotulo.empty()) avisar(rotulo, EventoJanela{TipoEventoJanela::ativacao, {}});
+  return GDK_FILTER_CONTINUE;
+}
+
+// A window manager keeps a managed window partly on screen and focuses it when it comes back from
+// being minimised; a window that is not mapped stops drawing its views. So a vanished window stays
+// mapped but has an empty shape (its manager's frame takes the client's shape when the window has
+// no decorations), takes no input, and announces neither the input hint nor WM_TAKE_FOCUS, which
+// is what a manager asks before it gives a window the focus.
+void aplicar_sumico(Janela& j, bool sumir) {
+  Window xid = xid_de(j);
+  if (!xid) return;
+  GdkDisplay* tela = gdk_display_get_default();
+  Display* d = display_x11();
+  gdk_x11_display_error_trap_push(tela);
+  if (sumir) {
+    static bool filtrando = false;
+    if (!filtrando) gdk_window_add_filter(nullptr, ao_filtrar_x11, nullptr);
+    filtrando = true;
+    // Messages sent to the root window for its children reach the clients that watch its
+    // substructure.
+    GdkWindow* raiz = gdk_get_default_root_window();
+    gdk_window_set_events(raiz, static_cast<GdkEventMask>(gdk_window_get_events(raiz) | GDK_SUBSTRUCTURE_MASK));
+    gtk_window_set_accept_focus(j.janela, FALSE);
+    Atom* atomos = nullptr;
+    int quantos = 0;
+    j.protocolos.clear();
+    if (XGetWMProtocols(d, xid, &atomos, &quantos)) {
+      j.protocolos.assign(atomos, atomos + quantos);
+      XFree(atomos);
+    }
+    std::vector<Atom> sem_foco(j.protocolos.begin(), j.protocolos.end());
+    std::erase(sem_foco, gdk_x11_get_xatom_by_name_for_display(tela, "WM_TAKE_FOCUS"));
+    XSetWMProtocols(d, xid, sem_foco.data(), static_cast<int>(sem_foco.size()));
+    if (gtk_window_is_active(j.janela)) XSetInputFocus(d, PointerRoot, RevertToPointerRoot, CurrentTime);
+    gtk_window_set_decorated(j.janela, FALSE);
+    XShapeCombineRectangles(d, xid, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    XShapeCombineRectangles(d, xid, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+  } else {
+    XShapeCombineMask(d, xid, ShapeBounding, 0, 0, None, ShapeSet);
+    XShapeCombineMask(d, xid, ShapeInput, 0, 0, None, ShapeSet);
+    gtk_window_set_decorated(j.janela, TRUE);
+    std::vector<Atom> protocolos(j.protocolos.begin(), j.protocolos.end());
+    if (!protocolos.empty()) XSetWMProtocols(d, xid, protocolos.data(), static_cast<int>(protocolos.size()));
+    gtk_window_set_accept_focus(j.janela, TRUE);
+  }
+  XFlush(d);
+  gdk_x11_display_error_trap_pop_ignored(tela);
+  j.sumida = sumir;
+}
+
 template <class F>
 Resultado<> com_janela(std::string_view rotulo, F f) {
   return no_principal([rotulo = std::string(rotulo), f = std::move(f)]() mutable -> Resultado<> {
@@ -322,7 +389,10 @@ Resultado<> esconder_janela(std::string_view rotulo) {
 
 Resultado<> focar_janela(std::string_view rotulo) {
   return com_janela(rotulo, [](Janela& j) -> Resultado<> {
-    gtk_window_present(j.janela);
+    // With the server's time, not "now": a manager that prevents focus stealing weighs the
+    // request against the user's last input.
+    gtk_widget_realize(GTK_WIDGET(j.janela));
+    gtk_window_present_with_time(j.janela, gdk_x11_get_server_time(gtk_widget_get_window(GTK_WIDGET(j.janela))));
     return {};
   });
 }
@@ -372,6 +442,13 @@ Resultado<> definir_sempre_no_topo(std::string_view rotulo, bool sim) {
     gtk_window_set_keep_above(j.janela, sim);
     j.sempre_no_topo = sim;
     escrever_estado_acima(j, sim);
+    return {};
+  });
+}
+
+Resultado<> sumir_janela(std::string_view rotulo, bool sumir) {
+  return com_janela(rotulo, [sumir](Janela& j) -> Resultado<> {
+    if (j.sumida != sumir) aplicar_sumico(j, sumir);
     return {};
   });
 }
@@ -452,6 +529,49 @@ Resultado<bool> sempre_no_topo_no_x11(std::string_view rotulo) {
     auto atomos = ler_atomos(xid, XInternAtom(d, "_NET_WM_STATE", False));
     Atom acima = XInternAtom(d, "_NET_WM_STATE_ABOVE", False);
     return std::find(atomos.begin(), atomos.end(), acima) != atomos.end();
+  });
+}
+
+Resultado<bool> na_tela_no_x11(std::string_view rotulo) {
+  return no_principal([rotulo = std::string(rotulo)]() -> Resultado<bool> {
+    Janela* j = achar_janela(rotulo);
+    if (!j) return falha(texto_sem_janela(rotulo));
+    if (!gtk_widget_get_mapped(GTK_WIDGET(j->janela))) return false;
+    Window xid = xid_de(*j);
+    if (!xid) return falha(fmt::format("A janela {} não tem janela X11.", rotulo));
+    GdkDisplay* tela = gdk_display_get_default();
+    gdk_display_sync(tela);
+    Display* d = display_x11();
+    gdk_x11_display_error_trap_push(tela);
+    // Up to the child of the root window: the manager's frame, or the window itself without one.
+    Window w = xid;
+    for (;;) {
+      Window raiz = 0, pai = 0, *filhos = nullptr;
+      unsigned int n = 0;
+      if (!XQueryTree(d, w, &raiz, &pai, &filhos, &n)) break;
+      if (filhos) XFree(filhos);
+      if (pai == raiz || pai == 0) break;
+      w = pai;
+    }
+    XWindowAttributes a{};
+    bool visivel = XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+    bool na_tela = false;
+    if (visivel) {
+      // The shape's rectangles, or the whole window when it has none.
+      int quantos = 0, ordem = 0;
+      XRectangle* r = XShapeGetRectangles(d, w, ShapeBounding, &quantos, &ordem);
+      int largura = WidthOfScreen(a.screen), altura = HeightOfScreen(a.screen);
+      for (int i = 0; i < quantos && !na_tela; ++i) {
+        int x = a.x + r[i].x, y = a.y + r[i].y;
+        na_tela = r[i].width > 0 && r[i].height > 0 && x < largura && y < altura && x + r[i].width > 0 &&
+                  y + r[i].height > 0;
+      }
+      if (r) XFree(r);
+    }
+    if (gdk_x11_display_error_trap_pop(tela) != 0) {
+      return falha(fmt::format("Não foi possível ler a posição da janela {}.", rotulo));
+    }
+    return na_tela;
   });
 }
 

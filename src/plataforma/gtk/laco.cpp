@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "plataforma/gtk/interno.hpp"
@@ -23,6 +24,18 @@ std::atomic<int> status_saida{0};
 
 using Tarefa = std::move_only_function<void()>;
 
+// A posted task reaches the main thread through GLib's own locks, which ThreadSanitizer does not
+// see: the hand-off is told to it, so that what the poster wrote before posting counts as seen.
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* endereco);
+extern "C" void __tsan_release(void* endereco);
+void entregar(void* tarefa) { __tsan_release(tarefa); }
+void receber(void* tarefa) { __tsan_acquire(tarefa); }
+#else
+void entregar(void*) {}
+void receber(void*) {}
+#endif
+
 // Runs a task on the main thread; an exception ends there (it must not unwind through GTK):
 // false when it threw.
 bool rodar_protegida(Tarefa& tarefa) {
@@ -38,11 +51,15 @@ bool rodar_protegida(Tarefa& tarefa) {
 }
 
 gboolean rodar_tarefa(gpointer dados) {
+  receber(dados);
   rodar_protegida(*static_cast<Tarefa*>(dados));
   return G_SOURCE_REMOVE;
 }
 
-void apagar_tarefa(gpointer dados) { delete static_cast<Tarefa*>(dados); }
+void apagar_tarefa(gpointer dados) {
+  receber(dados);
+  delete static_cast<Tarefa*>(dados);
+}
 
 }  // namespace
 
@@ -100,7 +117,9 @@ bool postar(std::move_only_function<void()> tarefa) {
   if (!iniciado.load() || encerrado.load() || !tarefa) return false;
   // Always a source on the default context, never inline: g_main_context_invoke would run the
   // task on a worker that manages to acquire the context while the loop is not running.
-  g_idle_add_full(G_PRIORITY_DEFAULT, rodar_tarefa, new Tarefa(std::move(tarefa)), apagar_tarefa);
+  auto* dados = new Tarefa(std::move(tarefa));
+  entregar(dados);
+  g_idle_add_full(G_PRIORITY_DEFAULT, rodar_tarefa, dados, apagar_tarefa);
   return true;
 }
 
@@ -110,32 +129,45 @@ Resultado<> postar_e_esperar(std::move_only_function<void()> tarefa,
     if (!rodar_protegida(tarefa)) return falha(texto_tarefa_falhou);
     return {};
   }
+  return interno::esperar_conclusao(
+      [tarefa = std::move(tarefa)](interno::Termino concluir) mutable {
+        // A task that threw produced no value: never report it as done.
+        concluir(rodar_protegida(tarefa) ? Resultado<>{} : falha(texto_tarefa_falhou));
+      },
+      limite);
+}
+
+namespace interno {
+
+Resultado<> esperar_conclusao(std::move_only_function<void(Termino)> tarefa, std::chrono::milliseconds limite) {
   struct Espera {
     std::mutex m;
     std::condition_variable cv;
-    bool feito = false;
-    bool concluida = false;  // the task returned (it did not throw)
+    std::optional<Resultado<>> resultado;
   };
   auto espera = std::make_shared<Espera>();
-  bool postado = postar([espera, tarefa = std::move(tarefa)]() mutable {
-    bool concluida = rodar_protegida(tarefa);
+  Termino concluir = [espera](Resultado<> r) {
     std::lock_guard trava(espera->m);
-    espera->feito = true;
-    espera->concluida = concluida;
+    if (espera->resultado) return;
+    espera->resultado = std::move(r);
     espera->cv.notify_all();
+  };
+  bool postado = postar([tarefa = std::move(tarefa), concluir]() mutable {
+    std::move_only_function<void()> rodar = [&] { tarefa(concluir); };
+    if (!rodar_protegida(rodar)) concluir(falha(texto_tarefa_falhou));
   });
   if (!postado) return falha(texto_laco_encerrado);
   auto prazo = std::chrono::steady_clock::now() + limite;
   std::unique_lock trava(espera->m);
-  while (!espera->feito) {
+  while (!espera->resultado) {
     auto agora = std::chrono::steady_clock::now();
     if (agora >= prazo) return falha(texto_tempo_esgotado);
     if (laco_acabou.load()) return falha(texto_laco_encerrado);
     espera->cv.wait_for(trava, std::min<std::chrono::steady_clock::duration>(prazo - agora, 50ms));
   }
-  // A task that threw produced no value: never report it as done.
-  if (!espera->concluida) return falha(texto_tarefa_falhou);
-  return {};
+  return std::move(*espera->resultado);
 }
+
+}  // namespace interno
 
 }  // namespace velk::janelas

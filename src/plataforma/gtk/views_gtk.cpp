@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "comum/arquivos.hpp"
 #include "plataforma/gtk/interno.hpp"
@@ -206,7 +207,8 @@ bool recusada(const std::string& rotulo, const char* uri) {
 // frame) loads freely. decide-policy cannot tell an iframe's navigation from the page's, so a
 // refused top-frame load is stopped where WebKit names the main frame: its response is ignored
 // (never shown), the load is stopped as soon as it starts, and its failure shows no error page,
-// so the page already shown stays.
+// so the page already shown stays. By then its request has left: the content rules of the view's
+// origin are what keep a request to another site from leaving at all.
 gboolean ao_decidir(WebKitWebView*, WebKitPolicyDecision* decisao, WebKitPolicyDecisionType tipo, gpointer dados) {
   if (tipo == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(decisao);
@@ -292,6 +294,82 @@ WebKitUserContentManager* novo_gerenciador(const OpcoesView& o) {
   return g;
 }
 
+// The content rules of a game view: its top frame loads documents of `origem` alone, refused
+// before any request leaves; frames inside the page load freely. Rules take a small subset of
+// regular expressions, matched against the canonical address (lower-case host, no default port,
+// a path that starts with "/").
+std::string regras_de_navegacao(std::string_view origem) {
+  std::string mesma = "^";
+  for (char c : origem) {
+    if (std::string_view(".*+?^$()[]{}|\\").find(c) != std::string_view::npos) mesma += '\\';
+    mesma += c;
+  }
+  mesma += '/';
+  auto gatilho = [](std::string filtro) {
+    return nlohmann::json{{"url-filter", std::move(filtro)},
+                          {"resource-type", nlohmann::json::array({"document"})},
+                          {"load-context", nlohmann::json::array({"top-frame"})}};
+  };
+  return nlohmann::json::array({nlohmann::json{{"trigger", gatilho(".*")}, {"action", {{"type", "block"}}}},
+                                nlohmann::json{{"trigger", gatilho(mesma)}, {"action", {{"type", "ignore-previous-rules"}}}}})
+      .dump();
+}
+
+using AoCompilar = std::move_only_function<void(Resultado<WebKitUserContentFilter*>)>;
+
+void ao_compilar_filtro(GObject* loja, GAsyncResult* resultado, gpointer dados) {
+  std::unique_ptr<AoCompilar> concluir(static_cast<AoCompilar*>(dados));
+  GError* erro = nullptr;
+  WebKitUserContentFilter* filtro =
+      webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(loja), resultado, &erro);
+  g_object_unref(loja);
+  if (!filtro) {
+    std::string motivo = erro ? erro->message : "?";
+    if (erro) g_error_free(erro);
+    return (*concluir)(falha("Não foi possível preparar o filtro de navegação: " + motivo));
+  }
+  (*concluir)(filtro);  // the receiver releases it
+}
+
+// Compiles the rules for `origem` into `pasta` (WebKit keeps compiled rules in files) and hands the
+// filter to `concluir` on the main thread.
+void compilar_filtro(const std::filesystem::path& pasta, std::string_view origem, AoCompilar concluir) {
+  std::string regras = regras_de_navegacao(origem);
+  GBytes* fonte = g_bytes_new(regras.data(), regras.size());
+  WebKitUserContentFilterStore* loja = webkit_user_content_filter_store_new(pasta.c_str());
+  webkit_user_content_filter_store_save(loja, "navegacao", fonte, nullptr, ao_compilar_filtro,
+                                        new AoCompilar(std::move(concluir)));
+  g_bytes_unref(fonte);
+}
+
+// A game view on the main thread: its own data manager and context, no message handler (no
+// bridge at all), the navigation filters, and new windows refused.
+void montar_view_jogo(const OpcoesView& o, OpcoesJogo& jg, WebKitUserContentFilter* filtro) {
+  std::string base = jg.pasta_dados.string();
+  std::string cache = (jg.pasta_dados / "cache").string();
+  std::string cookies = (jg.pasta_dados / "cookies.sqlite").string();
+  WebKitWebsiteDataManager* dados = webkit_website_data_manager_new(
+      "base-data-directory", base.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitCookieManager* biscoitos = webkit_website_data_manager_get_cookie_manager(dados);
+  webkit_cookie_manager_set_persistent_storage(biscoitos, cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  webkit_cookie_manager_set_accept_policy(biscoitos, WEBKIT_COOKIE_POLICY_ACCEPT_ALWAYS);
+  WebKitWebContext* contexto = webkit_web_context_new_with_website_data_manager(dados);
+  g_object_unref(dados);
+  WebKitUserContentManager* g = novo_gerenciador(o);
+  if (filtro) webkit_user_content_manager_add_filter(g, filtro);
+  WebKitSettings* s = novas_configuracoes();
+  auto* wv = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto, "user-content-manager", g,
+                                          "settings", s, nullptr));
+  g_object_unref(contexto);  // the view keeps it
+  g_object_unref(g);
+  g_object_unref(s);
+  conectar(wv, "decide-policy", G_CALLBACK(ao_decidir), o.rotulo);
+  conectar(wv, "load-changed", G_CALLBACK(ao_mudar_carga), o.rotulo);
+  conectar(wv, "load-failed", G_CALLBACK(ao_falhar_carga), o.rotulo);
+  conectar(wv, "create", G_CALLBACK(ao_pedir_janela), o.rotulo);
+  instalar(wv, o, false, std::move(jg.filtro));
+}
+
 template <class F>
 Resultado<> com_view(std::string_view rotulo, F f) {
   return no_principal([rotulo = std::string(rotulo), f = std::move(f)]() mutable -> Resultado<> {
@@ -350,6 +428,8 @@ Resultado<> criar_view_painel(const OpcoesView& opcoes) {
 }
 
 Resultado<> criar_view_jogo(const OpcoesView& opcoes, const OpcoesJogo& jogo, std::chrono::milliseconds limite) {
+  if (!jogo.origem.empty() && na_thread_principal())
+    return falha("Uma webview do jogo com origem só pode ser criada fora da thread principal.");
   // Shared by the waiting caller and the main thread: a view left in the window after its caller
   // gave up would run the account's game unseen.
   struct Criacao {
@@ -357,37 +437,28 @@ Resultado<> criar_view_jogo(const OpcoesView& opcoes, const OpcoesJogo& jogo, st
     bool criada = false;  // main thread only
   };
   auto criacao = std::make_shared<Criacao>();
-  auto r = no_principal([o = opcoes, jg = jogo, criacao]() mutable -> Resultado<> {
+  auto montar = [o = opcoes, jg = jogo, criacao](WebKitUserContentFilter* filtro) mutable -> Resultado<> {
     if (criacao->desistiu.load()) return falha(texto_tempo_esgotado);
     if (auto r = validar(o); !r) return r;
-    if (jg.pasta_dados.empty()) return falha("Pasta de dados da webview vazia.");
-    if (auto r = criar_pasta(jg.pasta_dados); !r) return r;
-    std::string base = jg.pasta_dados.string();
-    std::string cache = (jg.pasta_dados / "cache").string();
-    std::string cookies = (jg.pasta_dados / "cookies.sqlite").string();
-    WebKitWebsiteDataManager* dados = webkit_website_data_manager_new(
-        "base-data-directory", base.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-    WebKitCookieManager* biscoitos = webkit_website_data_manager_get_cookie_manager(dados);
-    webkit_cookie_manager_set_persistent_storage(biscoitos, cookies.c_str(),
-                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-    webkit_cookie_manager_set_accept_policy(biscoitos, WEBKIT_COOKIE_POLICY_ACCEPT_ALWAYS);
-    WebKitWebContext* contexto = webkit_web_context_new_with_website_data_manager(dados);
-    g_object_unref(dados);
-    WebKitUserContentManager* g = novo_gerenciador(o);  // no message handler: no bridge at all
-    WebKitSettings* s = novas_configuracoes();
-    auto* wv = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto,
-                                            "user-content-manager", g, "settings", s, nullptr));
-    g_object_unref(contexto);  // the view keeps it
-    g_object_unref(g);
-    g_object_unref(s);
-    conectar(wv, "decide-policy", G_CALLBACK(ao_decidir), o.rotulo);
-    conectar(wv, "load-changed", G_CALLBACK(ao_mudar_carga), o.rotulo);
-    conectar(wv, "load-failed", G_CALLBACK(ao_falhar_carga), o.rotulo);
-    conectar(wv, "create", G_CALLBACK(ao_pedir_janela), o.rotulo);
-    instalar(wv, o, false, std::move(jg.filtro));
+    montar_view_jogo(o, jg, filtro);
     criacao->criada = true;
     return {};
-  }, limite);
+  };
+  auto r = interno::esperar_conclusao(
+      [jg = jogo, o = opcoes, criacao, montar = std::move(montar)](interno::Termino concluir) mutable {
+        if (criacao->desistiu.load()) return concluir(falha(texto_tempo_esgotado));
+        if (auto r = validar(o); !r) return concluir(r);
+        if (jg.pasta_dados.empty()) return concluir(falha("Pasta de dados da webview vazia."));
+        if (auto r = criar_pasta(jg.pasta_dados); !r) return concluir(r);
+        if (jg.origem.empty()) return concluir(montar(nullptr));
+        compilar_filtro(jg.pasta_dados / "filtros", jg.origem,
+                        [montar = std::move(montar), concluir](Resultado<WebKitUserContentFilter*> filtro) mutable {
+                          if (!filtro) return concluir(std::unexpected(filtro.error()));
+                          concluir(montar(*filtro));
+                          webkit_user_content_filter_unref(*filtro);
+                        });
+      },
+      limite);
   if (!r && r.error().mensagem() == texto_tempo_esgotado) {
     criacao->desistiu.store(true);
     // Runs after the creation when the main thread is in it now.
