@@ -13,8 +13,8 @@ if compgen -G "$raiz/tests/interface/*.test.mjs" >/dev/null; then
   node --test "$raiz"/tests/interface/*.test.mjs
 fi
 cd "$build"
-ctest -L unidade -j "$jobs" --output-on-failure --no-tests=ignore
+ctest -L unidade -j "$jobs" --timeout 120 --output-on-failure --no-tests=ignore
 # One X server for every view-opening test, under a window manager as users have one; they
 # share it, so they run a few at a time.
 xvfb-run -a -s "-screen 0 1920x1200x24" "$raiz/scripts/com_gerenciador.sh" \
-  ctest -L 'webkit|e2e' -j "$(( jobs > 4 ? 4 : jobs ))" --output-on-failure --no-tests=ignore
+  ctest -L 'webkit|e2e' -j "$(( jobs > 4 ? 4 : jobs ))" --timeout 300 --output-on-failure --no-tests=ignore

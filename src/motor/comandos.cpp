@@ -1,6 +1,5 @@
 #include "motor/comandos.hpp"
 
-#include <cerrno>
 #include <string>
 #include <utility>
 
@@ -210,7 +209,7 @@ Resultado<void> iniciar(const std::shared_ptr<ContextoAba>& aba, const Json& dad
     s->survivalSegue = false;
   }
   aba->definir_ativo(true);
-  const bool iniciou = aba->tarefas.iniciar([aba, opcoes = std::move(opcoes), ciclo](std::stop_token) mutable {
+  auto iniciou = aba->tarefas.iniciar([aba, opcoes = std::move(opcoes), ciclo](std::stop_token) mutable {
     laco_do_motor(aba, std::move(opcoes), ciclo);
   });
   if (iniciou) return {};
@@ -222,7 +221,7 @@ Resultado<void> iniciar(const std::shared_ptr<ContextoAba>& aba, const Json& dad
     s->fimSessao = agora_ms();
   }
   if (aba->tarefas.parada_pedida()) return falha(TEXTO_ABA_FECHADA);
-  return std::unexpected(arquivo::erro_do_sistema(EAGAIN));
+  return std::unexpected(iniciou.error());
 }
 
 bool usa_a_vista(std::string_view nome) {
@@ -254,8 +253,12 @@ Resultado<Json> executar_comando_da_aba(const std::shared_ptr<ContextoAba>& aba,
   if (a.fechada.load()) return falha(TEXTO_ABA_FECHADA);
   // Reading and stopping never wait for anything: a running tab can always be read and stopped.
   if (nome == "parar") {
+    // The text goes out before the flag clears: the loop, woken by the flag, reports the end of
+    // the run, and that must be the last word on the status line. The tab stops even when the
+    // text could not be logged.
+    auto resposta = registrar_e_responder(a, TEXTO_PARANDO, nullptr);
     a.definir_ativo(false);
-    return registrar_e_responder(a, TEXTO_PARANDO, nullptr);
+    return resposta;
   }
   if (nome == "estado") return estado_da_aba(a);
   if (nome == "preferencias") return preferencias_da_aba(a);

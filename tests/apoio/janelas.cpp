@@ -20,14 +20,25 @@ namespace velk::teste {
 namespace {
 
 std::thread laco;
+std::promise<void> laco_voltou;
 std::once_flag fim;
 
-// Once, from the first of the end of the tests and the end of the process.
+// Once, from the first of the end of the tests and the end of the process. It waits for the loop
+// to return, not for its thread to end: a thread that served a real game page whose browser data
+// were cleared can wait forever in WebKit's thread-exit cleanup.
 void encerrar() {
   std::call_once(fim, [] {
     janelas::encerrar_laco(0);
-    if (laco.joinable()) laco.join();
+    (void)laco_voltou.get_future().wait_for(30s);
   });
+}
+
+// The process then ends as the program does, without taking down what GTK and WebKit still hold:
+// the tests' outcome is its status.
+void sair() {
+  encerrar();
+  std::fflush(nullptr);
+  std::_Exit(::testing::UnitTest::GetInstance()->Passed() ? 0 : 1);
 }
 
 }  // namespace
@@ -43,6 +54,7 @@ bool iniciar_laco() {
       if (!r) std::fprintf(stderr, "%s\n", r.error().cadeia().c_str());
       pronto.set_value(r.has_value());
       if (r) janelas::executar_laco();
+      laco_voltou.set_value();
     });
     ok = futuro.get();
     if (!ok) {
@@ -55,7 +67,7 @@ bool iniciar_laco() {
       void TearDown() override { encerrar(); }
     };
     ::testing::AddGlobalTestEnvironment(new FimDoLaco);
-    std::atexit(encerrar);
+    std::atexit(sair);
   });
   return ok;
 }
