@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "aplicacao/inicio.hpp"
 #include "aplicacao/registros_aba.hpp"
 #include "comum/relogio.hpp"
 #include "modelo/cofre.hpp"
@@ -27,11 +28,6 @@ using namespace std::chrono_literals;
 namespace {
 
 using Relogio = std::chrono::steady_clock;
-
-// The page switches of the command line; the page plays them and the scenario expects them.
-struct Chaves {
-  bool recompra, familia, falha_temporaria, interrupcoes, expiracao;
-};
 
 constexpr const char* SCRIPT_BEBIDAS =
     "({familia:Number(sessionStorage.getItem('familiaUsada')||0),pagos:Number(sessionStorage.getItem('pagos')||0)})";
@@ -99,10 +95,7 @@ class Integracao {
       : app_(*rodada.app),
         aba_(*rodada.aba),
         prazo_(rodada.prazo),
-        chaves_{tem_argumento(rodada.argumentos, "--teste-recompra"), tem_argumento(rodada.argumentos, "--teste-familia"),
-                tem_argumento(rodada.argumentos, "--teste-falha-temporaria"),
-                tem_argumento(rodada.argumentos, "--teste-interrupcoes"),
-                tem_argumento(rodada.argumentos, "--teste-expiracao")} {}
+        chaves_(ler_chaves(rodada.argumentos)) {}
 
   Resultado<Json> executar() {
     Json detalhes = Json::object();

@@ -66,7 +66,7 @@ TEST(CenarioIntegracao, DISABLED_ComRecompra) {
   EXPECT_EQ(d["recompras"], 1);
 }
 
-TEST(CenarioIntegracao, DISABLED_ComTodasAsPerturbacoes) {
+TEST(CenarioIntegracao, ComTodasAsPerturbacoes) {
   Json d = rodar_integracao({"--teste-recompra", "--teste-interrupcoes", "--teste-expiracao", "--teste-falha-temporaria",
                              "--teste-familia"});
   EXPECT_EQ(d["recompras"], 1);
