@@ -168,16 +168,17 @@ Resultado<void> repor_energia(ContextoAba& aba, const Opcoes& opcoes, std::optio
     return clique;
   }
 
+  // Once the game has said that gold is lacking, the energy will not come: no use waiting on.
+  bool recusada = false;
   auto confirmada = esperar_etapa(aba, LIMITE_DA_BEBIDA_MS, [&](const LeituraPagina& l) {
+    if (aba.situacao.travar()->semOuro) return recusada = true;
     const auto energia = energia_da_pagina(l);
     if (!energia || !(*energia > energia_antes)) return false;
     const Json* depois = presente(l, "bebida");
     return familia || !depois || inteiro_escrito(valor_de(*depois, "hoje")) == *hoje + 1;
   });
-  if (!confirmada) {
-    if (!etapa_nao_confirmada(confirmada.error())) return std::unexpected(std::move(confirmada.error()));
-    return compra_nao_confirmada(aba, *hoje, *custo);
-  }
+  if (!confirmada && !etapa_nao_confirmada(confirmada.error())) return std::unexpected(std::move(confirmada.error()));
+  if (!confirmada || recusada) return compra_nao_confirmada(aba, *hoje, *custo);
   aba.situacao.travar()->bebidasNaoConfirmadas = 0;
   if (mostra_bebida(*confirmada)) {
     VELK_TENTAR(fechar_bebidas(aba));

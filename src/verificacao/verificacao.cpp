@@ -16,6 +16,7 @@
 #include "modelo/dados.hpp"
 #include "plataforma/janelas.hpp"
 #include "verificacao/fronteira.hpp"
+#include "verificacao/integracao.hpp"
 #include "verificacao/primitivas.hpp"
 #include "verificacao/resultado.hpp"
 
@@ -35,7 +36,7 @@ constexpr std::array<std::pair<Cenario, CenarioDeVerificacao>, 6> CENARIOS{{
     {Cenario::filtros, nullptr},
     {Cenario::janelas, nullptr},
     {Cenario::survival, nullptr},
-    {Cenario::integracao, nullptr},
+    {Cenario::integracao, cenario_integracao},
 }};
 
 Resultado<Json> executar_cenario(std::string_view nome, RodadaDeVerificacao& rodada) {

@@ -20,6 +20,8 @@
 namespace velk {
 namespace {
 
+using namespace std::chrono_literals;
+
 using teste::MotorEmTeste;
 using teste::PaginaDeMissoes;
 using Compra = teste::PaginaDeMissoes::Compra;
@@ -253,6 +255,8 @@ TEST(ReporEnergia, AvisoDeOuroInsuficienteDesfazNaHora) {
   EXPECT_EQ(msgs[0], PAGO);
   EXPECT_TRUE(msgs[1].starts_with("Fechando notificação: Close (Insufficient gold")) << msgs[1];
   EXPECT_EQ(msgs[2], adiado(MOTIVO_AVISO_SEM_OURO));
+  // The notice ends the wait for the energy: it never comes.
+  EXPECT_LT(m.tempo.total(), 15s);
   EXPECT_EQ(salvo(m), (Salvo{0, 0, agora_ms() + ESPERA_ENERGIA_MISSOES_MS}));
   auto s = m.aba->situacao.travar();
   EXPECT_FALSE(s->semOuro);

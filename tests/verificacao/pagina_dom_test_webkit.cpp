@@ -494,6 +494,37 @@ TEST_F(PaginaDom, TelasDoJogoFalso) {
   executar(*navegador_, origem, passos);
 }
 
+// Back from an expired session mid-mission: after the login the final fight waits, and with the
+// notices on, the mission's notice chain still comes.
+TEST_F(PaginaDom, LoginDepoisDaExpiracaoTrazALutaEOsAvisos) {
+  Chaves chaves;
+  chaves.interrupcoes = true;
+  chaves.expiracao = true;
+  ServidorPaginaTeste jogo;
+  jogo.pagina = pagina_de_teste_servida(pagina_teste(), chaves);
+  ServidorEmTeste servidor(std::move(jogo));
+  const std::string origem = servidor.origem();
+  executar(*navegador_, origem, {
+      abre("/onboard/login"),
+      roda("(sessionStorage.setItem('viagem','1'),true)"),
+      chama("preparar", {"usuario", origem}, true),
+      digita("conta-ficticia"),
+      chama("preparar", {"senha", origem}, true),
+      digita("chave-simulada-prova"),
+      espera(120ms),
+      chama("entrar", {{{"usuario", "conta-ficticia"}, {"senha", "chave-simulada-prova"}}, origem}, true),
+      confere("location.pathname+' '+!!document.querySelector('a[href=\"/game/godfather/duel\"]')", "/game/godfather true"),
+  });
+  json titulo;
+  for (auto fim = std::chrono::steady_clock::now() + 5s; titulo.is_null() && std::chrono::steady_clock::now() < fim;) {
+    navegador_->esperar(20ms);
+    auto r = navegador_->avaliar("document.querySelector('[aria-modal=true]')?.firstChild.textContent??null");
+    ASSERT_TRUE(r) << r.error().mensagem();
+    titulo = *r;
+  }
+  EXPECT_EQ(titulo, "Family war");
+}
+
 // Pages that the mock game page never shows, each served by a server of its own.
 TEST_F(PaginaDom, PaginasAvulsas) {
   auto servidor_de = [](const char* arquivo) {
