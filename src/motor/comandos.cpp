@@ -253,9 +253,13 @@ Resultado<Json> executar_comando_da_aba(const std::shared_ptr<ContextoAba>& aba,
   ContextoAba& a = *aba;
   if (a.fechada.load()) return falha(TEXTO_ABA_FECHADA);
   // Reading and stopping never wait for anything: a running tab can always be read and stopped.
+  // "Parando…" goes out before the stop is asked: the loop, once it sees the stop, writes the
+  // run's closing text, which must not be overwritten. The stop holds even if the log fails.
   if (nome == "parar") {
+    auto registrado = registrar_mensagem(a, TEXTO_PARANDO, true);
     a.definir_ativo(false);
-    return registrar_e_responder(a, TEXTO_PARANDO, nullptr);
+    if (!registrado) return std::unexpected(std::move(registrado.error()));
+    return Json(nullptr);
   }
   if (nome == "estado") return estado_da_aba(a);
   if (nome == "preferencias") return preferencias_da_aba(a);
