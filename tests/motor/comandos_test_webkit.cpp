@@ -2,8 +2,6 @@
 // host command a tab's login is saved (and used at once), the tab is started and stopped again.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -30,22 +28,12 @@ using namespace std::chrono_literals;
 using Json = nlohmann::json;
 using teste::chamar_do_painel;
 
-// Like the program, the process ends without tearing WebKit down: the window layer's loop thread,
-// once it served a real game page whose browser data were cleared, can wait forever in WebKit's
-// thread-exit cleanup. Registered after the loop's own exit handler, so it runs first.
-void terminar_sem_desmontar() {
-  std::atexit([] {
-    std::fflush(nullptr);
-    std::_Exit(testing::UnitTest::GetInstance()->Passed() ? 0 : 1);
-  });
-}
-
 // The "estado" record of the default tab, as the panel gets it.
 Json estado() { return Json::parse(chamar_do_painel(R"({nome:"estado",dados:null,abaId:"principal"})")); }
 
 TEST(ComandosReais, SalvarContaIniciarEPararPeloPainel) {
   ASSERT_TRUE(teste::iniciar_laco()) << "sem tela X11 (rode sob xvfb-run)";
-  terminar_sem_desmontar();
+  teste::terminar_sem_desmontar();
   teste::PastaTemporaria pasta;
   auto contexto = std::make_unique<ContextoApp>(montar_contexto_app(recursos_embutidos()));
   Ganchos ganchos;
