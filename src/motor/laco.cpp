@@ -44,6 +44,8 @@ void terminar(ContextoAba& aba, const Fim& fim) {
   // first message replaced by this one.
   (void)registrar_mensagem(aba, mensagem, true);
   aba.ocupada.store(false);
+  // The push above still showed the tab busy (being prepared); the panel learns it is free.
+  publicar_aba(aba);
 }
 
 // A temporary failure: report, wait, reload. Nothing when the loop goes on; else why it ends.

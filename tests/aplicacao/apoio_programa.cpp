@@ -2,11 +2,17 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "aplicacao/janela_escondida.hpp"
 #include "aplicacao/mensagens.hpp"
 #include "aplicacao/partida.hpp"
 #include "aplicacao/recursos.hpp"
@@ -18,11 +24,24 @@ namespace velk::teste {
 namespace j = janelas;
 using namespace std::chrono_literals;
 
+namespace {
+std::optional<Motor>& motor_escolhido() {
+  static std::optional<Motor> motor;
+  return motor;
+}
+}  // namespace
+
+void usar_motor(Motor motor) { motor_escolhido() = std::move(motor); }
+
 Programa::Programa() {
   ::setenv("XDG_DATA_HOME", (pasta.caminho() / "xdg").c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", (pasta.caminho() / "config").c_str(), 1);
   ::setenv("BRASK_SERVIDOR", atualizacoes.origem().c_str(), 1);
   if (!iniciar_laco()) return;
+  if (motor_escolhido()) {
+    // The verification mode draws its panels in Portuguese; these checks read the default English.
+    *travar_idioma_forcado() = "en";
+  }
   contexto = std::make_unique<ContextoApp>(montar_contexto_app(recursos_embutidos()));
   Ganchos ganchos;
   ganchos.tarefa_da_pagina = [this](std::shared_ptr<ContextoAba>, std::stop_token parada) {
@@ -30,10 +49,14 @@ Programa::Programa() {
     while (!parada.stop_requested()) std::this_thread::sleep_for(5ms);
     ++paginas_paradas;
   };
-  auto r = j::no_principal([&]() -> Resultado<std::shared_ptr<EstadoApp>> {
-    return configurar_app(*contexto, {dados(), pasta.caminho() / "legada", "http://127.0.0.1:9", false,
-                                      std::move(ganchos)});
-  });
+  ParametrosDeInicio parametros{dados(), pasta.caminho() / "legada", "http://127.0.0.1:9", false, std::move(ganchos)};
+  if (auto& motor = motor_escolhido()) {
+    parametros.urlBase = motor->url_jogo;
+    parametros.teste = true;
+    parametros.ganchos = std::move(motor->ganchos);
+  }
+  auto r = j::no_principal(
+      [&]() -> Resultado<std::shared_ptr<EstadoApp>> { return configurar_app(*contexto, std::move(parametros)); });
   if (r) app = *r;
 }
 

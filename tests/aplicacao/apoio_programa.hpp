@@ -45,6 +45,14 @@ struct Programa {
 // Started at the first call; lives until the process ends, like the program's own state.
 Programa& programa();
 
+// What the program runs instead, when given before the first call to programa(): the engine's own
+// page task and per-tab commands against a game at `url_jogo`, in the verification mode.
+struct Motor {
+  std::string url_jogo;
+  Ganchos ganchos;
+};
+void usar_motor(Motor motor);
+
 // Waits until the view shows the embedded page `pagina` with everything loaded. A program starts
 // several browser processes; on a busy machine that takes a while.
 bool pagina_pronta(std::string_view rotulo, std::string_view pagina = "index.html",

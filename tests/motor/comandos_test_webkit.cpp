@@ -2,8 +2,6 @@
 // host command a tab's login is saved (and used at once), the tab is started and stopped again.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 

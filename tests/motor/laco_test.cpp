@@ -193,14 +193,17 @@ TEST(Laco, PararDuranteAEsperaDaNovaTentativaTerminaSemRecarregar) {
 TEST(Laco, AMensagemFinalSaiAntesDeLiberarAAba) {
   MotorEmTeste m;
   rodar(m, {erro("Aviso não reconhecido")});
-  // "carregando" of "estado" shows a tab that is busy while no run goes on.
-  auto eventos = m.amb.eventos->eventos();
-  std::optional<nlohmann::json> ultimo;
-  for (const auto& e : eventos)
-    if (e.nome == "estado") ultimo = e.dados;
-  ASSERT_TRUE(ultimo);
-  EXPECT_EQ((*ultimo)["mensagem"], "Parado: Aviso não reconhecido");
-  EXPECT_EQ((*ultimo)["carregando"], true);
+  // "carregando" of "estado" shows a tab that is busy while no run goes on: the final message
+  // goes out while the tab is still held, and one more record tells it is free again.
+  std::vector<nlohmann::json> estados;
+  for (const auto& e : m.amb.eventos->eventos())
+    if (e.nome == "estado") estados.push_back(e.dados);
+  ASSERT_GE(estados.size(), 2u);
+  const auto& final = estados[estados.size() - 2];
+  EXPECT_EQ(final["mensagem"], "Parado: Aviso não reconhecido");
+  EXPECT_EQ(final["carregando"], true);
+  EXPECT_EQ(estados.back()["mensagem"], "Parado: Aviso não reconhecido");
+  EXPECT_EQ(estados.back()["carregando"], false);
   EXPECT_FALSE(m.aba->ocupada.load());
 }
 
