@@ -3,6 +3,7 @@
 // their browser data.
 #include "aplicacao/janelas_app.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -222,6 +223,11 @@ TEST_F(Janelas, ViewsDosJogosEmPilhaComZoomEDadosDeCadaAba) {
 
 // Minimised under a window manager, "principal" vanishes: nothing of it on screen, no focus, and
 // its game view still drawing frames; its taskbar entry and a second start bring it back in place.
+std::string descrever(const j::EstadoJanela& e) {
+  return fmt::format("{},{} {}x{} visivel={} minimizada={} focada={}", e.x, e.y, e.largura, e.altura, e.visivel,
+                     e.minimizada, e.focada);
+}
+
 TEST_F(Janelas, MinimizadaSomeSemFocoEVoltaPelaBarraEPeloSegundoInicio) {
   if (!teste::ha_gerenciador_de_janelas()) GTEST_SKIP() << "needs a window manager (scripts/com_gerenciador.sh)";
   teste::SiteLocal site(PAGINA_DO_JOGO);
@@ -252,7 +258,8 @@ TEST_F(Janelas, MinimizadaSomeSemFocoEVoltaPelaBarraEPeloSegundoInicio) {
     } else {
       ASSERT_TRUE(mostrar_principal(*app));
     }
-    EXPECT_TRUE(esperar_que(de_volta)) << pela_barra;
+    EXPECT_TRUE(esperar_que(de_volta)) << pela_barra << " " << descrever(j::estado_janela(JANELA_PRINCIPAL).value())
+                                       << " na tela: " << na_tela() << "; antes " << descrever(lugar);
     EXPECT_FALSE(travar_janela_escondida()->has_value());
   }
 }
