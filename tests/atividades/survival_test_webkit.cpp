@@ -8,13 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "aplicacao/abas.hpp"
-#include "aplicacao/apoio_estado.hpp"
-#include "aplicacao/janelas_app.hpp"
 #include "apoio/janelas.hpp"
 #include "atividades/survival.hpp"
 #include "comum/relogio.hpp"
 #include "modelo/dados.hpp"
+#include "motor/apoio_aba_real.hpp"
 #include "motor/apoio_motor.hpp"
 #include "motor/guarda.hpp"
 #include "motor/ponte.hpp"
@@ -26,26 +24,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using Json = nlohmann::json;
-namespace j = janelas;
 
 class SurvivalReal : public ::testing::Test {
  protected:
   void SetUp() override {
-    teste::garantir_laco();
-    ParametrosDeInicio p{pasta.caminho() / "dados", pasta.caminho() / "legada", teste::jogo_de_teste().origem(), true,
-                         Ganchos{}};
-    app = EstadoApp::criar(std::move(p), teste::registro_com({"a"}, {"a"}, "a"), std::make_shared<teste::EventosGravados>(),
-                           operacoes_janela_gtk(), pasta.caminho() / "chave");
-    j::OpcoesJanela w;
-    w.rotulo = JANELA_PRINCIPAL;
-    w.titulo = TITULO_PRINCIPAL;
-    w.largura = 1460;
-    w.altura = 1000;
-    w.visivel = false;
-    ASSERT_TRUE(j::criar_janela(w));
-    auto preparada = preparar_aba(*app, "a");
-    ASSERT_TRUE(preparada) << preparada.error().mensagem();
-    aba = *preparada;
+    ASSERT_TRUE(real.abrir());
+    aba = real.aba;
     const auto rotulo = aba->jogo.esperar(30s);
     ASSERT_TRUE(rotulo);
     ASSERT_TRUE(teste::esperar_verdadeiro(*rotulo, "document.readyState==='complete'&&typeof telaSurvival==='function'"));
@@ -56,17 +40,6 @@ class SurvivalReal : public ::testing::Test {
     s->executando = true;
     s->missoesAtivas = true;
     s->survivalAtivo = true;
-  }
-
-  void TearDown() override {
-    if (!app) return;
-    app->fechando.store(true);
-    if (aba) {
-      aba->fechar();
-      aba->tarefas.pedir_parada();
-      aba->tarefas.juntar();
-    }
-    if (j::existe_janela(JANELA_PRINCIPAL)) (void)j::destruir_janela(JANELA_PRINCIPAL);
   }
 
   Json rodar(const std::string& script) {
@@ -112,10 +85,9 @@ class SurvivalReal : public ::testing::Test {
     return linhas;
   }
 
-  teste::PastaTemporaria pasta;
+  teste::AbaReal real;  // closes the tab and its window at the end
   teste::VistaReal vista;
   TrocaDeVistaJogo troca{vista};
-  std::shared_ptr<EstadoApp> app;
   std::shared_ptr<ContextoAba> aba;
 };
 

@@ -11,11 +11,9 @@
 
 #include <fmt/format.h>
 
-#include "aplicacao/abas.hpp"
-#include "aplicacao/apoio_estado.hpp"
-#include "aplicacao/janelas_app.hpp"
 #include "apoio/janelas.hpp"
 #include "modelo/dados.hpp"
+#include "motor/apoio_aba_real.hpp"
 #include "motor/apoio_motor.hpp"
 #include "motor/guarda.hpp"
 #include "motor/missoes.hpp"
@@ -36,15 +34,8 @@ const char* const REPOSTA = "Energia reposta. Comparando as ofertas novamente.";
 class MissoesReais : public ::testing::Test {
  protected:
   void SetUp() override {
-    teste::garantir_laco();
-    ParametrosDeInicio p{pasta.caminho() / "dados", pasta.caminho() / "legada", teste::jogo_de_teste().origem(), true,
-                         Ganchos{}};
-    app = EstadoApp::criar(std::move(p), teste::registro_com({"a"}, {"a"}, "a"), std::make_shared<teste::EventosGravados>(),
-                           operacoes_janela_gtk(), pasta.caminho() / "chave");
-    ASSERT_TRUE(teste::criar_principal_oculta());
-    auto preparada = preparar_aba(*app, "a");
-    ASSERT_TRUE(preparada) << preparada.error().mensagem();
-    aba = *preparada;
+    ASSERT_TRUE(real.abrir());
+    aba = real.aba;
     auto rotulo = aba->jogo.esperar(30s);
     ASSERT_TRUE(rotulo);
     ASSERT_TRUE(teste::esperar_verdadeiro(*rotulo, "document.readyState==='complete'&&typeof menu==='function'"));
@@ -54,8 +45,6 @@ class MissoesReais : public ::testing::Test {
     opcoes.recomprar = true;
     opcoes.maxRecompras = 3;
   }
-
-  void TearDown() override { teste::encerrar_vista_real(app.get(), aba.get()); }
 
   // Runs a page script that answers true.
   void rodar(const std::string& script) {
@@ -69,8 +58,7 @@ class MissoesReais : public ::testing::Test {
   Nomes mensagens() { return teste::mensagens_da_aba(*aba); }
   Progresso progresso() { return aba->dados.travar()->progresso; }
 
-  teste::PastaTemporaria pasta;
-  std::shared_ptr<EstadoApp> app;
+  teste::AbaReal real;  // closes the tab and its window at the end
   std::shared_ptr<ContextoAba> aba;
   Opcoes opcoes;
 };
