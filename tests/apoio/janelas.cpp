@@ -1,4 +1,5 @@
 #include "apoio/janelas.hpp"
+#include "apoio/pasta_temporaria.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -37,6 +38,7 @@ void encerrar() {
 // the tests' outcome is its status.
 void sair() {
   encerrar();
+  apagar_pastas_temporarias();
   std::fflush(nullptr);
   std::_Exit(::testing::UnitTest::GetInstance()->Passed() ? 0 : 1);
 }
@@ -67,6 +69,13 @@ bool iniciar_laco() {
       void TearDown() override { encerrar(); }
     };
     ::testing::AddGlobalTestEnvironment(new FimDoLaco);
+    // The process ends as soon as the tests are reported, not when main returns: the static
+    // objects made after this point (the engine's own tables among them) would be destroyed
+    // first, under a tab's page task that still runs on them.
+    struct FimDoPrograma : ::testing::EmptyTestEventListener {
+      void OnTestProgramEnd(const ::testing::UnitTest&) override { sair(); }
+    };
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FimDoPrograma);
     std::atexit(sair);
   });
   return ok;

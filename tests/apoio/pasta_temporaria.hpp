@@ -21,4 +21,8 @@ class PastaTemporaria {
 // test that opened it.
 std::filesystem::path pasta_temporaria();
 
+// Removes every folder above still there; a process that ends without running its exit handlers
+// calls it first.
+void apagar_pastas_temporarias();
+
 }  // namespace velk::teste
