@@ -15,6 +15,7 @@
 #include "configuracao.hpp"
 #include "modelo/dados.hpp"
 #include "plataforma/janelas.hpp"
+#include "verificacao/abas.hpp"
 #include "verificacao/fronteira.hpp"
 #include "verificacao/integracao.hpp"
 #include "verificacao/primitivas.hpp"
@@ -31,7 +32,7 @@ using Relogio = std::chrono::steady_clock;
 
 // The named scenarios; a missing one fails the run with its name.
 constexpr std::array<std::pair<Cenario, CenarioDeVerificacao>, 6> CENARIOS{{
-    {Cenario::abas, nullptr},
+    {Cenario::abas, cenario_abas},
     {Cenario::status, nullptr},
     {Cenario::filtros, nullptr},
     {Cenario::janelas, nullptr},

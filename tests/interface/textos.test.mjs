@@ -105,6 +105,11 @@ const FORA_DAS_PAGINAS = new Set([
   'Trabalho encerrado: recebeu 1,350', 'Trabalhando no NPC até a virada', 'Compra de drink sem confirmação (1/2)',
   'Compra de drink sem confirmação', 'falta ouro para o drink',
   'o jogo avisou que falta ouro para o drink (Insufficient gold)',
+  // The abas scenario's failures.
+  'Segunda aba não abriu', 'Terceira aba não abriu', 'Quarta aba não abriu', 'localStorage vazou entre contas.',
+  'Cookie vazou entre contas.', 'Automações em paralelo interferiram entre si.', 'Reabrir perdeu o progresso.',
+  'Reabrir perdeu o perfil.', 'Conta nova com o mesmo usuário não recuperou a conta fechada.',
+  'Desvincular aceitou uma conta aberta.', 'Desvincular não tirou a conta da lista ou não apagou a pasta: {1}',
   // The program's description in its application record.
   'Corvane Automation: missões, duelos, Survival, Status e Comida automáticos no Corvane',
   // Record names inside the JSON reader's English error texts.
