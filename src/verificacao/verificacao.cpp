@@ -20,6 +20,7 @@
 #include "verificacao/integracao.hpp"
 #include "verificacao/primitivas.hpp"
 #include "verificacao/resultado.hpp"
+#include "verificacao/survival.hpp"
 
 namespace velk {
 
@@ -36,7 +37,7 @@ constexpr std::array<std::pair<Cenario, CenarioDeVerificacao>, 6> CENARIOS{{
     {Cenario::status, nullptr},
     {Cenario::filtros, nullptr},
     {Cenario::janelas, nullptr},
-    {Cenario::survival, nullptr},
+    {Cenario::survival, cenario_survival},
     {Cenario::integracao, cenario_integracao},
 }};
 

@@ -392,22 +392,29 @@ TEST(ExecutarSurvival, EntradaEReagendamento) {
 }
 
 TEST(ExecutarSurvival, EsperasDaEntradaEDaTela) {
-  // An entry disabled for 15 s times out; a screen already open gets 5 s before the lobby.
-  MotorEmTeste m;
-  PaginaSurvival pagina(m, "/game/duel/survival");
-  pagina.com_ataque = false;
-  pagina.entrada_habilitada = false;
-  // The first and the last reading of each screen; the waits poll every 250 ms.
-  std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> leituras;
-  pagina.ajustar = [&](Json& l) {
-    auto [it, novo] = leituras.try_emplace(l["caminho"], agora_ms(), agora_ms());
-    it->second.second = agora_ms();
-  };
-  ASSERT_EQ(erro_de(executar_survival(*m.aba, opcoes_survival())), "");
-  auto duracao = [&](const std::string& c) { return leituras[c].second - leituras[c].first; };
-  EXPECT_EQ(duracao("/game/duel/survival"), 4750u);
-  EXPECT_EQ(duracao("/game/duel"), 14750u);
-  EXPECT_EQ(m.mensagens().back(), "Survival indisponível. Vou verificar novamente em um minuto.");
+  // An entry disabled for 15 s times out; a screen already open gets 5 s before the lobby. The
+  // mock game of the verification mode shows them at once or never: there both end after 3 s.
+  struct Caso {
+    bool verificacao;
+    std::uint64_t tela, lobby;  // from the first to the last reading, polled every 250 / 80 ms
+  } casos[] = {{false, 4750, 14750}, {true, 2960, 2960}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.verificacao);
+    MotorEmTeste m(c.verificacao);
+    PaginaSurvival pagina(m, "/game/duel/survival");
+    pagina.com_ataque = false;
+    pagina.entrada_habilitada = false;
+    std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> leituras;
+    pagina.ajustar = [&](Json& l) {
+      auto [it, novo] = leituras.try_emplace(l["caminho"], agora_ms(), agora_ms());
+      it->second.second = agora_ms();
+    };
+    ASSERT_EQ(erro_de(executar_survival(*m.aba, opcoes_survival())), "");
+    auto duracao = [&](const std::string& caminho) { return leituras[caminho].second - leituras[caminho].first; };
+    EXPECT_EQ(duracao("/game/duel/survival"), c.tela);
+    EXPECT_EQ(duracao("/game/duel"), c.lobby);
+    EXPECT_EQ(m.mensagens().back(), "Survival indisponível. Vou verificar novamente em um minuto.");
+  }
 }
 
 TEST(ExecutarSurvival, AtaqueNaoEnviadoRecusadoOuSemLuta) {

@@ -110,6 +110,26 @@ const FORA_DAS_PAGINAS = new Set([
   'Cookie vazou entre contas.', 'Automações em paralelo interferiram entre si.', 'Reabrir perdeu o progresso.',
   'Reabrir perdeu o perfil.', 'Conta nova com o mesmo usuário não recuperou a conta fechada.',
   'Desvincular aceitou uma conta aberta.', 'Desvincular não tirou a conta da lista ou não apagou a pasta: {1}',
+  // The survival scenario's failures.
+  'Custo desconhecido foi aceito.', 'Contador Survival incorreto: {1}', 'Energia Survival incorreta: {1}',
+  'O Survival não pulou todas as lutas: {1}', 'Uma tentativa cobrou ouro.',
+  'A rodada foi iniciada mais de uma vez ou apesar dos requisitos.', 'Survival saiu da sequência na hora errada ({1}): {2}',
+  'Não respeitou o temporizador gratuito.', 'O Survival desativou as missões.', 'Contador não persistiu.',
+  'A tentativa sem resultado na tela não foi liberada.', 'O teto não pausou somente o Survival.',
+  'Derrotas não foram contabilizadas.', 'Reabrir permitiu gastar energia depois do teto.',
+  'Vitória apagou o total ou não zerou a sequência.', 'O teto acumulado foi ignorado.',
+  'O teto com nova tentativa não esperou o reset.', 'Depois do reset o Survival não zerou as falhas nem tentou de novo.',
+  'Zerar falhas alterou energia, rodadas ou intervalo.', 'O clique final ignorou a cobrança de ouro.',
+  'O clique final ignorou a mudança de custo.', 'Survival sozinho não respeitou o orçamento.',
+  'O Survival saiu da tela antes de terminar a sequência.', 'Reset não preservou o intervalo Survival.',
+  'Os personagens de Miami não foram reconhecidos.', 'Os personagens de Hong Kong não foram reconhecidos.',
+  'Missões em outra cidade não foram pausadas.',
+  // The survival scenario's case names, which its failures quote.
+  'rodada gratuita', 'aguarda a entrada terminar de carregar', 'entrada indisponível adia sem parar outros modos',
+  'ataca da tela já aberta sem voltar ao lobby pago', 'tela aberta sem ataque volta ao lobby e aguarda a gratuidade',
+  'entrada sem ataque adia sem falhar', 'chefe e nova tentativa', 'derrota não para outros modos',
+  'aguarda oportunidade gratuita', 'aguarda energia', 'respeita orçamento compartilhado', 'rejeita custo desconhecido',
+  'retoma animação sem reservar outra vez', 'não repete tentativa ambígua',
   // The program's description in its application record.
   'Corvane Automation: missões, duelos, Survival, Status e Comida automáticos no Corvane',
   // Record names inside the JSON reader's English error texts.
