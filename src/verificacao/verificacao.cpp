@@ -17,6 +17,7 @@
 #include "plataforma/janelas.hpp"
 #include "verificacao/fronteira.hpp"
 #include "verificacao/integracao.hpp"
+#include "verificacao/janelas.hpp"
 #include "verificacao/primitivas.hpp"
 #include "verificacao/resultado.hpp"
 
@@ -34,7 +35,7 @@ constexpr std::array<std::pair<Cenario, CenarioDeVerificacao>, 6> CENARIOS{{
     {Cenario::abas, nullptr},
     {Cenario::status, nullptr},
     {Cenario::filtros, nullptr},
-    {Cenario::janelas, nullptr},
+    {Cenario::janelas, cenario_janelas},
     {Cenario::survival, nullptr},
     {Cenario::integracao, cenario_integracao},
 }};
