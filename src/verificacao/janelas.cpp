@@ -68,7 +68,8 @@ constexpr const char* SCRIPT_PAINEL_ESCONDIDO =
 constexpr const char* SCRIPT_ABRIR_MINI = "(()=>{document.getElementById('abrir-mini').click();return true;})()";
 constexpr const char* SCRIPT_MINI_LISTOU =
     "document.querySelectorAll('.conta').length===1&&document.querySelector('.conta strong').textContent==='Conta 1'";
-constexpr const char* SCRIPT_MINI_ABERTO = "document.getElementById('abrir-mini').getAttribute('aria-pressed')==='true'";
+constexpr const char* SCRIPT_MINI_ABERTO =
+    "document.getElementById('abrir-mini').getAttribute('aria-pressed')==='true'";
 constexpr const char* SCRIPT_VER_DUELOS =
     "(()=>{document.getElementById('cartao-duelos').scrollIntoView();return true;})()";
 constexpr const char* SCRIPT_RECOLHER_MISSOES =
@@ -77,7 +78,8 @@ constexpr const char* SCRIPT_MISSOES_RECOLHIDO =
     "getComputedStyle(document.querySelector('#cartao-missoes .corpo')).display==='none'&&document.getElementById('"
     "resumo-fazer-missoes').textContent.startsWith('Nova York · EXP por energia')&&document.querySelector('#cartao-"
     "missoes .recolher').getAttribute('aria-expanded')==='false'";
-constexpr const char* SCRIPT_BOTAO_REGRAS = "(()=>{document.querySelector('#cartao-duelos .info').click();return true;})()";
+constexpr const char* SCRIPT_BOTAO_REGRAS =
+    "(()=>{document.querySelector('#cartao-duelos .info').click();return true;})()";
 constexpr const char* SCRIPT_REGRAS_ABERTAS =
     "!document.getElementById('regras-duelos').hidden&&document.getElementById('regras-duelos').textContent."
     "includes('15 adversários')&&document.querySelector('#cartao-duelos .info').getAttribute('aria-expanded')==="
@@ -326,7 +328,9 @@ constexpr const char* SCRIPT_LER_ROLAGEM =
     "(()=>{const p=document.getElementById('painel');return [scrollY,p?p.scrollTop:0];})()";
 
 std::string script_de_rolagem(const Json& rolagem) {
-  auto numero = [&](std::size_t i) { return i < rolagem.size() && rolagem[i].is_number() ? rolagem[i].get<double>() : 0.0; };
+  auto numero = [&](std::size_t i) {
+    return i < rolagem.size() && rolagem[i].is_number() ? rolagem[i].get<double>() : 0.0;
+  };
   return fmt::format(
       "(()=>{{const p=document.getElementById('painel');scrollTo(0,{});if(p)p.scrollTop={};return true;}})()",
       numero(0), numero(1));
@@ -458,10 +462,10 @@ std::string script_no_idioma(std::string_view idioma) {
 
 Json detalhes_das_janelas() {
   Json detalhes = Json::object();
-  for (const char* chave : {"painelSolto", "jogoEmTelaCheia", "miniListouContas", "miniRestrito", "miniIniciou",
-                            "miniFechou", "painelPresoAoJogo", "miniSempreVisivel", "energiaAoLogar", "tempoDueloGratis",
-                            "seletorDeClasses", "larguraAjustavel", "zoomDoJogo", "cardsMinimizaveis", "recolher",
-                            "fecharDevolve"})
+  for (const char* chave :
+       {"painelSolto", "jogoEmTelaCheia", "miniListouContas", "miniRestrito", "miniIniciou", "miniFechou",
+        "painelPresoAoJogo", "miniSempreVisivel", "energiaAoLogar", "tempoDueloGratis", "seletorDeClasses",
+        "larguraAjustavel", "zoomDoJogo", "cardsMinimizaveis", "recolher", "fecharDevolve"})
     detalhes[chave] = true;
   return detalhes;
 }

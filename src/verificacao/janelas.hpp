@@ -58,8 +58,10 @@ inline constexpr const char* TEXTO_PAINEL_SEM_ENERGIA = "O painel não mostrou a
 inline constexpr const char* TEXTO_MINI_SEM_ENERGIA = "O mini painel não mostrou a energia do jogo.";
 inline constexpr const char* TEXTO_MINI_SEM_INICIAR = "O mini painel não liberou o Iniciar.";
 inline constexpr const char* TEXTO_PAINEL_SEM_DUELO = "O painel não mostrou o tempo até o próximo duelo de graça.";
-inline constexpr const char* TEXTO_MINI_SEM_DUELO = "O mini painel não mostrou o tempo até o próximo duelo de graça.";
-inline constexpr const char* TEXTO_MINI_DESATUALIZADO = "O mini painel ficou com a mensagem ou as missões desatualizadas.";
+inline constexpr const char* TEXTO_MINI_SEM_DUELO =
+    "O mini painel não mostrou o tempo até o próximo duelo de graça.";
+inline constexpr const char* TEXTO_MINI_DESATUALIZADO =
+    "O mini painel ficou com a mensagem ou as missões desatualizadas.";
 inline constexpr const char* TEXTO_MINI_SEM_ESCOLHAS = "O Iniciar do mini painel não usou as escolhas salvas: {}";
 inline constexpr const char* TEXTO_MINI_FECHOU_SEM_AVISO = "O painel não soube que o mini fechou.";
 inline constexpr const char* TEXTO_MINI_NAO_FECHOU = "O mini painel não fechou.";

@@ -263,7 +263,8 @@ struct Captura {
 // whole size, as a window preview should: what WebKit did not draw stays transparent.
 bool gravar_no_tamanho_da_view(cairo_surface_t* imagem, const Captura& c) {
   const bool menor = cairo_surface_get_type(imagem) == CAIRO_SURFACE_TYPE_IMAGE &&
-                     (cairo_image_surface_get_width(imagem) < c.largura || cairo_image_surface_get_height(imagem) < c.altura);
+                     (cairo_image_surface_get_width(imagem) < c.largura ||
+                      cairo_image_surface_get_height(imagem) < c.altura);
   if (!menor) return cairo_surface_write_to_png(imagem, c.arquivo.c_str()) == CAIRO_STATUS_SUCCESS;
   cairo_surface_t* inteira = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, c.largura, c.altura);
   cairo_t* cr = cairo_create(inteira);
