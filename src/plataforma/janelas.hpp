@@ -338,7 +338,8 @@ std::future<bool> inserir_texto(std::string_view rotulo, std::string texto);
 void limpar_dados_navegacao(std::string_view rotulo, std::function<void(bool)> ao_concluir);
 std::future<bool> limpar_dados_navegacao(std::string_view rotulo);
 
-// Writes a PNG picture of the visible part of the view to `arquivo` (replaced): true on success.
+// Writes a PNG picture of the view, at the view's size, to `arquivo` (replaced): true on success.
+// Scrollbars are not drawn in it (their strip stays transparent).
 void capturar_png(std::string_view rotulo, std::filesystem::path arquivo,
                   std::function<void(bool)> ao_concluir);
 std::future<bool> capturar_png(std::string_view rotulo, std::filesystem::path arquivo);

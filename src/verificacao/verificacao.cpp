@@ -18,6 +18,7 @@
 #include "verificacao/abas.hpp"
 #include "verificacao/fronteira.hpp"
 #include "verificacao/integracao.hpp"
+#include "verificacao/janelas.hpp"
 #include "verificacao/primitivas.hpp"
 #include "verificacao/resultado.hpp"
 #include "verificacao/survival.hpp"
@@ -36,7 +37,7 @@ constexpr std::array<std::pair<Cenario, CenarioDeVerificacao>, 6> CENARIOS{{
     {Cenario::abas, cenario_abas},
     {Cenario::status, nullptr},
     {Cenario::filtros, nullptr},
-    {Cenario::janelas, nullptr},
+    {Cenario::janelas, cenario_janelas},
     {Cenario::survival, cenario_survival},
     {Cenario::integracao, cenario_integracao},
 }};

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <fstream>
 #include <thread>
+#include <utility>
 
 #include "plataforma/apoio_gtk.hpp"
 
@@ -127,17 +128,27 @@ TEST(Scripts, InsertTextNoCampoFocadoECaptura) {
   auto capturou = j::capturar_png("jogo-t-1", arquivo);
   ASSERT_EQ(capturou.wait_for(10s), std::future_status::ready);
   EXPECT_TRUE(capturou.get());
-  std::ifstream png(arquivo, std::ios::binary);
-  std::string cabeca(24, '\0');
-  png.read(cabeca.data(), 24);
-  ASSERT_TRUE(png);
-  EXPECT_EQ(cabeca.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
-  auto be32 = [&](int i) {
-    auto b = [&](int k) { return static_cast<unsigned>(static_cast<unsigned char>(cabeca[i + k])); };
-    return (b(0) << 24) | (b(1) << 16) | (b(2) << 8) | b(3);
+  // IHDR width and height: the view's size.
+  auto tamanho = [&] {
+    std::ifstream png(arquivo, std::ios::binary);
+    std::string cabeca(24, '\0');
+    png.read(cabeca.data(), 24);
+    EXPECT_EQ(cabeca.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    auto be32 = [&](int i) {
+      auto b = [&](int k) { return static_cast<unsigned>(static_cast<unsigned char>(cabeca[i + k])); };
+      return (b(0) << 24) | (b(1) << 16) | (b(2) << 8) | b(3);
+    };
+    return std::pair(be32(16), be32(20));
   };
-  EXPECT_EQ(be32(16), 640u);  // IHDR width and height: the view's size
-  EXPECT_EQ(be32(20), 480u);
+  EXPECT_EQ(tamanho(), std::pair(640u, 480u));
+  // A page that scrolls: WebKit leaves its scrollbar out of the snapshot, the picture keeps the
+  // view's size.
+  ASSERT_TRUE(j::carregar_html("jogo-t-1", "<body style='height:5000px;margin:0'>alta</body>", "http://corvane.test/"));
+  ASSERT_TRUE(teste::esperar_verdadeiro("jogo-t-1", "document.readyState==='complete'&&document.body.textContent==='alta'"));
+  auto rolavel = j::capturar_png("jogo-t-1", arquivo);
+  ASSERT_EQ(rolavel.wait_for(10s), std::future_status::ready);
+  EXPECT_TRUE(rolavel.get());
+  EXPECT_EQ(tamanho(), std::pair(640u, 480u));
   auto falhou = j::capturar_png("nenhuma", arquivo);
   ASSERT_EQ(falhou.wait_for(10s), std::future_status::ready);
   EXPECT_FALSE(falhou.get());

@@ -28,7 +28,7 @@ std::string ler_texto(const fs::path& arquivo) {
 }
 
 Execucao executar_programa(const std::string& programa, const std::vector<std::string>& argumentos,
-                           std::chrono::milliseconds limite) {
+                           std::chrono::milliseconds limite, const std::vector<std::string>& ambiente) {
   PastaTemporaria casa;
   fs::create_directories(casa.caminho() / "run");
   fs::permissions(casa.caminho() / "run", fs::perms::owner_all);
@@ -38,6 +38,7 @@ Execucao executar_programa(const std::string& programa, const std::vector<std::s
                                   "XDG_DATA_HOME=" + (casa.caminho() / "data").string()};
   for (const char* nome : {"DISPLAY", "XAUTHORITY"})
     if (const char* v = std::getenv(nome)) textos.push_back(std::string(nome) + "=" + v);
+  textos.insert(textos.end(), ambiente.begin(), ambiente.end());
   std::vector<char*> env;
   for (auto& t : textos) env.push_back(t.data());
   env.push_back(nullptr);

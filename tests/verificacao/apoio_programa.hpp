@@ -17,8 +17,9 @@ struct Execucao {
   std::string erro;
 };
 
+// `ambiente`: further "NAME=value" entries of the program's environment.
 Execucao executar_programa(const std::string& programa, const std::vector<std::string>& argumentos,
-                           std::chrono::milliseconds limite);
+                           std::chrono::milliseconds limite, const std::vector<std::string>& ambiente = {});
 
 std::string ler_texto(const std::filesystem::path& arquivo);
 

@@ -255,7 +255,26 @@ namespace {
 struct Captura {
   std::filesystem::path arquivo;
   UmaVez<bool> concluir;
+  int largura = 0;  // the view's allocation, physical pixels
+  int altura = 0;
 };
+
+// WebKit's snapshot of the visible region leaves out the scrollbars. The picture keeps the view's
+// whole size, as a window preview should: what WebKit did not draw stays transparent.
+bool gravar_no_tamanho_da_view(cairo_surface_t* imagem, const Captura& c) {
+  const bool menor = cairo_surface_get_type(imagem) == CAIRO_SURFACE_TYPE_IMAGE &&
+                     (cairo_image_surface_get_width(imagem) < c.largura ||
+                      cairo_image_surface_get_height(imagem) < c.altura);
+  if (!menor) return cairo_surface_write_to_png(imagem, c.arquivo.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_t* inteira = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, c.largura, c.altura);
+  cairo_t* cr = cairo_create(inteira);
+  cairo_set_source_surface(cr, imagem, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  const bool ok = cairo_surface_write_to_png(inteira, c.arquivo.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(inteira);
+  return ok;
+}
 
 void ao_capturar(GObject* objeto, GAsyncResult* resultado, gpointer dados) {
   std::unique_ptr<Captura> c(static_cast<Captura*>(dados));
@@ -264,7 +283,7 @@ void ao_capturar(GObject* objeto, GAsyncResult* resultado, gpointer dados) {
   if (erro) g_error_free(erro);
   bool ok = false;
   if (imagem) {
-    ok = cairo_surface_write_to_png(imagem, c->arquivo.c_str()) == CAIRO_STATUS_SUCCESS;
+    ok = gravar_no_tamanho_da_view(imagem, *c);
     cairo_surface_destroy(imagem);
   }
   c->concluir(ok);
@@ -281,6 +300,9 @@ void capturar_png(std::string_view rotulo, std::filesystem::path arquivo,
       c->concluir(false);
       return;
     }
+    const int escala = gtk_widget_get_scale_factor(GTK_WIDGET(v->view));
+    c->largura = gtk_widget_get_allocated_width(GTK_WIDGET(v->view)) * escala;
+    c->altura = gtk_widget_get_allocated_height(GTK_WIDGET(v->view)) * escala;
     webkit_web_view_get_snapshot(v->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
                                  nullptr, ao_capturar, c.release());
   });

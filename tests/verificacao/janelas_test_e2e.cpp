@@ -1,0 +1,112 @@
+// The built program run as a user runs it: "--teste-local --cenario=janelas" under the X server
+// and its window manager, once plainly and once with "--capturas" in English. Each run must pass
+// with the scenario's 16 checks; the second must also leave a PNG preview of each window at the
+// window's size.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "apoio_programa.hpp"
+#include "configuracao.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+const fs::path RAIZ = velk::config::raiz_verificacao;
+
+fs::path previa(const std::string& nome) { return RAIZ / ("preview-" + nome + ".png"); }
+
+Json detalhes_esperados() {
+  Json d = Json::object();
+  for (const char* chave : {"cardsMinimizaveis", "energiaAoLogar", "fecharDevolve", "jogoEmTelaCheia", "larguraAjustavel",
+                            "miniFechou", "miniIniciou", "miniListouContas", "miniRestrito", "miniSempreVisivel",
+                            "painelPresoAoJogo", "painelSolto", "recolher", "seletorDeClasses", "tempoDueloGratis",
+                            "zoomDoJogo"})
+    d[chave] = true;
+  return d;
+}
+
+void rodar_janelas(const std::vector<std::string>& chaves, const std::vector<std::string>& ambiente) {
+  const fs::path arquivo = RAIZ / "resultado-teste-velk-janelas.json";
+  fs::remove(arquivo);
+  std::vector<std::string> argumentos{"--teste-local", "--cenario=janelas"};
+  argumentos.insert(argumentos.end(), chaves.begin(), chaves.end());
+  auto e = velk::teste::executar_programa(VELK_PROGRAMA, argumentos, 150s, ambiente);
+  std::cout << "janelas";
+  for (const auto& c : chaves) std::cout << " " << c;
+  std::cout << ": " << e.duracao.count() << " ms" << std::endl;
+
+  std::string texto = velk::teste::ler_texto(arquivo);
+  Json resultado = Json::parse(texto, nullptr, false);
+  EXPECT_EQ(e.status, 0) << texto << "\n" << e.erro;
+  ASSERT_TRUE(resultado.is_object()) << texto << "\n" << e.erro;
+  EXPECT_EQ(resultado["aprovado"], true) << texto;
+  EXPECT_EQ(resultado["cenario"], "janelas");
+  EXPECT_EQ(resultado["oculta"], true);
+  EXPECT_EQ(resultado["detalhes"], detalhes_esperados()) << texto;
+}
+
+struct Png {
+  bool valido = false;
+  std::uint32_t largura = 0;
+  std::uint32_t altura = 0;
+};
+
+std::uint32_t grande_endian(const std::string& b, std::size_t i) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(b[i])) << 24 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b[i + 1])) << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b[i + 2])) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b[i + 3]));
+}
+
+// The size in the header of a PNG file.
+Png ler_png(const fs::path& arquivo) {
+  const std::string b = velk::teste::ler_texto(arquivo);
+  static const std::string ASSINATURA("\x89PNG\r\n\x1a\n", 8);
+  if (b.size() < 33 || b.compare(0, 8, ASSINATURA) != 0 || b.compare(12, 4, "IHDR") != 0) return {};
+  return {true, grande_endian(b, 16), grande_endian(b, 20)};
+}
+
+// Without "--capturas" nothing is captured, whatever language is asked for.
+TEST(CenarioJanelas, PassaComTodasAsVerificacoes) {
+  fs::remove(previa("painel"));
+  rodar_janelas({}, {"BRASK_CAPTURA_IDIOMA=en"});
+  EXPECT_FALSE(fs::exists(previa("painel")));
+}
+
+// Every preview the scenario names, each the size of its window: the docked panel spans the main
+// window (1460 by 1000), the detached panel's window is 420 by 900 and the mini window 340 by 400.
+// The run itself fails when a panel page does not switch to the forced language before its
+// capture and back after it.
+TEST(CenarioJanelas, CapturasEmIngles) {
+  struct Previa {
+    const char* nome;
+    std::uint32_t largura, altura;
+  };
+  constexpr std::array<Previa, 5> PREVIAS{{
+      {"painel", 1460, 1000},
+      {"duelos", 420, 900},
+      {"status", 420, 900},
+      {"controle", 420, 900},
+      {"mini", 340, 400},
+  }};
+  for (const auto& p : PREVIAS) fs::remove(previa(p.nome));
+  rodar_janelas({"--capturas"}, {"BRASK_CAPTURA_IDIOMA=en"});
+  for (const auto& p : PREVIAS) {
+    Png png = ler_png(previa(p.nome));
+    EXPECT_TRUE(png.valido) << p.nome;
+    EXPECT_EQ(png.largura, p.largura) << p.nome;
+    EXPECT_EQ(png.altura, p.altura) << p.nome;
+  }
+}
+
+}  // namespace
