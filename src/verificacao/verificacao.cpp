@@ -15,6 +15,7 @@
 #include "configuracao.hpp"
 #include "modelo/dados.hpp"
 #include "plataforma/janelas.hpp"
+#include "verificacao/filtros.hpp"
 #include "verificacao/fronteira.hpp"
 #include "verificacao/integracao.hpp"
 #include "verificacao/primitivas.hpp"
@@ -33,7 +34,7 @@ using Relogio = std::chrono::steady_clock;
 constexpr std::array<std::pair<Cenario, CenarioDeVerificacao>, 6> CENARIOS{{
     {Cenario::abas, nullptr},
     {Cenario::status, nullptr},
-    {Cenario::filtros, nullptr},
+    {Cenario::filtros, cenario_filtros},
     {Cenario::janelas, nullptr},
     {Cenario::survival, nullptr},
     {Cenario::integracao, cenario_integracao},
