@@ -31,7 +31,7 @@ constexpr std::uint64_t LIMITE_DA_BUSCA_EM_TESTE_MS = 1500;
 constexpr std::uint64_t LIMITE_DO_OUTRO_OPONENTE_MS = 15000;
 // The mock game brings its other opponent 1100 ms after the click; when it brings none, the
 // full 15 s would hold a verification run for nothing.
-constexpr std::uint64_t LIMITE_DO_OUTRO_OPONENTE_EM_TESTE_MS = 5000;
+constexpr std::uint64_t LIMITE_DO_OUTRO_OPONENTE_EM_TESTE_MS = 3000;
 constexpr std::uint64_t LIMITE_DA_COMPARACAO_MS = 15000;
 constexpr std::uint64_t LIMITE_DA_LUTA_MS = 15000;
 constexpr std::uint64_t LIMITE_DO_RESULTADO_MS = 45000;
