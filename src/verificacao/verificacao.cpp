@@ -16,6 +16,7 @@
 #include "modelo/dados.hpp"
 #include "plataforma/janelas.hpp"
 #include "verificacao/abas.hpp"
+#include "verificacao/filtros.hpp"
 #include "verificacao/fronteira.hpp"
 #include "verificacao/integracao.hpp"
 #include "verificacao/janelas.hpp"
@@ -36,7 +37,7 @@ using Relogio = std::chrono::steady_clock;
 constexpr std::array<std::pair<Cenario, CenarioDeVerificacao>, 6> CENARIOS{{
     {Cenario::abas, cenario_abas},
     {Cenario::status, nullptr},
-    {Cenario::filtros, nullptr},
+    {Cenario::filtros, cenario_filtros},
     {Cenario::janelas, cenario_janelas},
     {Cenario::survival, cenario_survival},
     {Cenario::integracao, cenario_integracao},

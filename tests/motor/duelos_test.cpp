@@ -17,6 +17,7 @@
 #include "modelo/dados.hpp"
 #include "motor/apoio_motor.hpp"
 #include "motor/avaliacao_duelo.hpp"
+#include "motor/guarda.hpp"
 
 namespace velk {
 namespace {
@@ -390,6 +391,25 @@ TEST(Duelos, AlvoEsgotadoNaoAbreAPaginaDeDuelos) {
   EXPECT_TRUE(c.telas.empty());
   EXPECT_TRUE(c.m.jogo.acoes().empty());
   EXPECT_TRUE(c.buscas.empty());
+}
+
+// "Other opponent" that brings no one is given up after 15 s, 3 s in the verification mode (the
+// click's own pause and one poll come on top).
+TEST(Duelos, OutroAdversarioQueNaoVemEsperaSeuLimite) {
+  for (const auto& [verificacao, limite] : {std::pair{false, 15000u}, std::pair{true, 3000u}}) {
+    SCOPED_TRACE(verificacao);
+    Cena c(verificacao);
+    c.sugestoes = {{"Forte", 20}};
+    c.troca = false;
+    ASSERT_TRUE(ir_para(*c.m.aba, "/game/duel"));
+    const std::uint64_t antes = c.agora();
+    auto r = pedir_outro_oponente(*c.m.aba, Json{{"href", c.sugestoes[0].href()}});
+    ASSERT_TRUE(r) << r.error().mensagem();
+    EXPECT_FALSE(*r);
+    EXPECT_EQ(c.trocas, 1);
+    EXPECT_GE(c.agora() - antes, limite);
+    EXPECT_LE(c.agora() - antes, limite + (verificacao ? 200 : 2000));
+  }
 }
 
 // The fifteenth rejected candidate is followed by one more "Other opponent"; then the search
