@@ -61,7 +61,7 @@ TEST(CenarioIntegracao, SemChaves) {
   EXPECT_EQ(d["interrupcoes"]["avisos"], 0);
 }
 
-TEST(CenarioIntegracao, DISABLED_ComRecompra) {
+TEST(CenarioIntegracao, ComRecompra) {
   Json d = rodar_integracao({"--teste-recompra"});
   EXPECT_EQ(d["recompras"], 1);
 }
