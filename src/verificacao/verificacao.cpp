@@ -19,6 +19,7 @@
 #include "verificacao/integracao.hpp"
 #include "verificacao/primitivas.hpp"
 #include "verificacao/resultado.hpp"
+#include "verificacao/status.hpp"
 
 namespace velk {
 
@@ -32,7 +33,7 @@ using Relogio = std::chrono::steady_clock;
 // The named scenarios; a missing one fails the run with its name.
 constexpr std::array<std::pair<Cenario, CenarioDeVerificacao>, 6> CENARIOS{{
     {Cenario::abas, nullptr},
-    {Cenario::status, nullptr},
+    {Cenario::status, cenario_status},
     {Cenario::filtros, nullptr},
     {Cenario::janelas, nullptr},
     {Cenario::survival, nullptr},

@@ -99,6 +99,16 @@ const FORA_DAS_PAGINAS = new Set([
   'Sem ouro, o bot não desistiu da compra na hora: {1} · drinks {2} · ouro {3}',
   'Senha em texto no armazenamento.',
   'Cofre Electron não foi importado.',
+  // Failures of the status scenario.
+  'Compra de status incorreta (máximo {1}): {2} · {3}',
+  'A contagem de status comprados não bate com o jogo.',
+  'Pontos do Status no jogo não foram somados: {1} para {2} compras',
+  'O bot não voltou às missões depois de comprar status.',
+  'Zerar os contadores apagou a contagem da fila do Status.',
+  'A fila do Status não respeitou a prioridade: {1} · {2}',
+  'O painel não mostrou o dinheiro do jogo.',
+  'Comida incorreta: {1} · {2}',
+  'O bot não voltou às missões depois de conferir a comida.',
   // Pieces of the engine's messages that the integracao scenario looks for in a tab's log.
   'Falha temporária (1/5)', 'Missões aguardando a energia regenerar',
   'Missões aguardando a energia regenerar: sem compra de energia', 'Luta final da missão sem energia',
