@@ -98,7 +98,9 @@ void atender(int fd, const ServidorPaginaTeste& servidor, std::string_view respo
     esperar_marcador(servidor.marcador, servidor.tempos, parada);
   }
   enviar_tudo(fd, resposta);
-  encerrar(fd, servidor.tempos.tempo_leitura);
+  // A client that sent nothing has nothing left unread: waiting for its close would only hold up
+  // the next connection (the web view opens spare connections that it never uses).
+  if (!pedido.empty()) encerrar(fd, servidor.tempos.tempo_descarte);
 }
 
 }  // namespace
