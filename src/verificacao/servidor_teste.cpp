@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -33,8 +34,33 @@ void definir_tempo_leitura(int fd, std::chrono::milliseconds tempo) {
   (void)setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
 }
 
-// One read of at most 4096 bytes; an error or the time-out counts as an empty request.
-std::string ler_pedido(int fd) {
+// Whether the request's first bytes arrive within the read time-out. The web view also opens
+// spare connections that never carry a request; one at a time, each would hold every later
+// request up for the whole time-out. So once a connection has been silent for
+// `tempos.tempo_calado` while another one waits to be accepted, it counts as empty at once.
+bool pedido_chegou(int fd, int ouvinte, const TemposServidorTeste& tempos) {
+  using Relogio = std::chrono::steady_clock;
+  const auto inicio = Relogio::now();
+  const auto limite = inicio + tempos.tempo_leitura;
+  for (;;) {
+    const auto agora = Relogio::now();
+    if (agora >= limite) return false;
+    const bool paciente = agora < inicio + tempos.tempo_calado;
+    const auto ate = paciente ? std::min(limite, inicio + tempos.tempo_calado) : limite;
+    std::array<pollfd, 2> vigiados{{{fd, POLLIN, 0}, {ouvinte, POLLIN, 0}}};
+    const auto espera = std::chrono::ceil<std::chrono::milliseconds>(ate - agora);
+    const int n = poll(vigiados.data(), paciente ? 1 : 2, static_cast<int>(espera.count()));
+    if (n < 0 && errno != EINTR) return true;  // let the read report it
+    if (n <= 0) continue;
+    if (vigiados[0].revents != 0) return true;
+    if (vigiados[1].revents != 0) return false;
+  }
+}
+
+// One read of at most 4096 bytes; an error, the time-out or a spare connection counts as an
+// empty request.
+std::string ler_pedido(int fd, int ouvinte, const TemposServidorTeste& tempos) {
+  if (!pedido_chegou(fd, ouvinte, tempos)) return {};
   std::array<char, kTamanhoLeitura> buffer{};
   for (;;) {
     ssize_t n = recv(fd, buffer.data(), buffer.size(), 0);
@@ -92,13 +118,15 @@ void encerrar(int fd, std::chrono::milliseconds tempo) {
 
 void atender(int fd, const ServidorPaginaTeste& servidor, std::string_view resposta, const std::stop_token& parada) {
   definir_tempo_leitura(fd, servidor.tempos.tempo_leitura);
-  const std::string pedido = ler_pedido(fd);
+  const std::string pedido = ler_pedido(fd, servidor.ouvinte.get(), servidor.tempos);
   // Only the path plus the space matters, so "/game/godfather/duel" and query strings go through.
   if (servidor.segurar && pedido.size() > 19 && pedido.starts_with(kPrefixoSegurado)) {
     esperar_marcador(servidor.marcador, servidor.tempos, parada);
   }
   enviar_tudo(fd, resposta);
-  encerrar(fd, servidor.tempos.tempo_leitura);
+  // A client that sent nothing has nothing left unread: waiting for its close would only hold up
+  // the next connection (the web view opens spare connections that it never uses).
+  if (!pedido.empty()) encerrar(fd, servidor.tempos.tempo_descarte);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ struct TemposServidorTeste {
   std::chrono::milliseconds limite_espera{15000};   // longest hold of a godfather request
   std::chrono::milliseconds intervalo_marcador{30};  // poll of the release marker
   std::chrono::milliseconds tempo_leitura{2000};     // receive time-out of a connection
+  std::chrono::milliseconds tempo_calado{100};       // silence after which a queued connection goes first
+  std::chrono::milliseconds tempo_descarte{2000};    // longest wait for the client's close after an answer
 };
 
 struct ServidorPaginaTeste {

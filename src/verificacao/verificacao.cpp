@@ -22,6 +22,7 @@
 #include "verificacao/janelas.hpp"
 #include "verificacao/primitivas.hpp"
 #include "verificacao/resultado.hpp"
+#include "verificacao/status.hpp"
 #include "verificacao/survival.hpp"
 
 namespace velk {
@@ -36,7 +37,7 @@ using Relogio = std::chrono::steady_clock;
 // The named scenarios; a missing one fails the run with its name.
 constexpr std::array<std::pair<Cenario, CenarioDeVerificacao>, 6> CENARIOS{{
     {Cenario::abas, cenario_abas},
-    {Cenario::status, nullptr},
+    {Cenario::status, cenario_status},
     {Cenario::filtros, cenario_filtros},
     {Cenario::janelas, cenario_janelas},
     {Cenario::survival, cenario_survival},

@@ -146,6 +146,16 @@ const FORA_DAS_PAGINAS = new Set([
   'alvo exclusivo esgotado até as 21h', 'busca pula adversário esgotado',
   'vitória na busca aleatória marca o adversário', 'repete o adversário vencido',
   '3ª luta do vencido volta à busca aleatória', 'vencido sumiu da busca', 'vencido fora dos filtros',
+  // Failures of the status scenario.
+  'Compra de status incorreta (máximo {1}): {2} · {3}',
+  'A contagem de status comprados não bate com o jogo.',
+  'Pontos do Status no jogo não foram somados: {1} para {2} compras',
+  'O bot não voltou às missões depois de comprar status.',
+  'Zerar os contadores apagou a contagem da fila do Status.',
+  'A fila do Status não respeitou a prioridade: {1} · {2}',
+  'O painel não mostrou o dinheiro do jogo.',
+  'Comida incorreta: {1} · {2}',
+  'O bot não voltou às missões depois de conferir a comida.',
   // Pieces of the engine's messages that the integracao scenario looks for in a tab's log.
   'Falha temporária (1/5)', 'Missões aguardando a energia regenerar',
   'Missões aguardando a energia regenerar: sem compra de energia', 'Luta final da missão sem energia',

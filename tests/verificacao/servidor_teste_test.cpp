@@ -90,6 +90,19 @@ TEST(ServidorPaginaTeste, ClienteCaladoRecebeAPaginaAposOTempoDeLeitura) {
   EXPECT_TRUE(ler_tudo(cliente).ends_with("\r\n\r\nok"));
 }
 
+TEST(ServidorPaginaTeste, ConexaoCaladaNaoSeguraAProximaNaFila) {
+  TemposServidorTeste tempos;
+  tempos.tempo_leitura = 30s;
+  tempos.tempo_descarte = 30s;
+  ServidorEmTeste servidor(servidor_de("ok", tempos));
+  // A spare connection: nothing sent, never closed while the next request waits behind it.
+  DescritorArquivo calado = conectar(servidor.porta());
+  DescritorArquivo cliente = conectar(servidor.porta());
+  enviar(cliente, "GET /game/character HTTP/1.1\r\n\r\n");
+  EXPECT_TRUE(ler_tudo(cliente).ends_with("\r\n\r\nok"));
+  EXPECT_TRUE(ler_tudo(calado).ends_with("\r\n\r\nok"));
+}
+
 TEST(ServidorPaginaTeste, PedidoMaiorQueUmaLeituraAindaRecebeAPaginaInteira) {
   const std::string pagina(100000, 'p');
   ServidorEmTeste servidor(servidor_de(pagina));
