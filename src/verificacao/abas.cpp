@@ -39,7 +39,7 @@ constexpr const char* SCRIPT_ESTADO_PELO_PAINEL =
     "(()=>{window.webkit.messageHandlers.comandar.postMessage({nome:'estado',dados:null,abaId:'principal'})"
     ".then(r=>{window.__estadoTeste=r;},e=>{window.__erroTeste=String(e);});return true;})()";
 
-constexpr std::uint64_t LIMITE_DA_REMOCAO_MS = 10000;
+constexpr auto LIMITE_DA_REMOCAO = 10s;
 constexpr auto INTERVALO_DA_REMOCAO = 200ms;
 constexpr auto ESPERA_DA_RESPOSTA_DO_PAINEL = 200ms;
 
@@ -156,9 +156,9 @@ class Abas {
     VELK_TENTAR(fechar_aba(app_, id));
     VELK_OBTER(std::string mensagem, desvincular_aba(app_, id, true));
     // The folder may go a little after the unlink returned.
-    for (const std::uint64_t fim = agora_ms() + LIMITE_DA_REMOCAO_MS; existe(pasta) && agora_ms() < fim;)
-      VELK_TENTAR(prazo_.dormir(INTERVALO_DA_REMOCAO));
-    return conferir_desvinculo(copia_do_registro(), id, existe(pasta), mensagem);
+    VELK_OBTER(const bool removida,
+               prazo_.esperar_que(INTERVALO_DA_REMOCAO, LIMITE_DA_REMOCAO, [&] { return !existe(pasta); }));
+    return conferir_desvinculo(copia_do_registro(), id, !removida, mensagem);
   }
 
   // The panel page reaches the host command for the tab "principal".

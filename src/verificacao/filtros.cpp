@@ -1,7 +1,6 @@
 #include "verificacao/filtros.hpp"
 
 #include <chrono>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -172,7 +171,7 @@ namespace {
 // One run of the scenario on the tab "principal", which it holds as a running automation would.
 class Filtros {
  public:
-  explicit Filtros(RodadaDeVerificacao& rodada) : aba_ptr_(rodada.aba), aba_(*rodada.aba), prazo_(rodada.prazo) {}
+  explicit Filtros(RodadaDeVerificacao& rodada) : aba_(*rodada.aba), prazo_(rodada.prazo) {}
 
   Resultado<Json> executar() {
     VELK_TENTAR(tomar_aba());
@@ -244,22 +243,6 @@ class Filtros {
     return {};
   }
 
-  // The duel step on a thread of the tab, abandoned after 20 s; it stops at its next check of
-  // the run flag once the program ends.
-  Resultado<void> duelo_sob_limite(const Opcoes& opcoes) {
-    auto promessa = std::make_shared<std::promise<Resultado<void>>>();
-    auto futuro = promessa->get_future();
-    VELK_TENTAR(aba_.tarefas.iniciar([aba = aba_ptr_, opcoes, promessa](std::stop_token) {
-      promessa->set_value(executar_duelos(*aba, opcoes));
-    }));
-    const auto fim = std::chrono::steady_clock::now() + LIMITE_DO_DUELO;
-    while (futuro.wait_for(80ms) != std::future_status::ready) {
-      if (std::chrono::steady_clock::now() >= fim) return falha(TEXTO_TEMPO_DO_SCRIPT);
-      VELK_TENTAR(prazo_.dormir(0ms));
-    }
-    return futuro.get();
-  }
-
   Resultado<Json> rodar_caso(const Json& caso) {
     VELK_TENTAR(preparar_pagina(caso));
     DesfechoDoCaso d;
@@ -272,7 +255,9 @@ class Filtros {
     opcoes.duelos = true;
     VELK_TENTAR(validar_opcoes(opcoes));
     d.alvoValidado = opcoes.alvoDuelo;
-    VELK_TENTAR(duelo_sob_limite(opcoes));
+    VELK_OBTER(auto duelo,
+               executar_passo_sob_limite(aba_, LIMITE_DO_DUELO, [&] { return executar_duelos(aba_, opcoes); }));
+    VELK_TENTAR(std::move(duelo));
 
     d.estado = estado_da_aba(aba_);
     VELK_TENTAR(conferir_placar(caso, d.estado));
@@ -292,7 +277,6 @@ class Filtros {
                 {"contagens", std::move(d.contagens)}};
   }
 
-  std::shared_ptr<ContextoAba> aba_ptr_;
   ContextoAba& aba_;
   Prazo& prazo_;
 };

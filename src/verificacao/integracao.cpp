@@ -163,8 +163,7 @@ class Integracao {
   // goes on, only the run's own limit ends it here.
   Resultado<void> esperar_ate(std::chrono::milliseconds intervalo, std::chrono::milliseconds limite,
                               const std::function<bool()>& pronto) {
-    for (const auto fim = Relogio::now() + limite; !pronto() && Relogio::now() < fim;)
-      VELK_TENTAR(prazo_.dormir(intervalo));
+    VELK_TENTAR(prazo_.esperar_que(intervalo, limite, pronto));
     return {};
   }
 

@@ -29,7 +29,6 @@ namespace j = janelas;
 
 namespace {
 
-using Cronometro = std::chrono::steady_clock;
 
 constexpr auto LIMITE_DA_CONDICAO = 10s;
 constexpr auto PAUSA_DA_CONDICAO = 100ms;
@@ -114,19 +113,6 @@ constexpr const char* SCRIPT_MINI_FECHADO =
 constexpr const char* SCRIPT_PAINEL_VISIVEL = "getComputedStyle(document.getElementById('painel')).display!=='none'";
 constexpr const char* SCRIPT_LIMITE_SALVO = "Number(document.getElementById('limite-energia').value)===1";
 
-// Polls `ler` every 50 ms until it holds or `limite` passes, then reads once more: its last word.
-template <class F>
-Resultado<bool> sondar(Prazo& prazo, std::chrono::milliseconds limite, F&& ler) {
-  const auto fim = Cronometro::now() + limite;
-  for (;;) {
-    VELK_OBTER(bool pronto, ler());
-    if (pronto) return true;
-    if (Cronometro::now() >= fim) break;
-    VELK_TENTAR(prazo.dormir(PAUSA_DA_SONDAGEM));
-  }
-  return ler();
-}
-
 Resultado<void> conferir(bool condicao, std::string_view mensagem) {
   if (!condicao) return falha(std::string(mensagem));
   return {};
@@ -158,7 +144,7 @@ class Janelas {
 
     VELK_TENTAR(executar_no_painel(app_, SCRIPT_ARRASTAR_ALCA));
     VELK_TENTAR(esperar_espaco_jogo(app_, aba_, TEXTO_ALCA_NAO_ALARGOU, LARGURA_ARRASTADA, prazo_));
-    VELK_OBTER(bool salva, sondar(prazo_, LIMITE_DA_SONDAGEM, [&]() -> Resultado<bool> {
+    VELK_OBTER(bool salva, prazo_.esperar_que(PAUSA_DA_SONDAGEM, LIMITE_DA_SONDAGEM, [&]() -> Resultado<bool> {
                  VELK_OBTER(Registro r, carregar_registro(app_.pastaDados));
                  return r.largura_painel == LARGURA_ARRASTADA;
                }));
@@ -172,7 +158,7 @@ class Janelas {
     VELK_OBTER(j::EstadoJanela principal, exigir_principal());
     VELK_TENTAR(executar_no_painel(app_, SCRIPT_ZOOM_08));
     VELK_OBTER(std::string jogo, webview_da_aba(aba_));
-    VELK_OBTER(bool aplicado, sondar(prazo_, LIMITE_DA_SONDAGEM, [&]() -> Resultado<bool> {
+    VELK_OBTER(bool aplicado, prazo_.esperar_que(PAUSA_DA_SONDAGEM, LIMITE_DA_SONDAGEM, [&]() -> Resultado<bool> {
                  // The page may be between documents: a failed read is only "not yet".
                  auto interna = avaliar_script(aba_, SCRIPT_LARGURA_INTERNA);
                  auto area = j::area_da_view(jogo);
@@ -234,7 +220,7 @@ class Janelas {
   // saved options, and the free-duel countdown in both windows.
   Resultado<void> energia_e_iniciar() {
     VELK_TENTAR(entrar_conta_ficticia(aba_, "conta-ficticia", prazo_));
-    VELK_OBTER(bool lida, sondar(prazo_, LIMITE_DA_ENERGIA, [&]() -> Resultado<bool> {
+    VELK_OBTER(bool lida, prazo_.esperar_que(PAUSA_DA_SONDAGEM, LIMITE_DA_ENERGIA, [&]() -> Resultado<bool> {
                  return estado_da_aba(aba_).value("energiaJogo", Json()) == 100;
                }));
     VELK_TENTAR(conferir(lida && !aba_executando(aba_), TEXTO_ENERGIA_NAO_LIDA));
@@ -245,7 +231,7 @@ class Janelas {
     VELK_TENTAR(condicao(VIEW_MINI, SCRIPT_INICIAR_LIBERADO, TEXTO_MINI_SEM_INICIAR));
     VELK_TENTAR(capturar(VIEW_CONTROLE, "controle"));
     VELK_TENTAR(executar_script_janela(VIEW_MINI, SCRIPT_INICIAR_NO_MINI));
-    VELK_TENTAR(sondar(prazo_, LIMITE_DA_SONDAGEM, [&]() -> Resultado<bool> { return aba_executando(aba_); }));
+    VELK_TENTAR(prazo_.esperar_que(PAUSA_DA_SONDAGEM, LIMITE_DA_SONDAGEM, [&] { return aba_executando(aba_); }));
     VELK_TENTAR(esperar_automacao_parar(aba_, prazo_));
 
     aba_.dados.travar()->progresso.dueloGratisEm = agora_ms() + DUELO_GRATIS_EM_MS;
@@ -270,7 +256,7 @@ class Janelas {
     VELK_TENTAR(conferir(!j::existe_janela(JANELA_MINI), TEXTO_MINI_NAO_FECHOU));
 
     VELK_TENTAR(no_controle(SCRIPT_ALTERNAR_PAINEL));
-    VELK_OBTER(bool fechada, sondar(prazo_, LIMITE_DA_SONDAGEM, [&]() -> Resultado<bool> {
+    VELK_OBTER(bool fechada, prazo_.esperar_que(PAUSA_DA_SONDAGEM, LIMITE_DA_SONDAGEM, [&]() -> Resultado<bool> {
                  return !j::existe_janela(JANELA_CONTROLE);
                }));
     VELK_OBTER(Registro registro, carregar_registro(app_.pastaDados));
@@ -284,7 +270,7 @@ class Janelas {
     VELK_TENTAR(destacar_painel(app_, true));
     VELK_TENTAR(conferir(j::existe_janela(JANELA_CONTROLE), TEXTO_SOLTO_NAO_REABRIU));
     VELK_TENTAR(j::pedir_fechamento(JANELA_CONTROLE));
-    VELK_OBTER(bool acoplado, sondar(prazo_, LIMITE_DA_SONDAGEM, [&]() -> Resultado<bool> {
+    VELK_OBTER(bool acoplado, prazo_.esperar_que(PAUSA_DA_SONDAGEM, LIMITE_DA_SONDAGEM, [&]() -> Resultado<bool> {
                  VELK_OBTER(Registro r, carregar_registro(app_.pastaDados));
                  return !r.painel_solto;
                }));
@@ -307,7 +293,7 @@ class Janelas {
   }
 
   Resultado<void> esperar_classes(std::string_view esperadas, std::string_view mensagem) {
-    VELK_OBTER(bool salvas, sondar(prazo_, LIMITE_DA_SONDAGEM, [&]() -> Resultado<bool> {
+    VELK_OBTER(bool salvas, prazo_.esperar_que(PAUSA_DA_SONDAGEM, LIMITE_DA_SONDAGEM, [&]() -> Resultado<bool> {
                  return aba_.dados.travar()->opcoes.classeDuelo == esperadas;
                }));
     return conferir(salvas, mensagem);
@@ -358,26 +344,23 @@ Resultado<Json> executar_no_painel(EstadoApp&, std::string script) {
 
 Resultado<void> esperar_condicao(EstadoApp&, std::string_view rotulo, std::string script, std::string_view mensagem,
                                  Prazo& prazo) {
-  const auto fim = Cronometro::now() + LIMITE_DA_CONDICAO;
-  for (;;) {
-    auto resposta = executar_script_janela(rotulo, script);
-    if (resposta && *resposta == true) return {};
-    VELK_TENTAR(prazo.dormir(PAUSA_DA_CONDICAO));
-    if (Cronometro::now() >= fim) return falha(std::string(mensagem));
-  }
+  VELK_OBTER(const bool feito, prazo.esperar_que(PAUSA_DA_CONDICAO, LIMITE_DA_CONDICAO, [&] {
+               auto resposta = executar_script_janela(rotulo, script);
+               return resposta && *resposta == true;
+             }));
+  if (!feito) return falha(std::string(mensagem));
+  return {};
 }
 
 Resultado<void> esperar_espaco_jogo(EstadoApp& app, ContextoAba& aba, std::string_view mensagem, double esperado,
                                     Prazo& prazo) {
-  const auto fim = Cronometro::now() + LIMITE_DO_ESPACO;
-  for (;;) {
-    VELK_OBTER(double medida, medir_area_do_jogo(app, aba));
-    if (std::abs(medida - esperado) <= 2) return {};
-    if (Cronometro::now() >= fim) break;
-    VELK_TENTAR(prazo.dormir(PAUSA_DA_SONDAGEM));
-  }
-  VELK_OBTER(double medida, medir_area_do_jogo(app, aba));
-  return falha(mensagem_de_espaco(mensagem, medida));
+  double medida = 0;
+  VELK_OBTER(const bool feito, prazo.esperar_que(PAUSA_DA_SONDAGEM, LIMITE_DO_ESPACO, [&]() -> Resultado<bool> {
+               VELK_OBTER(medida, medir_area_do_jogo(app, aba));
+               return std::abs(medida - esperado) <= 2;
+             }));
+  if (!feito) return falha(mensagem_de_espaco(mensagem, medida));
+  return {};
 }
 
 Resultado<void> capturar_previas(EstadoApp& app, std::span<const std::string> argumentos, std::string_view rotulo,

@@ -19,6 +19,17 @@ Resultado<void> Prazo::dormir(std::chrono::milliseconds tempo) {
   return {};
 }
 
+Resultado<bool> Prazo::esperar_que(std::chrono::milliseconds intervalo, std::chrono::milliseconds limite,
+                                   const std::function<Resultado<bool>()>& pronto) {
+  const auto fim = Relogio::now() + limite;
+  for (;;) {
+    VELK_OBTER(const bool feito, pronto());
+    if (feito) return true;
+    if (Relogio::now() >= fim) return false;
+    VELK_TENTAR(dormir(intervalo));
+  }
+}
+
 // The sleeps wait on the abandon token itself, so none can miss it.
 void Prazo::abandonar() { abandono_.request_stop(); }
 

@@ -30,6 +30,11 @@ class Prazo {
   // Sleeps `tempo`. Fails with "Teste nativo excedeu cem segundos." when the limit comes first
   // or the run was abandoned meanwhile.
   Resultado<void> dormir(std::chrono::milliseconds tempo);
+  // Asks `pronto` every `intervalo` until it holds or `limite` has passed (the last look comes
+  // at or after the limit): whether it held. A failure of `pronto` or of a sleep ends the wait
+  // with it.
+  Resultado<bool> esperar_que(std::chrono::milliseconds intervalo, std::chrono::milliseconds limite,
+                              const std::function<Resultado<bool>()>& pronto);
   // Wakes every sleep of the run, now and later.
   void abandonar();
   // Stopped once the run is abandoned: for waits of the program's own that take a stop token.

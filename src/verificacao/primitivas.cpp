@@ -1,5 +1,10 @@
 #include "verificacao/primitivas.hpp"
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include <fmt/format.h>
 
 #include "aplicacao/comandar.hpp"
@@ -47,26 +52,40 @@ Resultado<void> entrar_conta_ficticia(ContextoAba& aba, std::string_view usuario
 }
 
 Resultado<void> esperar_pagina_teste(ContextoAba& aba, Prazo& prazo) {
-  const auto fim = Relogio::now() + 20s;
-  for (;;) {
-    if (estado_da_aba(aba).value("carregando", Json()) == false && !aba.ocupada.load()) return {};
-    if (Relogio::now() > fim) return falha(TEXTO_PAGINA_NAO_ABRIU);
-    VELK_TENTAR(prazo.dormir(50ms));
-  }
+  VELK_OBTER(const bool aberta, prazo.esperar_que(50ms, 20s, [&] {
+               return estado_da_aba(aba).value("carregando", Json()) == false && !aba.ocupada.load();
+             }));
+  if (!aberta) return falha(TEXTO_PAGINA_NAO_ABRIU);
+  return {};
 }
 
 Resultado<void> esperar_automacao_parar(ContextoAba& aba, Prazo& prazo) {
-  const auto fim = Relogio::now() + 30s;
-  while (aba_executando(aba)) {
-    if (Relogio::now() > fim) {
-      // The loop ends at its next look at the flag; nothing waits for it here.
+  VELK_OBTER(const bool parou, prazo.esperar_que(50ms, 30s, [&] { return !aba_executando(aba); }));
+  if (parou) return {};
+  // The loop ends at its next look at the flag; nothing waits for it here.
+  aba.definir_ativo(false);
+  Json mensagem = estado_da_aba(aba).value("mensagem", Json());
+  return falha(fmt::format(fmt::runtime(TEXTO_AUTOMACAO_EXCEDEU), texto_json(mensagem)));
+}
+
+Resultado<Resultado<void>> executar_passo_sob_limite(ContextoAba& aba, std::chrono::milliseconds limite,
+                                                     const std::function<Resultado<void>()>& passo) {
+  std::atomic<bool> estourou{false};
+  Resultado<void> resultado;
+  {
+    std::jthread vigia([&](std::stop_token fim) {
+      std::mutex m;
+      std::condition_variable_any cv;
+      std::unique_lock trava(m);
+      cv.wait_for(trava, fim, limite, [] { return false; });
+      if (fim.stop_requested()) return;
+      estourou.store(true);
       aba.definir_ativo(false);
-      Json mensagem = estado_da_aba(aba).value("mensagem", Json());
-      return falha(fmt::format(fmt::runtime(TEXTO_AUTOMACAO_EXCEDEU), texto_json(mensagem)));
-    }
-    VELK_TENTAR(prazo.dormir(50ms));
+    });
+    resultado = passo();
   }
-  return {};
+  if (estourou.load()) return falha(TEXTO_TEMPO_DO_SCRIPT);
+  return Resultado<Resultado<void>>(std::in_place, std::move(resultado));
 }
 
 Resultado<Json> executar_script_janela(std::string_view rotulo, std::string script) {

@@ -3,7 +3,9 @@
 // per-tab command as the panel does, wait for a tab's page or for its automation to stop, run a
 // script in one of the program's own windows, read a counter of the mock page, and condense a
 // tab's log for a failure message. Every wait sleeps through the run's `Prazo` and holds no lock.
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +43,12 @@ Resultado<void> esperar_pagina_teste(ContextoAba& aba, Prazo& prazo);
 // Waits, at most 30 s, until the tab's engine loop has ended; past that it clears the run flag
 // and fails with the tab's status text.
 Resultado<void> esperar_automacao_parar(ContextoAba& aba, Prazo& prazo);
+
+// Runs an activity step of the tab outside the engine loop under a time limit of its own: past
+// `limite` the tab's run flag is cleared, so the step stops at its next check, and the outcome is
+// the failure "deadline has elapsed" in place of the step's. Otherwise the step's own outcome.
+Resultado<Resultado<void>> executar_passo_sob_limite(ContextoAba& aba, std::chrono::milliseconds limite,
+                                                     const std::function<Resultado<void>()>& passo);
 
 // Runs `script` in the view "painel", "controle" or "mini" and gives its answer (null when the
 // script threw or gave nothing); 5 s at most.

@@ -20,7 +20,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using Relogio = std::chrono::steady_clock;
 
 constexpr const char* SCRIPT_PREPARAR_DINHEIRO =
     "(()=>{sessionStorage.setItem('dinheiro','3200');sessionStorage.setItem('compras','0');"
@@ -120,8 +119,7 @@ class CenarioStatus {
   Resultado<void> rodar_caso(const Json& opcoes, const std::function<bool(const Progresso&)>& pronto,
                              std::chrono::milliseconds depois) {
     VELK_TENTAR(comando("iniciar", opcoes));
-    for (const auto fim = Relogio::now() + 30s; !pronto(progresso()) && Relogio::now() < fim;)
-      VELK_TENTAR(prazo_.dormir(50ms));
+    VELK_TENTAR(prazo_.esperar_que(50ms, 30s, [&] { return pronto(progresso()); }));
     VELK_TENTAR(prazo_.dormir(depois));
     VELK_TENTAR(comando("parar"));
     return esperar_automacao_parar(aba_, prazo_);

@@ -1,12 +1,8 @@
 #include "verificacao/survival.hpp"
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <initializer_list>
-#include <mutex>
 #include <stop_token>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -226,27 +222,6 @@ class Survival {
     return salvar_preferencias(*dados, aba_.pasta);
   }
 
-  // The step under a time limit of its own: past it `ativo` is cleared, so the step stops at its
-  // next check, and the outcome is the time-out failure instead of the step's own.
-  Resultado<Resultado<void>> survival_sob_limite(const Opcoes& opcoes) {
-    std::atomic<bool> estourou{false};
-    Resultado<void> resultado;
-    {
-      std::jthread vigia([&](std::stop_token fim) {
-        std::mutex m;
-        std::condition_variable_any cv;
-        std::unique_lock trava(m);
-        cv.wait_for(trava, fim, LIMITE_DO_PASSO, [] { return false; });
-        if (fim.stop_requested()) return;
-        estourou.store(true);
-        aba_.definir_ativo(false);
-      });
-      resultado = executar_survival(aba_, opcoes);
-    }
-    if (estourou.load()) return falha(TEXTO_TEMPO_DO_SCRIPT);
-    return Resultado<Resultado<void>>(std::in_place, std::move(resultado));
-  }
-
   Resultado<Json> rodar_caso(const CasoSurvival& caso) {
     tomar_aba();
     {
@@ -274,7 +249,8 @@ class Survival {
 
     LeituraDoCaso leitura;
     leitura.inicio = agora_ms();
-    VELK_OBTER(auto passo, survival_sob_limite(opcoes));
+    VELK_OBTER(auto passo,
+               executar_passo_sob_limite(aba_, LIMITE_DO_PASSO, [&] { return executar_survival(aba_, opcoes); }));
     if (caso.erro && passo) return falha(TEXTO_CUSTO_DESCONHECIDO_ACEITO);
     if (!caso.erro && !passo) return std::unexpected(std::move(passo).error());
 
