@@ -144,7 +144,9 @@ TEST_F(Janelas, PainelSoltoEJanelaMiniComDonoTopoEArquivo) {
   EXPECT_TRUE(app->fechando.load());
   EXPECT_FALSE(aba->ativo.load());
   EXPECT_TRUE(aba->fechada.load());
-  std::this_thread::sleep_for(200ms);  // the handler of "controle" has had its chance
+  // The handler of "controle" runs on the main thread in the same turn that drops the window, so
+  // its task has started by now; it ends before this returns.
+  app->tarefas.juntar();
   EXPECT_TRUE(painel_solto_no_arquivo());
   EXPECT_EQ(conferir_donos_das_janelas(*app).error().mensagem(), "Janela fechada");
 }

@@ -254,6 +254,9 @@ TEST(ExecutarSurvival, TentativaPendente) {
     EXPECT_FALSE(p.survivalPendente);
     EXPECT_EQ(pagina.ataques, 0);
     EXPECT_EQ(m.mensagens().back(), c.mensagem);
+    auto salvo = carregar_preferencias(m.aba->pasta);
+    ASSERT_TRUE(salvo);
+    EXPECT_EQ(salvo->progresso, p);
     if (c.rodadas == 0) {
       EXPECT_EQ(p.proximoSurvival, antes + 60000);
       EXPECT_TRUE(m.jogo.historico().empty());  // no page read, no navigation
@@ -725,6 +728,9 @@ TEST(LutaSurvival, PresaDepoisDoOkay) {
     EXPECT_FALSE(m.aba->situacao.travar()->survivalSegue);
     EXPECT_EQ(m.jogo.recargas(), 1);
     EXPECT_EQ(m.tempo.esperas().back(), 1500ms);
+    auto salvo = carregar_preferencias(m.aba->pasta);
+    ASSERT_TRUE(salvo);
+    EXPECT_EQ(salvo->progresso, p);
     // Okay again at most every 3 s while the page shows it.
     EXPECT_GE(pagina.okays, c.carregando ? 1 : 5);
     EXPECT_LE(pagina.okays, 8);

@@ -2,8 +2,13 @@
 
 #include <cmath>
 #include <limits>
+#include <regex>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+
+#include "apoio/arquivos.hpp"
 
 namespace velk {
 namespace {
@@ -283,6 +288,62 @@ TEST(TabelasDoJogo, Consultas) {
   EXPECT_TRUE(nomes_comidas_equipadas(nlohmann::json::array()).empty());
   EXPECT_TRUE(nomes_comidas_equipadas(nlohmann::json("pasta_1")).empty());
   EXPECT_TRUE(nomes_comidas_equipadas(nlohmann::json::parse(R"({"a": "pasta_1"})")).empty());
+}
+
+// The foods and the attributes stand in three places: these tables, the page library and the panel
+// page with its script. Each list is read from the real source file, between two markers, as the
+// capture groups of every match joined by " · ", and must be the tables' list in their order.
+TEST(TabelasDoJogo, BibliotecaEPainelConcordamComAsTabelas) {
+  std::vector<std::string> ids, comidas, chaves, rotulos, chave_rotulo, rotulo_chave;
+  for (const ItemComida& c : COMIDAS) {
+    ids.emplace_back(c.id);
+    comidas.push_back(std::string(c.id) + " · " + std::string(c.rotulo));
+  }
+  for (const AtributoStatus& a : ATRIBUTOS_STATUS) {
+    chaves.emplace_back(a.chave);
+    rotulos.emplace_back(a.rotulo);
+    chave_rotulo.push_back(std::string(a.chave) + " · " + std::string(a.rotulo));
+    rotulo_chave.push_back(std::string(a.rotulo) + " · " + std::string(a.chave));
+  }
+  struct Lista {
+    const char* arquivo;
+    const char* de;
+    const char* ate;
+    const char* padrao;
+    const std::vector<std::string>& esperada;
+  };
+  const Lista listas[] = {
+      {"interface/dom.js", "const COMIDAS = [", "];", R"re('([^']*)')re", ids},
+      {"interface/dom.js", "const ATRIBUTOS = [", "]];", R"re(\['([^']*)', '([^']*)')re", chave_rotulo},
+      {"interface/dom.js", "const FICHA = {", "};", R"re((?:'([^']*)'|(\w+)): ')re", rotulos},
+      {"interface/index.html", "class=\"lista-comidas\"", "</div>",
+       R"re(data-comida="([^"]*)"><span>([^<]*)</span><small>([^<]*)</small>)re", comidas},
+      {"interface/index.html", "class=\"fila-status\"", "</div>",
+       R"re(<span>([^<]*)</span>\s*<select id="prioridade-([^"]*)")re", rotulo_chave},
+      {"interface/painel.js", "const atributosStatus = [", "];", R"re("([^"]*)")re", chaves},
+      {"interface/painel.js", "const nomesAtributos = {", "};", R"re((\w+): "([^"]*)")re", chave_rotulo},
+  };
+  for (const Lista& l : listas) {
+    SCOPED_TRACE(std::string(l.arquivo) + " " + l.de);
+    const std::string texto = teste::ler(std::string(VELK_FONTES) + "/" + l.arquivo);
+    auto inicio = texto.find(l.de);
+    ASSERT_NE(inicio, std::string::npos);
+    inicio += std::string_view(l.de).size();
+    const auto fim = texto.find(l.ate, inicio);
+    ASSERT_NE(fim, std::string::npos);
+    const std::string trecho = texto.substr(inicio, fim - inicio);
+    std::vector<std::string> achada;
+    const std::regex padrao(l.padrao);
+    for (std::sregex_iterator it(trecho.begin(), trecho.end(), padrao), nenhum; it != nenhum; ++it) {
+      std::string item;
+      for (std::size_t g = 1; g < it->size(); ++g) {
+        if (!(*it)[g].matched) continue;
+        item += (item.empty() ? "" : " · ") + (*it)[g].str();
+      }
+      achada.push_back(std::move(item));
+    }
+    EXPECT_EQ(achada, l.esperada);
+  }
 }
 
 TEST(FilaStatus, OrdemEProximoAtributo) {

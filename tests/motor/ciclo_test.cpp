@@ -250,6 +250,12 @@ TEST(Ciclo, UmaRegraPorVez) {
        },
        {GODFATHER}, "Aguardando a disponibilidade das automações selecionadas.", false},
       {"11 duelo devido", [](CicloEmTeste& c) { c.opcoes.duelos = true; }, {GODFATHER}, "duelos", true},
+      {"10 antes de 11: Survival e duelo devidos",
+       [&](CicloEmTeste& c) {
+         survival_ligado(c);
+         c.opcoes.duelos = true;
+       },
+       {GODFATHER}, "survival", true},
       {"12 releitura do perfil",
        [](CicloEmTeste& c) { c.situacao([](SituacaoAba& s) { s.proximaLeituraPerfil = 0; }); },
        {GODFATHER}, "topo-html; perfil; perfil-sair; perfil-html", false},
@@ -265,14 +271,38 @@ TEST(Ciclo, UmaRegraPorVez) {
          c.opcoes.statusMetas = {{"attack", 1, 0}};
        },
        {pagina({{"dinheiro", "1.499"}})}, "Aguardando a disponibilidade das automações selecionadas.", false},
+      {"12 antes de 13: releitura do perfil e Status devidos",
+       [](CicloEmTeste& c) {
+         c.situacao([](SituacaoAba& s) { s.proximaLeituraPerfil = 0; });
+         c.opcoes.status = true;
+         c.opcoes.statusMetas = {{"attack", 1, 0}};
+       },
+       {pagina({{"dinheiro", "1.500"}})}, "topo-html; perfil; perfil-sair; perfil-html", false},
       {"14 comida devida",
        [](CicloEmTeste& c) {
          c.opcoes.comida = true;
          c.opcoes.comidas = {"pasta_1"};
        },
        {GODFATHER}, "comida", true},
+      {"13 antes de 14: Status e comida devidos",
+       [](CicloEmTeste& c) {
+         c.opcoes.status = true;
+         c.opcoes.statusMetas = {{"attack", 1, 0}};
+         c.opcoes.comida = true;
+         c.opcoes.comidas = {"pasta_1"};
+       },
+       {pagina({{"dinheiro", "1.500"}})}, "status", true},
       {"15 missão em andamento", {}, {pagina({{"esperando", true}})}, "Missão em andamento. Aguardando o tempo normal.",
        true},
+      // A restart while a mission runs must not try to work: the guarded click would keep
+      // answering "retomar".
+      {"15 antes de 16: missão em andamento e trabalho possível",
+       [&](CicloEmTeste& c) {
+         missoes_ativas(c);
+         c.opcoes.trabalhar = true;
+         c.progresso([&](Progresso& p) { p.proximaMissao = DEPOIS; });
+       },
+       {pagina({{"esperando", true}})}, "Missão em andamento. Aguardando o tempo normal.", true},
       {"16 trabalho enquanto a missão espera energia",
        [&](CicloEmTeste& c) {
          missoes_ativas(c);

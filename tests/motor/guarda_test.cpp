@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,11 @@ TEST(GarantirPagina, EncontroPolicial) {
   const Json SO_FUGA = {{"encontro", true}, {"atacar", false}, {"escapar", true}};
   const Json RESULTADO = {{"resultado", true}, {"confirmar", true}};
   const Json NADA = {{"encontro", false}, {"resultado", false}};
+  // A notice over the police page, before the encounter and during it.
+  auto com_aviso_por_cima = [](Json leitura) {
+    leitura["aviso"] = com_aviso("Close")["aviso"];
+    return leitura;
+  };
   struct Caso {
     const char* nome;
     std::vector<Json> leituras;
@@ -193,6 +199,10 @@ TEST(GarantirPagina, EncontroPolicial) {
       {"um aviso no meio", {policia(ATAQUE_OU_FUGA), com_aviso("Close"), policia(RESULTADO), em("/game/godfather"),
         em("/game/godfather")},
        {R"(modal "Close")", R"(policia-resultado "Okay")"}, RETOMAR},
+      {"aviso por cima da polícia: o aviso primeiro",
+       {com_aviso_por_cima(policia(ATAQUE_OU_FUGA)), policia(ATAQUE_OU_FUGA), policia(ATAQUE_OU_FUGA),
+        com_aviso_por_cima(policia(RESULTADO)), policia(RESULTADO), em("/game/godfather")},
+       {R"(modal "Close")", R"(policia-encontro "Attack")", R"(modal "Close")", R"(policia-resultado "Okay")"}, RETOMAR},
       {"termina noutra página", {policia(RESULTADO), policia(RESULTADO), em("/game/character"), em("/game/godfather")},
        {R"(policia-resultado "Okay")"}, RETOMAR, {"http://127.0.0.1:1/game/godfather"}},
       {"nada a fazer por 90 s", {policia(NADA)}, {}, "O encontro policial não terminou em 90 segundos."},
@@ -203,8 +213,8 @@ TEST(GarantirPagina, EncontroPolicial) {
     m.jogo.ler(c.leituras);
     EXPECT_EQ(erro_de(garantir_pagina(*m.aba)), c.erro);
     EXPECT_EQ(acoes(m), c.acoes);
-    ASSERT_FALSE(m.mensagens().empty());
-    EXPECT_EQ(m.mensagens().front(), "Resolvendo encontro policial…");
+    // Once per encounter; a notice closed before it may be logged first.
+    EXPECT_EQ(std::ranges::count(m.mensagens(), std::string("Resolvendo encontro policial…")), 1);
     Nomes cargas;
     for (const auto& h : m.jogo.historico())
       if (h.starts_with("carregar ")) cargas.push_back(h.substr(9));

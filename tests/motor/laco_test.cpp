@@ -133,10 +133,23 @@ TEST(Laco, CadaDesfechoDoCiclo) {
 }
 
 TEST(Laco, ClassificacaoDasFalhas) {
-  for (auto prefixo : FALHAS_TEMPORARIAS) {
+  // The producers' own texts, written out here: a wrong prefix in the engine's table must fail.
+  const char* const temporarias[] = {
+      "O jogo não respondeu à leitura",
+      "Leitura da página não reconhecida",
+      "A página mudou durante a leitura.",
+      "O jogo apresentou um erro.",
+      "A página não terminou de carregar",
+      "A página não estabilizou",
+      "O jogo não confirmou a etapa",
+      "Controle indisponível",
+      "Comparação não carregou.",
+  };
+  for (std::string_view prefixo : temporarias) {
     EXPECT_EQ(classificar_falha(Erro(std::string(prefixo) + " e mais")), DesfechoDaFalha::temporaria) << prefixo;
     EXPECT_EQ(classificar_falha(Erro(std::string(prefixo))), DesfechoDaFalha::temporaria) << prefixo;
   }
+  EXPECT_EQ(classificar_falha(Erro("Controle")), DesfechoDaFalha::parar);
   EXPECT_EQ(classificar_falha(Erro("retomar")), DesfechoDaFalha::retomar);
   EXPECT_EQ(classificar_falha(Erro("retomarX")), DesfechoDaFalha::retomar);
   EXPECT_EQ(classificar_falha(Erro("interrompido")), DesfechoDaFalha::interrompido);

@@ -66,6 +66,7 @@ TEST(ExecutarMissoes, Orcamento) {
       {"nada cabe", 100, 92.5, {"7.51", "7.51", "7.51"}, "", 92.5},
       {"gasto acima do limite rebaixado", 50, 60, {"1", "1", "1"}, "", 60},
       {"centésimos exatos", 0, 0.1, {"7.3", "9", "9"}, "sean", 7.4},
+      {"meio centésimo arredonda para longe do zero", 100, 99.87, {"0.125", "9", "9"}, "sean", 100},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
