@@ -1,12 +1,19 @@
-// Reading the three record files from disk: links that lead nowhere, files above the size cap,
-// and the memory a damaged file costs before it is refused. This executable counts every heap
+// Reading the three record files from disk: links that lead nowhere, names that are not regular
+// files, files above the size cap, and the memory a damaged file costs before it is refused. This executable counts every heap
 // allocation, so the memory checks measure what reading really takes.
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <future>
 #include <new>
 
 #include <gtest/gtest.h>
@@ -147,6 +154,58 @@ TEST(LeituraArquivos, LinkQueNaoLevaAUmArquivoEErro) {
         EXPECT_TRUE(r.starts_with(c.esperado)) << r;
       }
       EXPECT_EQ(fs::symlink_status(alvo).type(), antes);  // nothing replaced the link
+    }
+  }
+}
+
+// A FIFO put at the name would hold the reader (the start, on the main thread) until someone
+// wrote to it; a folder, a socket or a device is no record either. Each is refused at once with
+// what it is, and left as it was.
+TEST(LeituraArquivos, NomeQueNaoEArquivoComumRecusadoNaHora) {
+  struct Caso {
+    const char* descricao;
+    std::function<void(const fs::path& alvo)> preparar;
+    std::string esperado;  // followed by the path
+  };
+  const Caso casos[] = {
+      {"pasta", [](const fs::path& alvo) { fs::create_directory(alvo); }, "É uma pasta, não um arquivo comum: "},
+      {"FIFO", [](const fs::path& alvo) { ASSERT_EQ(::mkfifo(alvo.c_str(), 0600), 0); },
+       "É um FIFO, não um arquivo comum: "},
+      {"link para um FIFO",
+       [](const fs::path& alvo) {
+         ASSERT_EQ(::mkfifo((alvo.parent_path() / "fila").c_str(), 0600), 0);
+         fs::create_symlink("fila", alvo);
+       },
+       "É um FIFO, não um arquivo comum: "},
+      {"socket",
+       [](const fs::path& alvo) {
+         int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+         sockaddr_un endereco{};
+         endereco.sun_family = AF_UNIX;
+         std::strncpy(endereco.sun_path, alvo.c_str(), sizeof endereco.sun_path - 1);
+         ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco), 0) << alvo;
+         ::close(s);
+       },
+       "É um socket, não um arquivo comum: "},
+      {"dispositivo", [](const fs::path& alvo) { fs::create_symlink("/dev/zero", alvo); },
+       "É um dispositivo, não um arquivo comum: "},
+  };
+  for (const auto& a : arquivos) {
+    for (const auto& c : casos) {
+      SCOPED_TRACE(std::string(a.nome) + ": " + c.descricao);
+      PastaTemporaria tmp;
+      auto alvo = tmp.caminho() / a.nome;
+      c.preparar(alvo);
+      auto antes = fs::symlink_status(alvo).type();
+      auto leitura = std::async(std::launch::async, [&] { return a.carregar(tmp.caminho()); });
+      if (leitura.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "the reader waits on the name";
+        // A writer lets a reader held on a FIFO go, so the test can end.
+        ::close(::open(alvo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+      }
+      EXPECT_EQ(leitura.get(), c.esperado + alvo.string());
+      EXPECT_EQ(fs::symlink_status(alvo).type(), antes);
+      EXPECT_FALSE(fs::exists(alvo.string() + ".tmp"));
     }
   }
 }
