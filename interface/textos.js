@@ -726,6 +726,7 @@ const TEXTOS = [
   ['É um dispositivo, não um arquivo comum: {1}', 'It is a device, not a regular file: {1}', 'Es un dispositivo, no un archivo normal: {1}', 'C’est un périphérique, pas un fichier ordinaire : {1}'],
   ['Não é um arquivo comum: {1}', 'Not a regular file: {1}', 'No es un archivo normal: {1}', 'Ce n’est pas un fichier ordinaire : {1}'],
   ['Falha ao abrir a conta: {1}', 'Could not open the account: {1}', 'No se pudo abrir la cuenta: {1}', 'Impossible d’ouvrir le compte : {1}'],
+  ['A resposta do serviço de atualização passou de 1 MiB e foi recusada.', 'The update service’s reply went over 1 MiB and was refused.', 'La respuesta del servicio de actualización superó 1 MiB y fue rechazada.', 'La réponse du service de mise à jour a dépassé 1 Mio et a été refusée.'],
   ['O link simbólico aponta para um arquivo que não existe: {1}', 'The symbolic link points to a file that does not exist: {1}', 'El enlace simbólico apunta a un archivo que no existe: {1}', 'Le lien symbolique pointe vers un fichier qui n’existe pas : {1}'],
   ['A página foi trocada durante o script.', 'The page was replaced while the script ran.', 'La página se reemplazó mientras se ejecutaba el script.', 'La page a été remplacée pendant l’exécution du script.'],
 ];
