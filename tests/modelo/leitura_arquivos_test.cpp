@@ -121,7 +121,11 @@ TEST(LeituraArquivos, UmaListaLongaCustaPoucasVezesOTamanho) {
   }
 }
 
-TEST(LeituraArquivos, LinkQueNaoLevaAUmArquivoEErro) {
+// A name that is there but holds no regular file to read is an error, never "no file" (a new file
+// would replace it at the next save). A FIFO put at the name would hold the reader (the start, on
+// the main thread) until someone wrote to it; a folder, a socket or a device is no record either:
+// each is refused at once, saying what it is.
+TEST(LeituraArquivos, NomeSemArquivoComumEErro) {
   struct Caso {
     const char* descricao;
     std::function<void(const fs::path& alvo)> preparar;
@@ -139,35 +143,6 @@ TEST(LeituraArquivos, LinkQueNaoLevaAUmArquivoEErro) {
        "O link simbólico aponta para um arquivo que não existe: "},
       {"link em laço", [](const fs::path& alvo) { fs::create_symlink(alvo.filename(), alvo); },
        "Too many levels of symbolic links (os error 40)"},
-  };
-  for (const auto& a : arquivos) {
-    for (const auto& c : casos) {
-      SCOPED_TRACE(std::string(a.nome) + ": " + c.descricao);
-      PastaTemporaria tmp;
-      auto alvo = tmp.caminho() / a.nome;
-      c.preparar(alvo);
-      auto antes = fs::symlink_status(alvo).type();
-      std::string r = a.carregar(tmp.caminho());
-      if (c.esperado.empty()) {
-        EXPECT_EQ(r, "ok");
-      } else {
-        EXPECT_TRUE(r.starts_with(c.esperado)) << r;
-      }
-      EXPECT_EQ(fs::symlink_status(alvo).type(), antes);  // nothing replaced the link
-    }
-  }
-}
-
-// A FIFO put at the name would hold the reader (the start, on the main thread) until someone
-// wrote to it; a folder, a socket or a device is no record either. Each is refused at once with
-// what it is, and left as it was.
-TEST(LeituraArquivos, NomeQueNaoEArquivoComumRecusadoNaHora) {
-  struct Caso {
-    const char* descricao;
-    std::function<void(const fs::path& alvo)> preparar;
-    std::string esperado;  // followed by the path
-  };
-  const Caso casos[] = {
       {"pasta", [](const fs::path& alvo) { fs::create_directory(alvo); }, "É uma pasta, não um arquivo comum: "},
       {"FIFO", [](const fs::path& alvo) { ASSERT_EQ(::mkfifo(alvo.c_str(), 0600), 0); },
        "É um FIFO, não um arquivo comum: "},
@@ -203,8 +178,16 @@ TEST(LeituraArquivos, NomeQueNaoEArquivoComumRecusadoNaHora) {
         // A writer lets a reader held on a FIFO go, so the test can end.
         ::close(::open(alvo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
       }
-      EXPECT_EQ(leitura.get(), c.esperado + alvo.string());
-      EXPECT_EQ(fs::symlink_status(alvo).type(), antes);
+      std::string r = leitura.get();
+      if (c.esperado.empty()) {
+        EXPECT_EQ(r, "ok");
+      } else {
+        EXPECT_TRUE(r.starts_with(c.esperado)) << r;
+        if (c.esperado.ends_with(": ")) {
+          EXPECT_EQ(r, c.esperado + alvo.string());
+        }
+      }
+      EXPECT_EQ(fs::symlink_status(alvo).type(), antes);  // nothing replaced what is there
       EXPECT_FALSE(fs::exists(alvo.string() + ".tmp"));
     }
   }
