@@ -1,5 +1,7 @@
 // The panel pages' only road to the host: the host command "comandar" and the events the host
-// pushes through window.__receber. It only carries calls; the host does the checking.
+// pushes through window.__receber. It only carries calls; the host does the checking. Calls go
+// through window.__comandar, which the host gives the page's top frame alone: the host knows by
+// it that a call comes from the page and not from a frame inside it.
 (() => {
   "use strict";
 
@@ -17,7 +19,7 @@
 
   async function comandar(nome, dados = null, abaId = null) {
     try {
-      return await window.webkit.messageHandlers.comandar.postMessage({ nome, dados, abaId });
+      return await window.__comandar({ nome, dados, abaId });
     } catch (erro) {
       // Callers read erro.message and translate it, whatever shape the refusal came in.
       throw new Error(String(erro instanceof Error ? erro.message : erro));

@@ -720,6 +720,13 @@ const TEXTOS = [
   ['Base64 inválido: os bits finais do último símbolo não são zero.', 'Invalid Base64: the final bits of the last symbol are not zero.', 'Base64 no válido: los bits finales del último símbolo no son cero.', 'Base64 non valide : les derniers bits du dernier symbole ne sont pas nuls.'],
   ['O serviço de atualização recusou o pedido.', 'The update service refused the request.', 'El servicio de actualización rechazó la solicitud.', 'Le service de mise à jour a refusé la demande.'],
   ['Arquivo grande demais (mais de {1} MiB): {2}', 'File too large (over {1} MiB): {2}', 'Archivo demasiado grande (más de {1} MiB): {2}', 'Fichier trop volumineux (plus de {1} Mio) : {2}'],
+  ['É uma pasta, não um arquivo comum: {1}', 'It is a folder, not a regular file: {1}', 'Es una carpeta, no un archivo normal: {1}', 'C’est un dossier, pas un fichier ordinaire : {1}'],
+  ['É um FIFO, não um arquivo comum: {1}', 'It is a FIFO, not a regular file: {1}', 'Es un FIFO, no un archivo normal: {1}', 'C’est un FIFO, pas un fichier ordinaire : {1}'],
+  ['É um socket, não um arquivo comum: {1}', 'It is a socket, not a regular file: {1}', 'Es un socket, no un archivo normal: {1}', 'C’est un socket, pas un fichier ordinaire : {1}'],
+  ['É um dispositivo, não um arquivo comum: {1}', 'It is a device, not a regular file: {1}', 'Es un dispositivo, no un archivo normal: {1}', 'C’est un périphérique, pas un fichier ordinaire : {1}'],
+  ['Não é um arquivo comum: {1}', 'Not a regular file: {1}', 'No es un archivo normal: {1}', 'Ce n’est pas un fichier ordinaire : {1}'],
+  ['Falha ao abrir a conta: {1}', 'Could not open the account: {1}', 'No se pudo abrir la cuenta: {1}', 'Impossible d’ouvrir le compte : {1}'],
+  ['A resposta do serviço de atualização passou de 1 MiB e foi recusada.', 'The update service’s reply went over 1 MiB and was refused.', 'La respuesta del servicio de actualización superó 1 MiB y fue rechazada.', 'La réponse du service de mise à jour a dépassé 1 Mio et a été refusée.'],
   ['O link simbólico aponta para um arquivo que não existe: {1}', 'The symbolic link points to a file that does not exist: {1}', 'El enlace simbólico apunta a un archivo que no existe: {1}', 'Le lien symbolique pointe vers un fichier qui n’existe pas : {1}'],
   ['A página foi trocada durante o script.', 'The page was replaced while the script ran.', 'La página se reemplazó mientras se ejecutaba el script.', 'La page a été remplacée pendant l’exécution du script.'],
 ];

@@ -25,6 +25,7 @@
 #include "comum/arquivos.hpp"
 #include "comum/base64.hpp"
 #include "comum/texto.hpp"
+#include "modelo/json.hpp"
 #include "plataforma/janelas.hpp"
 
 extern char** environ;
@@ -41,12 +42,14 @@ constexpr const char* NAO_OFICIAL = "A atualização baixada não tem a assinatu
 constexpr const char* NAO_GRAVOU = "Não consegui gravar a nova versão na pasta do app.";
 constexpr const char* NAO_SUBSTITUIU = "Não consegui substituir o app (a pasta permite gravação?).";
 constexpr const char* NAO_COLOCOU = "Não consegui colocar a nova versão no lugar.";
+constexpr const char* RESPOSTA_GRANDE = "A resposta do serviço de atualização passou de 1 MiB e foi recusada.";
 
 // ---- HTTP exchange ----------------------------------------------------------------------------
 
 struct Recebido {
   long status = 0;
   std::vector<std::uint8_t> corpo;
+  bool cortado = false;  // the body went on past the limit: `corpo` holds its start only
 };
 
 // Why an exchange failed: the client's name of the failure, its fuller description, and
@@ -101,6 +104,26 @@ void iniciar_cliente() {
   std::call_once(uma_vez, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+struct Certificados {
+  std::mutex m;
+  std::string arquivo;  // empty: the system's
+};
+Certificados& certificados() {
+  static Certificados c;
+  return c;
+}
+
+// A plain http address (a local service of the tests) may be redirected over http; any other
+// keeps to https, so an https service cannot hand the exchange on to a plain, readable leg.
+const char* protocolos_de_redirecionamento(std::string_view endereco) {
+  constexpr std::string_view simples = "http://";
+  const bool e_simples = endereco.size() >= simples.size() &&
+                         std::ranges::equal(endereco.substr(0, simples.size()), simples, [](char a, char b) {
+                           return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b;
+                         });
+  return e_simples ? "http,https" : "https";
+}
+
 // One POST of `corpo` as JSON with the program's agent. With `erro_http`, a status of 400 or
 // above is a failure of the exchange.
 std::expected<Recebido, FalhaTroca> trocar(const std::string& endereco, const Json& corpo, std::uint64_t limite,
@@ -117,6 +140,10 @@ std::expected<Recebido, FalhaTroca> trocar(const std::string& endereco, const Js
   const std::string agente = fmt::format("CorvaneAutomation/{}", config::versao);
   char erro[CURL_ERROR_SIZE] = "";
   Leitura leitura{curl.get(), limite, std::move(parar)};
+  const std::string autoridades = [] {
+    std::lock_guard trava(certificados().m);
+    return certificados().arquivo;
+  }();
 
   CURL* c = curl.get();
   curl_easy_setopt(c, CURLOPT_URL, endereco.c_str());
@@ -131,7 +158,8 @@ std::expected<Recebido, FalhaTroca> trocar(const std::string& endereco, const Js
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, protocolos_de_redirecionamento(endereco));
+  if (!autoridades.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, autoridades.c_str());
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_FAILONERROR, erro_http ? 1L : 0L);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, erro);
@@ -151,7 +179,7 @@ std::expected<Recebido, FalhaTroca> trocar(const std::string& endereco, const Js
   }
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-  return Recebido{status, std::move(leitura.corpo)};
+  return Recebido{status, std::move(leitura.corpo), leitura.cortado};
 }
 
 // ---- Signature ---------------------------------------------------------------------------------
@@ -231,6 +259,15 @@ const std::string* texto_de(const Json& objeto, const char* chave) {
   return it != objeto.end() && it->is_string() ? it->get_ptr<const std::string*>() : nullptr;
 }
 
+// The service's reply read by the program's strict reader, as panel messages are: its nesting
+// limit keeps a hostile reply from exhausting the stack here or in any later copy of the offer.
+Resultado<Json> ler_resposta(const std::vector<std::uint8_t>& corpo) {
+  const std::string_view texto(reinterpret_cast<const char*>(corpo.data()), corpo.size());
+  auto documento = json::analisar(texto);
+  if (!documento) return std::unexpected(json::erro_de_leitura(documento.error(), texto));
+  return json::valor_do_no(documento->raiz());
+}
+
 }  // namespace
 
 std::string endereco_do_servidor() {
@@ -239,21 +276,25 @@ std::string endereco_do_servidor() {
   return config::url_atualizacao;
 }
 
+void confiar_em_certificados(std::filesystem::path arquivo) {
+  std::lock_guard trava(certificados().m);
+  certificados().arquivo = arquivo.string();
+}
+
 Resultado<RespostaServidor> chamar_servidor(std::string_view verbo, const Json& corpo, std::stop_token parar) {
-  auto r = trocar(fmt::format("{}/api/{}", endereco_do_servidor(), verbo), corpo, LIMITE_DOWNLOAD, false,
+  auto r = trocar(fmt::format("{}/api/{}", endereco_do_servidor(), verbo), corpo, LIMITE_RESPOSTA, false,
                   std::move(parar));
   if (!r) return falha(r.error().nome);
+  if (r->cortado) return falha(RESPOSTA_GRANDE);
   if (r->status == 403) {
-    Json valor = Json::parse(r->corpo.begin(), r->corpo.end(), nullptr, false);
+    Json valor = ler_resposta(r->corpo).value_or(nullptr);
     const std::string* mensagem = texto_de(valor, "mensagem");
     return RespostaServidor(Recusa{mensagem ? *mensagem : RECUSA_PADRAO});
   }
   if (r->status >= 400) return falha(fmt::format("o servidor respondeu {}", r->status));
-  try {
-    return RespostaServidor(Json::parse(r->corpo.begin(), r->corpo.end()));
-  } catch (const Json::exception& e) {
-    return falha(e.what());
-  }
+  auto valor = ler_resposta(r->corpo);
+  if (!valor) return std::unexpected(valor.error());
+  return RespostaServidor(std::move(*valor));
 }
 
 Resultado<RespostaServidor> consultar_atualizacao(const Json& corpo, std::stop_token parar) {

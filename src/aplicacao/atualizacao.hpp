@@ -24,6 +24,7 @@ namespace velk {
 class EstadoApp;
 
 inline constexpr std::uint64_t LIMITE_DOWNLOAD = 209715200;  // 200 MiB
+inline constexpr std::uint64_t LIMITE_RESPOSTA = 1 << 20;     // 1 MiB: a service reply; any real offer is far smaller
 inline constexpr std::chrono::seconds INTERVALO_PROCURA{14400};
 inline constexpr const char* ARGUMENTO_APOS_ATUALIZAR = "--apos-atualizar";
 
@@ -45,9 +46,14 @@ struct Recusa {
 };
 using RespostaServidor = std::variant<nlohmann::json, Recusa>;
 
+// Tests: a file of certificates the client trusts in place of the system's bundle (empty: the system's).
+void confiar_em_certificados(std::filesystem::path arquivo);
+
 // One POST of `corpo` as JSON to "{address}/api/{verbo}", on a handle of its own. An error
-// carries the client's name of the failure, or "o servidor respondeu {status}". A stop request
-// ends the exchange early, as an error.
+// carries the client's name of the failure, "o servidor respondeu {status}", the strict JSON
+// reader's text (at most 127 levels of nesting), or a refusal of a reply above LIMITE_RESPOSTA,
+// which is not read further. Redirects are followed, over https only unless the base address
+// is plain http. A stop request ends the exchange early, as an error.
 Resultado<RespostaServidor> chamar_servidor(std::string_view verbo, const nlohmann::json& corpo,
                                             std::stop_token parar = {});
 // The version query ("atualizacao").

@@ -165,7 +165,8 @@ std::optional<Resultado<Json>> comando_global(EstadoApp& app, const Chamador& ch
 
 Resultado<Json> executar_comando(EstadoApp& app, const Chamador& chamador, std::string_view nome, const Json& dados,
                                  const std::optional<std::string>& aba_id, std::stop_token parada) {
-  if (auto ok = verificar_chamada(chamador.rotulo, chamador.uri, nome); !ok) return std::unexpected(ok.error());
+  if (auto ok = verificar_chamada(chamador.rotulo, chamador.uri, chamador.quadro_principal, nome); !ok)
+    return std::unexpected(ok.error());
   if (auto r = comando_global(app, chamador, nome, dados, aba_id)) return std::move(*r);
   std::shared_ptr<ContextoAba> aba;
   if (aba_id) {
@@ -178,6 +179,9 @@ Resultado<Json> executar_comando(EstadoApp& app, const Chamador& chamador, std::
 }
 
 Resultado<Json> comandar(EstadoApp& app, const Chamador& chamador, std::string_view mensagem, std::stop_token parada) {
+  // A caller that may not call learns nothing of how its request would have been read.
+  if (auto ok = verificar_origem(chamador.rotulo, chamador.uri, chamador.quadro_principal); !ok)
+    return std::unexpected(ok.error());
   // Read by the program's own reader, which copies nothing of the text, rather than nlohmann's,
   // whose lexer leaves each token in buffers it frees unwiped.
   auto documento = json::analisar(mensagem);
@@ -207,7 +211,8 @@ void encaminhar_chamada(EstadoApp& app, janelas::ChamadaComando chamada, janelas
                                resposta = std::move(resposta)](std::stop_token parada) mutable {
     auto estado = app.lock();
     if (!estado) return resposta.recusar("Aplicativo encerrando.");
-    auto r = comandar(*estado, {chamada.rotulo, chamada.uri}, mensagem.vista(), std::move(parada));
+    auto r = comandar(*estado, {chamada.rotulo, chamada.uri, chamada.quadro_principal}, mensagem.vista(),
+                      std::move(parada));
     if (r) resposta.responder(r->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     else resposta.recusar(r.error().mensagem());
   });

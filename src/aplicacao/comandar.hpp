@@ -18,8 +18,9 @@ class EstadoApp;
 class ContextoAba;
 
 struct Chamador {
-  std::string rotulo;  // the calling view
-  std::string uri;     // its current address
+  std::string rotulo;             // the calling view
+  std::string uri;                // its current address
+  bool quadro_principal = false;  // the call came from the page's top frame (it carried the run's token)
 };
 
 // `parada` asks a per-tab command to end its waits (the program is ending).

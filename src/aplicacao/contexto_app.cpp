@@ -33,8 +33,9 @@ static_assert(ler_versao(config::versao).has_value());
 
 // Scripts, styles, fonts and images come only from the embedded assets, and no page opens a
 // connection: host calls go through the views' script message handler, not a network endpoint.
-// No page holds a frame: every frame of a panel view could use the host command, and WebKit does
-// not tell the host which frame sent a message. No script hashes are needed: the pages carry no
+// No page holds a frame: every frame of a panel view reaches the host command's handler, and WebKit
+// does not tell the host which frame sent a message (the run's token, held by the top frame alone,
+// is the wall behind this one). No script hashes are needed: the pages carry no
 // inline script, and what the shell runs in them (its user scripts and event deliveries) comes
 // through the view's API, which the page's policy does not govern.
 constexpr std::string_view politica =

@@ -3,11 +3,14 @@
 #include <cstdlib>
 #include <iostream>
 
+#include <fmt/format.h>
+
 #include "aplicacao/abas.hpp"
 #include "aplicacao/atualizacao.hpp"
 #include "aplicacao/comandar.hpp"
 #include "aplicacao/contexto_aba.hpp"
 #include "aplicacao/janelas_app.hpp"
+#include "aplicacao/mensagens.hpp"
 #include "comum/arquivos.hpp"
 #include "comum/segredo.hpp"
 #include "modelo/registro.hpp"
@@ -25,6 +28,18 @@ std::filesystem::path pasta_dos_paineis(const ContextoApp& contexto, const Param
   if (p.teste) return p.pastaDados / "interface-webview2";
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return std::filesystem::path(xdg) / contexto.identificador;
   return arquivo::pasta_pessoal().value_or("/") / ".local" / "share" / contexto.identificador;
+}
+
+// At start the register in memory already holds the remembered tab open and active, as the file
+// says: a selection that failed (its save of "abas.json", most often) is told on standard error
+// and in the tab's status and log, and the tab still opens when it can, so no failure goes unseen.
+void relatar_selecao_falha(EstadoApp& app, const std::string& id, const Erro& erro) {
+  const std::string texto = fmt::format("Falha ao abrir a conta: {}", erro.mensagem());
+  std::cerr << texto << std::endl;
+  auto aba = preparar_aba(app, id);
+  if (!aba) return;  // the same cause, already told
+  if (app.janelas) app.janelas->dispor_webviews(app);
+  (void)registrar_mensagem(**aba, texto, true);
 }
 
 }  // namespace
@@ -92,7 +107,8 @@ void tarefa_inicial(std::shared_ptr<EstadoApp> app, bool painel_solto, const Ver
       if (aba.aberta) abertas.push_back(aba.id);
   }
   ativa = app->registroAbas.travar()->ativa;
-  if (ativa) (void)selecionar_aba(*app, *ativa);
+  if (ativa)
+    if (auto ok = selecionar_aba(*app, *ativa); !ok) relatar_selecao_falha(*app, *ativa, ok.error());
   if (painel_solto)
     if (auto ok = destacar_painel(*app, true); !ok)
       std::cerr << "Não foi possível soltar o painel: " << ok.error().mensagem() << std::endl;

@@ -17,9 +17,10 @@ using Verificacao = std::function<void(std::shared_ptr<EstadoApp>)>;
 Resultado<std::shared_ptr<EstadoApp>> configurar_app(const ContextoApp& contexto, ParametrosDeInicio parametros,
                                                      Verificacao verificacao = {});
 
-// The start-up task (on the application's tasks): selects the remembered active tab, detaches
-// the panel when it was saved so, prepares the other open tabs, and in the verification mode runs
-// `verificacao` and waits for it.
+// The start-up task (on the application's tasks): selects the remembered active tab (a failure,
+// such as a save of "abas.json" that fails, is told on standard error and in that tab's status and
+// log, and the tab still opens when it can), detaches the panel when it was saved so, prepares the
+// other open tabs, and in the verification mode runs `verificacao` and waits for it.
 void tarefa_inicial(std::shared_ptr<EstadoApp> app, bool painel_solto, const Verificacao& verificacao);
 
 // Once the event loop has ended: stops and joins every thread of the application, in this order:

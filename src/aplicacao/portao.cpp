@@ -10,9 +10,17 @@ bool endereco_proprio(std::string_view uri) {
   return resto.empty() || resto.front() == '/' || resto.front() == '?' || resto.front() == '#';
 }
 
-Resultado<void> verificar_chamada(std::string_view rotulo, std::string_view uri, std::string_view nome) {
-  if (std::ranges::find(ROTULOS_COM_COMANDO, rotulo) == ROTULOS_COM_COMANDO.end() || !endereco_proprio(uri))
+Resultado<void> verificar_origem(std::string_view rotulo, std::string_view uri, bool quadro_principal) {
+  // The view's address alone does not tell a frame inside the page from the page: the token does.
+  if (std::ranges::find(ROTULOS_COM_COMANDO, rotulo) == ROTULOS_COM_COMANDO.end() || !endereco_proprio(uri) ||
+      !quadro_principal)
     return falha("Origem inválida.");
+  return {};
+}
+
+Resultado<void> verificar_chamada(std::string_view rotulo, std::string_view uri, bool quadro_principal,
+                                  std::string_view nome) {
+  if (auto ok = verificar_origem(rotulo, uri, quadro_principal); !ok) return ok;
   if (rotulo == "mini" && std::ranges::find(COMANDOS_DO_MINI, nome) == COMANDOS_DO_MINI.end())
     return falha("Comando não disponível no mini painel.");
   return {};

@@ -19,7 +19,12 @@ inline constexpr std::array<std::string_view, 7> COMANDOS_DO_MINI{
 
 // The whole origin must be the program's own ("velk://app"), not just its scheme or host.
 bool endereco_proprio(std::string_view uri);
-Resultado<void> verificar_chamada(std::string_view rotulo, std::string_view uri, std::string_view nome);
+// Who calls: one of the three panel views, showing the program's own page, from that page's top
+// frame (`quadro_principal`: the call carried the run's token); else "Origem inválida.".
+Resultado<void> verificar_origem(std::string_view rotulo, std::string_view uri, bool quadro_principal);
+// The origin, then the mini window's list.
+Resultado<void> verificar_chamada(std::string_view rotulo, std::string_view uri, bool quadro_principal,
+                                  std::string_view nome);
 
 // A missing value becomes an error with one fixed sentence.
 template <class T>

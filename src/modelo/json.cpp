@@ -743,10 +743,23 @@ Resultado<std::string> ler_ate_o_fim(int fd, const std::filesystem::path& caminh
   return conteudo;
 }
 
+// A name that holds something other than a regular file is refused unread, saying what it holds.
+std::unexpected<Erro> nao_comum(const std::filesystem::path& caminho, mode_t modo) {
+  const std::string nome = caminho.string();
+  if (S_ISDIR(modo)) return falha(fmt::format("É uma pasta, não um arquivo comum: {}", nome));
+  if (S_ISFIFO(modo)) return falha(fmt::format("É um FIFO, não um arquivo comum: {}", nome));
+  if (S_ISSOCK(modo)) return falha(fmt::format("É um socket, não um arquivo comum: {}", nome));
+  if (S_ISCHR(modo) || S_ISBLK(modo)) return falha(fmt::format("É um dispositivo, não um arquivo comum: {}", nome));
+  return falha(fmt::format("Não é um arquivo comum: {}", nome));
+}
+
 }  // namespace
 
 Resultado<std::optional<std::string>> ler_arquivo(const std::filesystem::path& caminho) {
-  DescritorArquivo fd(::open(caminho.c_str(), O_RDONLY | O_CLOEXEC));
+  // Without O_NONBLOCK a FIFO put at the name would hold the caller (the start, on the main
+  // thread) until someone writes to it; with it the open returns at once and the type is checked
+  // on what was opened, not on a name that may change meanwhile.
+  DescritorArquivo fd(::open(caminho.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) {
     int e = errno;
     if (ausente(caminho)) return std::optional<std::string>{};
@@ -755,8 +768,14 @@ Resultado<std::optional<std::string>> ler_arquivo(const std::filesystem::path& c
     struct stat st {};
     if (e == ENOENT && ::lstat(caminho.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
       return falha("O link simbólico aponta para um arquivo que não existe: " + caminho.string(), erro_do_sistema(e));
+    // A socket cannot be opened at all.
+    if (struct stat st {}; e == ENXIO && ::stat(caminho.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+      return nao_comum(caminho, st.st_mode);
     return std::unexpected(erro_do_sistema(e));
   }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return std::unexpected(erro_do_sistema(errno));
+  if (!S_ISREG(st.st_mode)) return nao_comum(caminho, st.st_mode);
   VELK_OBTER(std::string conteudo, ler_ate_o_fim(fd.get(), caminho));
   return std::optional<std::string>(std::move(conteudo));
 }
@@ -771,9 +790,14 @@ Resultado<void> gravar_arquivo(const std::filesystem::path& caminho, std::string
   // the temporary name: one could move the other's half-written text into place.
   static std::mutex trava_gravacao;
   std::lock_guard trava(trava_gravacao);
-  DescritorArquivo fd(::open(temporario.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+  // A leftover of an earlier failure goes first, whatever it is: removing a link removes the link
+  // alone. The file is then made anew, and O_EXCL with O_NOFOLLOW refuses anything put at the name
+  // meanwhile, so no link can lead the write to another file, and no file of another mode or owner
+  // is reused.
+  if (::unlink(temporario.c_str()) != 0 && errno != ENOENT) return std::unexpected(erro_do_sistema(errno));
+  DescritorArquivo fd(::open(temporario.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!fd) return std::unexpected(erro_do_sistema(errno));
-  // O_TRUNC keeps the mode of a leftover file: the files hold account names and sealed passwords.
+  // The umask may have cut the mode: the files hold account names and sealed passwords.
   if (::fchmod(fd.get(), 0600) != 0) return std::unexpected(erro_do_sistema(errno));
   VELK_TENTAR(arquivo::escrever_tudo(fd.get(), texto));
   // Flushed before the rename, so a crash never leaves an empty or half-written file in place.

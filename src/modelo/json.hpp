@@ -461,9 +461,12 @@ inline constexpr std::size_t tamanho_maximo_arquivo = 16 << 20;
 bool ausente(const std::filesystem::path& caminho);
 // The whole file, or nothing when it is `ausente`. A name that is there but cannot be read
 // (a link that leads nowhere or in a loop, no access) is an error, and so is a file above
-// tamanho_maximo_arquivo.
+// tamanho_maximo_arquivo, and anything that is not a regular file (a folder, a FIFO, a socket, a
+// device), refused at once without waiting on it.
 Resultado<std::optional<std::string>> ler_arquivo(const std::filesystem::path& caminho);
 // Writes name.json.tmp beside the target (0600, flushed to disk) and renames it over the target.
+// Whatever holds the temporary name is removed first and the file is created anew (O_EXCL,
+// O_NOFOLLOW): a link there never leads the write elsewhere.
 Resultado<void> gravar_arquivo(const std::filesystem::path& caminho, std::string_view texto);
 
 template <class R>

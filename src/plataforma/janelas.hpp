@@ -188,14 +188,18 @@ struct OpcoesView {
   bool visivel = true;
 };
 
-// The host command of the panel pages. A page calls
-//   window.webkit.messageHandlers.comandar.postMessage(value)
-// which returns a Promise. The handler receives the calling view's label, that view's current
-// address and `value` as JSON text, and a responder.
+// The host command of the panel pages. The top frame of a panel page calls
+//   window.__comandar(value)
+// which returns a Promise. That function is the view's own: it holds a token made for the run
+// and posts {pedido: value, ficha: token} to the script message handler "comandar", which every
+// frame of the page can reach but only the top frame can fill. The handler receives the calling
+// view's label, that view's current address, `value` as JSON text, whether the token was there,
+// and a responder.
 struct ChamadaComando {
   std::string rotulo;
   std::string uri;
-  std::string mensagem;  // JSON text of the posted value
+  std::string mensagem;           // JSON text of the posted value ("null" when there is none)
+  bool quadro_principal = false;  // the call carried the run's token: the page's top frame made it
 };
 
 // One-shot answer to a page's host command; movable, not copyable; any thread. The first

@@ -36,7 +36,7 @@ constexpr const char* SCRIPT_LER_ISOLAMENTO = "localStorage.getItem('isolamento'
 constexpr const char* SCRIPT_LER_COOKIES = "document.cookie";
 // The panel's own call of the host command; the answer lands in the page, the script ends at once.
 constexpr const char* SCRIPT_ESTADO_PELO_PAINEL =
-    "(()=>{window.webkit.messageHandlers.comandar.postMessage({nome:'estado',dados:null,abaId:'principal'})"
+    "(()=>{window.__comandar({nome:'estado',dados:null,abaId:'principal'})"
     ".then(r=>{window.__estadoTeste=r;},e=>{window.__erroTeste=String(e);});return true;})()";
 
 constexpr auto LIMITE_DA_REMOCAO = 10s;

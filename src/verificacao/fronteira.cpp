@@ -25,7 +25,7 @@ constexpr const char* SONDA_DO_JOGO =
 
 constexpr const char* PROVA_DO_PAINEL =
     "(()=>{window.__provaLocal=null;"
-    "Promise.resolve().then(()=>window.webkit.messageHandlers.comandar.postMessage("
+    "Promise.resolve().then(()=>window.__comandar("
     "{nome:'estado',dados:null,abaId:'principal'}))"
     ".then((r)=>{window.__provaLocal=r&&r.abaId!==undefined?r.abaId:null;},()=>{window.__provaLocal='erro';});"
     "return true;})()";

@@ -93,7 +93,7 @@ constexpr const char* SCRIPT_TODAS_AS_CLASSES =
 constexpr const char* SCRIPT_ROLAR_AO_TOPO = "(()=>{document.getElementById('painel').scrollTop=0;return true;})()";
 // The host command reached as a page reaches it, with a sub-command outside the mini window's list.
 constexpr const char* SCRIPT_MINI_FORA_DA_LISTA =
-    "(()=>{window.__recusa=null;window.webkit.messageHandlers.comandar.postMessage({nome:'zerar-contadores',"
+    "(()=>{window.__recusa=null;window.__comandar({nome:'zerar-contadores',"
     "dados:null,abaId:'principal'}).then(()=>{window.__recusa='aceito';},(e)=>{window.__recusa=String(e&&e."
     "message!==undefined?e.message:e);});return true;})()";
 constexpr const char* SCRIPT_MINI_RECUSOU = "String(window.__recusa).includes('mini painel')";

@@ -28,7 +28,7 @@ namespace {
 using Relogio = std::chrono::steady_clock;
 
 // The panel's page as the host command sees it.
-const Chamador PAINEL{VIEW_PAINEL, std::string(ORIGEM_PROPRIA) + "/index.html"};
+const Chamador PAINEL{VIEW_PAINEL, std::string(ORIGEM_PROPRIA) + "/index.html", true};
 
 }  // namespace
 

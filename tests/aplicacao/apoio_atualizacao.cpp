@@ -1,6 +1,8 @@
 #include "aplicacao/apoio_atualizacao.hpp"
 
+#include <openssl/bio.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <sys/socket.h>
@@ -90,6 +92,7 @@ std::uint64_t enviar(int fd, std::string_view texto) {
 const char* razao(int status) {
   switch (status) {
     case 200: return "OK";
+    case 302: return "Found";
     case 403: return "Forbidden";
     case 404: return "Not Found";
     case 500: return "Internal Server Error";
@@ -126,15 +129,18 @@ void ServidorHttp::atender(int c) {
     }
     mudou_.notify_all();
     RespostaHttp r = tratador_(pedido);
-    enviar(c, fmt::format("HTTP/1.1 {} {}\r\nContent-Type: application/json\r\nContent-Length: {}\r\n"
+    enviar(c, fmt::format("HTTP/1.1 {} {}\r\nContent-Type: application/json\r\nContent-Length: {}\r\n{}"
                           "Connection: close\r\n\r\n",
-                          r.status, razao(r.status), r.corpo.size() * r.repeticoes));
+                          r.status, razao(r.status), r.corpo.size() * r.repeticoes + r.fim.size(),
+                          r.destino.empty() ? "" : "Location: " + r.destino + "\r\n"));
     std::uint64_t enviados = 0;
-    for (std::size_t i = 0; i < r.repeticoes; ++i) {
+    bool inteiro = true;
+    for (std::size_t i = 0; i < r.repeticoes && inteiro; ++i) {
       std::uint64_t n = enviar(c, r.corpo);
       enviados += n;
-      if (n < r.corpo.size()) break;
+      inteiro = n == r.corpo.size();
     }
+    if (inteiro) enviados += enviar(c, r.fim);
     {
       std::lock_guard t(m_);
       atendidos_.push_back({std::move(pedido), enviados});
@@ -167,7 +173,7 @@ bool ServidorHttp::esperar_atendidos(std::size_t n, std::chrono::milliseconds li
   return mudou_.wait_for(t, limite, [&] { return atendidos_.size() >= n; });
 }
 
-ServidorTlsAutoassinado::ServidorTlsAutoassinado() {
+ServidorTlsAutoassinado::ServidorTlsAutoassinado(Tratador responder) : responder_(std::move(responder)) {
   std::shared_ptr<EVP_PKEY> chave(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"), &EVP_PKEY_free);
   std::shared_ptr<X509> certificado(X509_new(), &X509_free);
   if (!chave || !certificado) throw std::runtime_error("sem certificado de teste");
@@ -191,6 +197,10 @@ ServidorTlsAutoassinado::ServidorTlsAutoassinado() {
   if (X509_sign(x, chave.get(), EVP_sha256()) == 0 || !contexto_ || SSL_CTX_use_certificate(contexto_.get(), x) != 1 ||
       SSL_CTX_use_PrivateKey(contexto_.get(), chave.get()) != 1)
     throw std::runtime_error("sem contexto TLS de teste");
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
+  if (!bio || PEM_write_bio_X509(bio.get(), x) != 1) throw std::runtime_error("sem PEM de teste");
+  char* dados = nullptr;
+  pem_.assign(dados, static_cast<std::size_t>(BIO_get_mem_data(bio.get(), &dados)));
 
   ouvinte_ = ouvir_no_loopback(porta_);
   aceitar_ = std::jthread([this] {
@@ -200,8 +210,14 @@ ServidorTlsAutoassinado::ServidorTlsAutoassinado() {
       SSL_set_fd(s, c);
       if (SSL_accept(s) == 1) {
         char pedido[4096];
-        (void)SSL_read(s, pedido, sizeof pedido);
-        std::string_view resposta = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
+        const int n = SSL_read(s, pedido, sizeof pedido);
+        // The path of the request line "POST /path HTTP/1.1".
+        std::string_view linha(pedido, n > 0 ? static_cast<std::size_t>(n) : 0);
+        linha = linha.substr(0, linha.find("\r\n"));
+        const std::size_t a = linha.find(' '), b = linha.rfind(' ');
+        const std::string_view caminho = a != std::string_view::npos && b > a ? linha.substr(a + 1, b - a - 1) : "";
+        const std::string resposta = responder_ ? responder_(caminho)
+                                                : "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
         SSL_write(s, resposta.data(), static_cast<int>(resposta.size()));
         SSL_shutdown(s);
       }

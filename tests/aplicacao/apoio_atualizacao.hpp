@@ -32,6 +32,8 @@ struct RespostaHttp {
   int status = 200;
   std::string corpo;
   std::size_t repeticoes = 1;  // the body is sent this many times over (Content-Length covers all)
+  std::string fim{};           // sent once after the repetitions
+  std::string destino{};       // the Location header of a redirect; none when empty
 };
 
 // One request and how many bytes of its reply the client took before the connection ended.
@@ -72,18 +74,24 @@ class ServidorHttp {
 };
 
 // Speaks TLS on the loopback with a fresh self-signed certificate for 127.0.0.1, so only its
-// trust can fail. A client that accepted it would get {} back.
+// trust can fail. A client that accepted it gets the whole HTTP reply `responder` gives for the
+// path asked ({} by default).
 class ServidorTlsAutoassinado {
  public:
-  ServidorTlsAutoassinado();
+  using Tratador = std::function<std::string(std::string_view caminho)>;
+  explicit ServidorTlsAutoassinado(Tratador responder = {});
   ~ServidorTlsAutoassinado();
   ServidorTlsAutoassinado(const ServidorTlsAutoassinado&) = delete;
   ServidorTlsAutoassinado& operator=(const ServidorTlsAutoassinado&) = delete;
 
   // "https://127.0.0.1:{port}"
   std::string origem() const;
+  // The certificate in PEM, for a client told to trust it.
+  const std::string& certificado_pem() const { return pem_; }
 
  private:
+  Tratador responder_;
+  std::string pem_;
   std::shared_ptr<SSL_CTX> contexto_;
   int ouvinte_ = -1;
   std::uint16_t porta_ = 0;

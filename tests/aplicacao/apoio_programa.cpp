@@ -33,6 +33,15 @@ std::optional<Motor>& motor_escolhido() {
 
 void usar_motor(Motor motor) { motor_escolhido() = std::move(motor); }
 
+namespace {
+std::string& origem_de_quadros() {
+  static std::string origem;
+  return origem;
+}
+}  // namespace
+
+void permitir_quadros_de(std::string origem) { origem_de_quadros() = std::move(origem); }
+
 Programa::Programa() {
   ::setenv("XDG_DATA_HOME", (pasta.caminho() / "xdg").c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", (pasta.caminho() / "config").c_str(), 1);
@@ -43,6 +52,13 @@ Programa::Programa() {
     *travar_idioma_forcado() = "en";
   }
   contexto = std::make_unique<ContextoApp>(montar_contexto_app(recursos_embutidos()));
+  if (const std::string& origem = origem_de_quadros(); !origem.empty()) {
+    std::string& politica = contexto->politica_conteudo;
+    const std::string_view nenhum = "frame-src 'none'";
+    auto i = politica.find(nenhum);
+    EXPECT_NE(i, std::string::npos) << politica;
+    if (i != std::string::npos) politica.replace(i, nenhum.size(), "frame-src " + origem);
+  }
   Ganchos ganchos;
   ganchos.tarefa_da_pagina = [this](std::shared_ptr<ContextoAba>, std::stop_token parada) {
     ++paginas_vigiando;
@@ -119,7 +135,7 @@ bool esperar_na_pagina(const std::function<bool()>& condicao) {
 std::string js(std::string_view texto) { return nlohmann::json(std::string(texto)).dump(); }
 
 std::string chamar_do_painel(std::string_view pedido) {
-  std::string script = "window.__r=null;window.webkit.messageHandlers.comandar.postMessage(" + std::string(pedido) +
+  std::string script = "window.__r=null;window.__comandar(" + std::string(pedido) +
                        ").then(v=>window.__r=JSON.stringify(v),e=>window.__r='erro: '+e.message);1";
   EXPECT_EQ(avaliar_json("painel", script), "1");
   std::string r;

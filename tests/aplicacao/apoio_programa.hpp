@@ -53,6 +53,10 @@ struct Motor {
 };
 void usar_motor(Motor motor);
 
+// When given before the first call to programa(): the panels' content policy lets frames from
+// `origem` load (the program's own lets none), so a test can put a foreign frame in a panel page.
+void permitir_quadros_de(std::string origem);
+
 // Waits until the view shows the embedded page `pagina` with everything loaded. A program starts
 // several browser processes; on a busy machine that takes a while.
 bool pagina_pronta(std::string_view rotulo, std::string_view pagina = "index.html",

@@ -44,7 +44,7 @@ using teste::Variavel;
 using teste::ServidorHttp;
 
 constexpr const char* NAO_OFICIAL = "A atualização baixada não tem a assinatura oficial. Nada foi instalado.";
-const Chamador PAINEL{"painel", "velk://app/index.html"};
+const Chamador PAINEL{"painel", "velk://app/index.html", true};
 
 // A service whose next reply the test sets; it records every request.
 struct Servico {
@@ -56,9 +56,9 @@ struct Servico {
   }};
   Variavel endereco{"BRASK_SERVIDOR", servidor.origem()};
 
-  void responder(int status, std::string corpo, std::size_t repeticoes = 1) {
+  void responder(int status, std::string corpo, std::size_t repeticoes = 1, std::string fim = {}) {
     std::lock_guard t(m);
-    resposta = {status, std::move(corpo), repeticoes};
+    resposta = {status, std::move(corpo), repeticoes, std::move(fim)};
   }
 };
 
@@ -120,16 +120,24 @@ TEST(Atualizacao, ServicoDaTresRespostas) {
       {403, "<html>", "recusa: O serviço de atualização recusou o pedido."},
       {404, "{}", "erro: o servidor respondeu 404"},
       {500, R"({"mensagem":"x"})", "erro: o servidor respondeu 500"},
+      // Read by the strict reader of the panel's messages: its text, its nesting limit.
+      {200, "<html>", "erro: expected value at line 1 column 1"},
+      {200, std::string(127, '[') + std::string(127, ']'), "json: " + std::string(127, '[') + std::string(127, ']')},
+      {200, std::string(128, '[') + std::string(128, ']'), "erro: recursion limit exceeded at line 1 column 128"},
+      {403, std::string(128, '[') + std::string(128, ']'), "recusa: O serviço de atualização recusou o pedido."},
+      // A reply is held up to 1 MiB; one byte more and it is refused.
+      {200, std::string((1 << 20) - 2, ' ') + "{}", "json: {}"},
+      {200, std::string((1 << 20) - 1, ' ') + "{}", "erro: A resposta do serviço de atualização passou de 1 MiB e foi recusada."},
+      {403, std::string(1 << 20, ' ') + "{}", "erro: A resposta do serviço de atualização passou de 1 MiB e foi recusada."},
   };
   for (const Caso& c : casos) {
     servico.responder(c.status, c.corpo);
-    EXPECT_EQ(descrever(consultar_atualizacao({{"versao", "3.0.2"}})), c.esperado) << c.status << " " << c.corpo;
+    EXPECT_EQ(descrever(consultar_atualizacao({{"versao", "3.0.2"}})), c.esperado)
+        << c.status << " " << c.corpo.substr(0, 40) << " (" << c.corpo.size() << " bytes)";
   }
-  servico.responder(200, "<html>");
-  EXPECT_TRUE(descrever(consultar_atualizacao({{"versao", "3.0.2"}})).starts_with("erro: [json.exception.parse_error"));
 
   // The server books a request after its answer went out: wait for the booking.
-  ASSERT_TRUE(servico.servidor.esperar_atendidos(std::size(casos) + 1));
+  ASSERT_TRUE(servico.servidor.esperar_atendidos(std::size(casos)));
   const PedidoHttp pedido = servico.servidor.atendidos().front().pedido;
   EXPECT_EQ(pedido.metodo, "POST");
   EXPECT_EQ(pedido.caminho, "/api/atualizacao");
@@ -141,8 +149,9 @@ TEST(Atualizacao, ServicoDaTresRespostas) {
   Variavel barra("BRASK_SERVIDOR", servico.servidor.origem() + "/");
   servico.responder(200, "{}");
   EXPECT_EQ(descrever(chamar_servidor("atualizacao", Json::object())), "json: {}");
-  ASSERT_TRUE(servico.servidor.esperar_atendidos(std::size(casos) + 2));
-  EXPECT_EQ(servico.servidor.atendidos().back().pedido.caminho, "//api/atualizacao");
+  ASSERT_TRUE(servico.servidor.esperar_atendidos(std::size(casos) + 1));
+  const auto atendidos = servico.servidor.atendidos();
+  EXPECT_TRUE(std::ranges::any_of(atendidos, [](const auto& a) { return a.pedido.caminho == "//api/atualizacao"; }));
 }
 
 TEST(Atualizacao, ServicoSemTroca) {
@@ -156,6 +165,42 @@ TEST(Atualizacao, ServicoSemTroca) {
   Variavel v("BRASK_SERVIDOR", tls.origem());
   EXPECT_EQ(descrever(chamar_servidor("atualizacao", Json::object())),
             std::string("erro: ") + curl_easy_strerror(CURLE_PEER_FAILED_VERIFICATION));
+}
+
+// Redirects from an https service keep to https: a plain leg would let anyone on the way write
+// the offer the panel shows. A plain base address (a local service) may still redirect over http.
+TEST(Atualizacao, RedirecionamentoDeHttpsSoParaHttps) {
+  std::string origem_plana;
+  ServidorHttp plano{[&](const PedidoHttp& p) {
+    if (p.caminho == "/api/atualizacao") return RespostaHttp{.status = 302, .destino = origem_plana + "/plano"};
+    return RespostaHttp{200, R"({"versao":"6.6.6"})"};
+  }};
+  origem_plana = plano.origem();
+  auto redirecionar = [](const std::string& para) {
+    return "HTTP/1.1 302 Found\r\nLocation: " + para + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+  };
+  std::string origem_tls;
+  teste::ServidorTlsAutoassinado tls{[&](std::string_view caminho) {
+    if (caminho == "/api/atualizacao") return redirecionar(plano.origem() + "/plano");
+    if (caminho == "/api/seguro") return redirecionar(origem_tls + "/fim");
+    return std::string("HTTP/1.1 200 OK\r\nContent-Length: 18\r\nConnection: close\r\n\r\n{\"versao\":\"7.7.7\"}");
+  }};
+  origem_tls = tls.origem();
+  teste::PastaTemporaria tmp;
+  teste::escrever(tmp.caminho() / "ca.pem", tls.certificado_pem());
+  confiar_em_certificados(tmp.caminho() / "ca.pem");
+  struct Desfazer {
+    ~Desfazer() { confiar_em_certificados({}); }
+  } desfazer;
+
+  Variavel seguro("BRASK_SERVIDOR", tls.origem());
+  EXPECT_EQ(descrever(chamar_servidor("seguro", Json::object())), R"(json: {"versao":"7.7.7"})");
+  EXPECT_EQ(descrever(chamar_servidor("atualizacao", Json::object())),
+            std::string("erro: ") + curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL));
+  EXPECT_EQ(plano.recebidos(), 0u);  // nothing was sent over the plain leg
+
+  Variavel simples("BRASK_SERVIDOR", plano.origem());
+  EXPECT_EQ(descrever(chamar_servidor("atualizacao", Json::object())), R"(json: {"versao":"6.6.6"})");
 }
 
 TEST(Atualizacao, ProcuraGuardaOuLimpaAOferta) {
@@ -182,13 +227,35 @@ TEST(Atualizacao, ProcuraGuardaOuLimpaAOferta) {
     EXPECT_EQ(amb.eventos->nomes(), std::vector<std::string>{"info-versao"});
   }
 
-  // A failed check leaves the offer and pushes nothing.
+  // A failed check leaves the offer and pushes nothing. Hostile replies among them: an offer
+  // nested 100,000 levels deep (200 KB), and a valid offer of 50 MiB streamed to the program,
+  // 1 MiB held here; the client stops reading it at 1 MiB.
   procurar(200, oferta);
-  for (auto [status, corpo] : std::vector<std::pair<int, std::string>>{
-           {500, "{}"}, {403, R"({"mensagem":"Não."})"}, {403, "{}"}, {200, "não é JSON"}}) {
-    EXPECT_EQ(procurar(status, corpo), registro(Json::parse(oferta))) << status << " " << corpo;
+  const std::string fundo = R"({"versao":"6.6.6","notas":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+  struct Falha {
+    int status;
+    std::string corpo;
+    std::size_t repeticoes = 1;
+    std::string fim{};
+  };
+  const Falha falhas[] = {
+      {500, "{}"},
+      {403, R"({"mensagem":"Não."})"},
+      {403, "{}"},
+      {200, "não é JSON"},
+      {200, fundo},
+      {200, std::string(std::size_t{1} << 20, ' '), 50, R"({"versao":"6.6.6"})"},
+  };
+  for (const Falha& f : falhas) {
+    servico.responder(f.status, f.corpo, f.repeticoes, f.fim);
+    amb.eventos->limpar();
+    EXPECT_EQ(executar_comando(*amb.app, PAINEL, "procurar-atualizacao", nullptr, std::nullopt).value(),
+              registro(Json::parse(oferta)))
+        << f.status << " " << f.corpo.substr(0, 40) << " (" << f.corpo.size() * f.repeticoes + f.fim.size() << " bytes)";
     EXPECT_TRUE(amb.eventos->nomes().empty());
   }
+  ASSERT_TRUE(servico.servidor.esperar_atendidos(std::size(falhas) + 5));
+  for (const teste::Atendimento& a : servico.servidor.atendidos()) EXPECT_LT(a.enviados, std::uint64_t{50} << 20);
   Variavel sem_servico("BRASK_SERVIDOR", origem_fechada());
   EXPECT_EQ(executar_comando(*amb.app, PAINEL, "procurar-atualizacao", nullptr, std::nullopt).value(),
             registro(Json::parse(oferta)));

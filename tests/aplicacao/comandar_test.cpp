@@ -14,16 +14,20 @@ using teste::Ambiente;
 using teste::registro_com;
 using Json = nlohmann::json;
 
-const Chamador PAINEL{"painel", "velk://app/index.html"};
-const Chamador MINI{"mini", "velk://app/mini.html"};
+const Chamador PAINEL{"painel", "velk://app/index.html", true};
+const Chamador MINI{"mini", "velk://app/mini.html", true};
 
 std::string resposta(const Resultado<Json>& r) { return r ? r->dump() : r.error().mensagem(); }
 
 TEST(Comandar, PortaoERotaDaAba) {
   Ambiente amb;
   auto chamar = [&](const Chamador& c, std::string_view texto) { return resposta(comandar(*amb.app, c, texto)); };
-  EXPECT_EQ(chamar({"jogo-a-x", "velk://app/index.html"}, R"({"nome":"listar-abas"})"), "Origem inválida.");
-  EXPECT_EQ(chamar({"painel", "https://corvane.game/game"}, R"({"nome":"listar-abas"})"), "Origem inválida.");
+  EXPECT_EQ(chamar({"jogo-a-x", "velk://app/index.html", true}, R"({"nome":"listar-abas"})"), "Origem inválida.");
+  EXPECT_EQ(chamar({"painel", "https://corvane.game/game", true}, R"({"nome":"listar-abas"})"), "Origem inválida.");
+  // A frame inside the panel page: the view's address is the page's own, the token is missing.
+  // Its request is not even read.
+  for (const char* texto : {R"({"nome":"listar-abas"})", "[]"})
+    EXPECT_EQ(chamar({"painel", "velk://app/index.html", false}, texto), "Origem inválida.") << texto;
   EXPECT_EQ(chamar(MINI, R"({"nome":"idioma","dados":{"idioma":"pt"}})"), "Comando não disponível no mini painel.");
   EXPECT_EQ(chamar(MINI, R"({"nome":"iniciar","dados":null,"abaId":"c"})"), "Selecione uma conta.");
   EXPECT_EQ(chamar(PAINEL, R"({"nome":"estado","dados":null,"abaId":null})"), "Selecione uma conta.");
@@ -89,7 +93,7 @@ TEST(Comandar, LargurasDeUmaViewValemNaOrdemEmQueForamEnviadas) {
     const bool gravar = i % 10 == 9;
     gravadas += gravar;
     Json pedido = {{"nome", "largura-painel"}, {"dados", {{"largura", 320 + i}, {"gravar", gravar}}}};
-    encaminhar_chamada(*amb.app, {PAINEL.rotulo, PAINEL.uri, pedido.dump()}, janelas::RespostaComando());
+    encaminhar_chamada(*amb.app, {PAINEL.rotulo, PAINEL.uri, pedido.dump(), true}, janelas::RespostaComando());
   }
   // Each saving call pushes "layout" when it is done.
   auto layouts = [&] {

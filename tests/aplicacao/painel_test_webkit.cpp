@@ -10,6 +10,7 @@
 
 #include "aplicacao/apoio_janelas.hpp"
 #include "aplicacao/apoio_programa.hpp"
+#include "apoio/site.hpp"
 #include "aplicacao/contexto_aba.hpp"
 #include "aplicacao/janelas_app.hpp"
 #include "modelo/registro.hpp"
@@ -46,6 +47,41 @@ bool aberta(const Registro& r, std::string_view id) {
   for (const Aba& a : r.abas)
     if (a.id == id) return a.aberta;
   return false;
+}
+
+// A foreign frame inside a panel page whose policy lets it load: the view shows the program's
+// own page, and every frame of it reaches the script message handler, but only the page's top
+// frame holds the run's token. The frame's calls, plain or with a forged token, run nothing.
+TEST(PainelPortao, QuadroDentroDoPainelNaoUsaOComando) {
+  teste::SiteLocal site(R"(<!doctype html><script>
+const r = {};
+const h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.comandar;
+r.ponte = typeof h;
+r.propria = typeof window.__comandar;
+try { r.doTopo = typeof parent.__comandar; } catch (e) { r.doTopo = "inalcançável"; }
+const pedido = {nome: "nova-aba", dados: null, abaId: null};
+const tentar = (v) => h.postMessage(v).then((x) => "aceito: " + JSON.stringify(x), (e) => "recusado: " + e.message);
+Promise.all([tentar(pedido), tentar({pedido}), tentar({pedido, ficha: "0".repeat(64)}), tentar({pedido, ficha: null})])
+  .then((t) => { r.tentativas = t; parent.postMessage(JSON.stringify(r), "*"); });
+</script>)");
+  teste::permitir_quadros_de(site.endereco());
+  ASSERT_TRUE(iniciar()) << "sem tela X11 (rode sob xvfb-run)";
+
+  ASSERT_EQ(avaliar_json("painel", "(()=>{window.__doQuadro=null;addEventListener('message',(e)=>{window.__doQuadro=e.data;});"
+                                   "const f=document.createElement('iframe');f.src=" +
+                                       js(site.endereco() + "/quadro") + ";document.body.appendChild(f);return 1;})()"),
+            "1");
+  ASSERT_TRUE(verdade("painel", "typeof window.__doQuadro==='string'"));
+  const auto quadro = nlohmann::json::parse(nlohmann::json::parse(avaliar_json("painel", "window.__doQuadro")).get<std::string>());
+  EXPECT_EQ(quadro["ponte"], "object");  // the frame does reach the handler
+  EXPECT_EQ(quadro["propria"], "undefined");
+  EXPECT_EQ(quadro["doTopo"], "inalcançável");
+  for (const auto& t : quadro["tentativas"]) EXPECT_EQ(t, "recusado: Origem inválida.");
+  EXPECT_EQ(registro().abas.size(), 1u);
+
+  // The page itself still commands.
+  EXPECT_EQ(nlohmann::json::parse(teste::chamar_do_painel(R"({"nome":"listar-abas","dados":null,"abaId":null})"))["abas"].size(),
+            1u);
 }
 
 TEST(PainelAbas, NovaFecharAteAUltimaEReabrir) {

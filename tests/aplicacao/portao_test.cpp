@@ -11,6 +11,7 @@ TEST(Portao, RotuloOrigemEListaDoMini) {
     const char* uri;
     const char* nome;
     const char* resultado;
+    bool quadro_principal = true;
   } casos[] = {
       {"painel", "velk://app/index.html", "idioma", "ok"},
       {"controle", "velk://app/index.html#x", "nova-aba", "ok"},
@@ -27,10 +28,14 @@ TEST(Portao, RotuloOrigemEListaDoMini) {
       {"painel", "http://app/index.html", "layout", "Origem inválida."},
       {"painel", "", "layout", "Origem inválida."},
       {"mini", "https://corvane.game/", "idioma", "Origem inválida."},
+      // A frame inside a panel page: the right view and address, without the top frame's token.
+      {"painel", "velk://app/index.html", "layout", "Origem inválida.", false},
+      {"mini", "velk://app/mini.html", "idioma", "Origem inválida.", false},
   };
   for (const auto& c : casos) {
-    auto r = verificar_chamada(c.rotulo, c.uri, c.nome);
-    EXPECT_EQ(r ? "ok" : r.error().mensagem(), c.resultado) << c.rotulo << " " << c.uri << " " << c.nome;
+    auto r = verificar_chamada(c.rotulo, c.uri, c.quadro_principal, c.nome);
+    EXPECT_EQ(r ? "ok" : r.error().mensagem(), c.resultado)
+        << c.rotulo << " " << c.uri << " " << c.nome << " " << c.quadro_principal;
   }
   EXPECT_EQ(exigir_aba(std::optional<int>{}).error().mensagem(), "Aba não encontrada");
   EXPECT_EQ(exigir(std::optional<int>{4}, "x").value(), 4);

@@ -228,19 +228,14 @@ export function carregar(arquivos, opcoes = {}) {
     },
     cancelAnimationFrame: (id) => quadros.delete(id),
     __idioma: injetado,
-    webkit: {
-      messageHandlers: {
-        comandar: {
-          postMessage(pedido) {
-            pedidos.push(JSON.parse(JSON.stringify(pedido)));
-            const r = respostas[pedido.nome];
-            const valor = typeof r === "function" ? r(pedido) : r ?? null;
-            // WebKit rejects with an Error of the page's own realm.
-            if (valor instanceof Recusa) return Promise.reject(new ErroDaPagina(valor.mensagem));
-            return Promise.resolve(valor);
-          },
-        },
-      },
+    // The host's own function in the page's top frame (it adds the run's token and posts).
+    __comandar(pedido) {
+      pedidos.push(JSON.parse(JSON.stringify(pedido)));
+      const r = respostas[pedido.nome];
+      const valor = typeof r === "function" ? r(pedido) : r ?? null;
+      // WebKit rejects with an Error of the page's own realm.
+      if (valor instanceof Recusa) return Promise.reject(new ErroDaPagina(valor.mensagem));
+      return Promise.resolve(valor);
     },
   });
   contexto.window = contexto;

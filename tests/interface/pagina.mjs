@@ -158,21 +158,16 @@ export async function abrirPagina(pagina, opcoes = {}) {
 
   const pedidos = [];
   const ErroDaPagina = vm.runInContext("Error", contexto);
-  w.webkit = {
-    messageHandlers: {
-      comandar: {
-        postMessage(pedido) {
-          pedidos.push(JSON.parse(JSON.stringify(pedido)));
-          const r = respostas[pedido.nome];
-          const valor = typeof r === "function" ? r(pedido) : (r ?? null);
-          // WebKit rejects with an Error of the page's own realm.
-          return Promise.resolve(valor).then(
-            (v) => (v instanceof Recusa ? Promise.reject(new ErroDaPagina(v.mensagem)) : v),
-            (e) => Promise.reject(e instanceof Recusa ? new ErroDaPagina(e.mensagem) : e),
-          );
-        },
-      },
-    },
+  // The host's own function in the page's top frame (it adds the run's token and posts).
+  w.__comandar = (pedido) => {
+    pedidos.push(JSON.parse(JSON.stringify(pedido)));
+    const r = respostas[pedido.nome];
+    const valor = typeof r === "function" ? r(pedido) : (r ?? null);
+    // WebKit rejects with an Error of the page's own realm.
+    return Promise.resolve(valor).then(
+      (v) => (v instanceof Recusa ? Promise.reject(new ErroDaPagina(v.mensagem)) : v),
+      (e) => Promise.reject(e instanceof Recusa ? new ErroDaPagina(e.mensagem) : e),
+    );
   };
 
   opcoes.antes?.(w);

@@ -43,6 +43,7 @@ const FORA_DAS_PAGINAS = new Set([
   'Não foi possível importar configurações: ',
   'Não foi possível soltar o painel: ',
   'Falha ao preparar a conta: ',
+  'Não foi possível gerar a chave dos painéis.',
   'Pasta de execução insegura: ',
   'Não foi possível garantir uma só cópia do programa.',
   'Não encontrei a pasta pessoal do usuário (HOME indisponível).',

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "apoio/arquivos.hpp"
 #include "apoio/pasta_temporaria.hpp"
 
 namespace velk::json {
@@ -229,6 +230,29 @@ TEST(ArquivoJson, GravacaoAtomica) {
   EXPECT_EQ(ler_json<Amostra>(alvo).value()->nome, "dois");
   ASSERT_EQ(::stat(alvo.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // A link at the temporary name never leads the write elsewhere: the link goes, the file it
+  // named is left alone, and the write is made in a new file. So does a link that leads nowhere.
+  auto fora = tmp.caminho() / "fora.json";
+  { std::ofstream(fora) << "de outro"; }
+  for (const std::filesystem::path& destino : {fora, tmp.caminho() / "sumiu.json"}) {
+    std::filesystem::create_symlink(destino, tmpfile);
+    a.nome = destino.filename().string();
+    ASSERT_TRUE(gravar_json(alvo, a)) << destino;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(tmpfile))) << destino;
+    EXPECT_EQ(ler_json<Amostra>(alvo).value()->nome, a.nome);
+    EXPECT_FALSE(std::filesystem::is_symlink(alvo));
+  }
+  EXPECT_EQ(teste::ler(fora), "de outro");
+  EXPECT_FALSE(std::filesystem::exists(tmp.caminho() / "sumiu.json"));
+
+  // What cannot be removed from the temporary name fails the write, which touches nothing else.
+  std::filesystem::create_directories(tmpfile / "dentro");
+  auto bloqueado = gravar_json(alvo, a);
+  ASSERT_FALSE(bloqueado);
+  EXPECT_EQ(bloqueado.error().mensagem(), "Is a directory (os error 21)");
+  EXPECT_EQ(ler_json<Amostra>(alvo).value()->nome, a.nome);
+  std::filesystem::remove_all(tmpfile);
 
   // A failed move (the target is a folder that is not empty) leaves the old content alone.
   auto pasta_alvo = tmp.caminho() / "c" / "abas.json";

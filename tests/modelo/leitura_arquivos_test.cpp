@@ -1,12 +1,19 @@
-// Reading the three record files from disk: links that lead nowhere, files above the size cap,
-// and the memory a damaged file costs before it is refused. This executable counts every heap
+// Reading the three record files from disk: links that lead nowhere, names that are not regular
+// files, files above the size cap, and the memory a damaged file costs before it is refused. This executable counts every heap
 // allocation, so the memory checks measure what reading really takes.
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <future>
 #include <new>
 
 #include <gtest/gtest.h>
@@ -114,7 +121,11 @@ TEST(LeituraArquivos, UmaListaLongaCustaPoucasVezesOTamanho) {
   }
 }
 
-TEST(LeituraArquivos, LinkQueNaoLevaAUmArquivoEErro) {
+// A name that is there but holds no regular file to read is an error, never "no file" (a new file
+// would replace it at the next save). A FIFO put at the name would hold the reader (the start, on
+// the main thread) until someone wrote to it; a folder, a socket or a device is no record either:
+// each is refused at once, saying what it is.
+TEST(LeituraArquivos, NomeSemArquivoComumEErro) {
   struct Caso {
     const char* descricao;
     std::function<void(const fs::path& alvo)> preparar;
@@ -132,6 +143,27 @@ TEST(LeituraArquivos, LinkQueNaoLevaAUmArquivoEErro) {
        "O link simbólico aponta para um arquivo que não existe: "},
       {"link em laço", [](const fs::path& alvo) { fs::create_symlink(alvo.filename(), alvo); },
        "Too many levels of symbolic links (os error 40)"},
+      {"pasta", [](const fs::path& alvo) { fs::create_directory(alvo); }, "É uma pasta, não um arquivo comum: "},
+      {"FIFO", [](const fs::path& alvo) { ASSERT_EQ(::mkfifo(alvo.c_str(), 0600), 0); },
+       "É um FIFO, não um arquivo comum: "},
+      {"link para um FIFO",
+       [](const fs::path& alvo) {
+         ASSERT_EQ(::mkfifo((alvo.parent_path() / "fila").c_str(), 0600), 0);
+         fs::create_symlink("fila", alvo);
+       },
+       "É um FIFO, não um arquivo comum: "},
+      {"socket",
+       [](const fs::path& alvo) {
+         int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+         sockaddr_un endereco{};
+         endereco.sun_family = AF_UNIX;
+         std::strncpy(endereco.sun_path, alvo.c_str(), sizeof endereco.sun_path - 1);
+         ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco), 0) << alvo;
+         ::close(s);
+       },
+       "É um socket, não um arquivo comum: "},
+      {"dispositivo", [](const fs::path& alvo) { fs::create_symlink("/dev/zero", alvo); },
+       "É um dispositivo, não um arquivo comum: "},
   };
   for (const auto& a : arquivos) {
     for (const auto& c : casos) {
@@ -140,13 +172,23 @@ TEST(LeituraArquivos, LinkQueNaoLevaAUmArquivoEErro) {
       auto alvo = tmp.caminho() / a.nome;
       c.preparar(alvo);
       auto antes = fs::symlink_status(alvo).type();
-      std::string r = a.carregar(tmp.caminho());
+      auto leitura = std::async(std::launch::async, [&] { return a.carregar(tmp.caminho()); });
+      if (leitura.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "the reader waits on the name";
+        // A writer lets a reader held on a FIFO go, so the test can end.
+        ::close(::open(alvo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+      }
+      std::string r = leitura.get();
       if (c.esperado.empty()) {
         EXPECT_EQ(r, "ok");
       } else {
         EXPECT_TRUE(r.starts_with(c.esperado)) << r;
+        if (c.esperado.ends_with(": ")) {
+          EXPECT_EQ(r, c.esperado + alvo.string());
+        }
       }
-      EXPECT_EQ(fs::symlink_status(alvo).type(), antes);  // nothing replaced the link
+      EXPECT_EQ(fs::symlink_status(alvo).type(), antes);  // nothing replaced what is there
+      EXPECT_FALSE(fs::exists(alvo.string() + ".tmp"));
     }
   }
 }

@@ -197,7 +197,8 @@ TEST_F(Segredos, OPedidoDeSalvarContaNaoDeixaASenhaNaMemoriaLiberada) {
 
     blocos_com_segredo = 0;
     vigiando = true;
-    encaminhar_chamada(*amb.app, {"painel", "velk://app/index.html", std::move(texto)}, janelas::RespostaComando());
+    encaminhar_chamada(*amb.app, {"painel", "velk://app/index.html", std::move(texto), true},
+                       janelas::RespostaComando());
     ASSERT_TRUE(teste::esperar_que([&] { return aba->dados.travar()->conta.has_value() && !aba->ocupada.load(); }));
     amb.app->comandos.juntar();  // the call's task is gone, with all it held
     vigiando = false;

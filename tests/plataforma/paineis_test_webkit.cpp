@@ -23,7 +23,7 @@ const char* const pagina_comando = R"(<!doctype html>
 const char* const script_comando = R"(
 window.__r = {};
 window.chamar = (id, nome, dados, abaId) => {
-  window.webkit.messageHandlers.comandar.postMessage({nome, dados: dados ?? null, abaId: abaId ?? null})
+  window.__comandar({nome, dados: dados ?? null, abaId: abaId ?? null})
     .then(v => { window.__r[id] = {ok: true, v}; },
           e => { window.__r[id] = {ok: false, m: String(e && e.message), erro: e instanceof Error}; });
   return true;

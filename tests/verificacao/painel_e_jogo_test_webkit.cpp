@@ -58,7 +58,9 @@ class PainelEJogo : public ::testing::Test {
         return resposta.recusar("Selecione uma conta.");
       }
       if (aceitar_de_fora) return resposta.responder("{}");
-      auto ok = verificar_chamada(chamada.rotulo, chamada.uri, pedido["nome"].get<std::string>());
+      // A page that posts to the handler itself sends no request: nothing to name.
+      const std::string nome = pedido.is_object() ? pedido.value("nome", "") : "";
+      auto ok = verificar_chamada(chamada.rotulo, chamada.uri, chamada.quadro_principal, nome);
       if (ok) resposta.responder("{}");
       else resposta.recusar(ok.error().mensagem());
     };

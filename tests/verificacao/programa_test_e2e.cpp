@@ -2,11 +2,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -78,13 +81,47 @@ struct Ambiente {
   }
 };
 
-TEST(Programa, RegistroDanificadoParaAPartida) {
-  Ambiente amb;
-  fs::create_directories(amb.tmp.caminho() / "appdata" / "Pellucar Velk");
-  std::ofstream(amb.tmp.caminho() / "appdata" / "Pellucar Velk" / "abas.json") << "{\"abas\": [}";
-  auto p = iniciar(amb.variaveis(), amb.tmp.caminho() / "erro.txt");
-  EXPECT_EQ(esperar(p, 30s), 101);
-  EXPECT_EQ(ler(p.saida_erro), "expected value at line 1 column 11\n");
+// The names in a folder, sorted.
+std::vector<std::string> nomes_em(const fs::path& pasta) {
+  std::vector<std::string> nomes;
+  for (const auto& e : fs::directory_iterator(pasta)) nomes.push_back(e.path().filename().string());
+  std::ranges::sort(nomes);
+  return nomes;
+}
+
+// A register that cannot be read stops the start at once, saying why, and nothing is written:
+// a FIFO in its place would hold the start on the main thread, with no window and no message.
+TEST(Programa, RegistroIlegivelParaAPartidaNaHora) {
+  struct Caso {
+    const char* descricao;
+    std::function<void(const fs::path& abas)> preparar;
+    std::string erro;  // what standard error holds; {} stands for the file's path
+  };
+  const Caso casos[] = {
+      {"danificado", [](const fs::path& abas) { std::ofstream(abas) << "{\"abas\": [}"; },
+       "expected value at line 1 column 11\n"},
+      {"FIFO", [](const fs::path& abas) { ASSERT_EQ(::mkfifo(abas.c_str(), 0600), 0); },
+       "É um FIFO, não um arquivo comum: {}\n"},
+      {"pasta", [](const fs::path& abas) { fs::create_directory(abas); }, "É uma pasta, não um arquivo comum: {}\n"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.descricao);
+    Ambiente amb;
+    const fs::path dados = amb.tmp.caminho() / "appdata" / "Pellucar Velk";
+    fs::create_directories(dados);
+    c.preparar(dados / "abas.json");
+    auto p = iniciar(amb.variaveis(), amb.tmp.caminho() / "erro.txt");
+    const int status = esperar(p, 30s);
+    if (status == -1) {
+      kill(p.pid, SIGKILL);
+      esperar(p, 10s);
+    }
+    EXPECT_EQ(status, 101);
+    std::string erro = c.erro;
+    if (auto i = erro.find("{}"); i != std::string::npos) erro.replace(i, 2, (dados / "abas.json").string());
+    EXPECT_EQ(ler(p.saida_erro), erro);
+    EXPECT_EQ(nomes_em(dados), std::vector<std::string>{"abas.json"});
+  }
 }
 
 TEST(Programa, SemPastaDeDadosParaAPartida) {
@@ -153,6 +190,25 @@ TEST(Programa, SegundaPartidaTerminaEAPrimeiraSegue) {
   EXPECT_EQ(ler(segunda.saida_erro), "");
   EXPECT_EQ(esperar(primeira, 500ms), -1);  // still running
   encerrar(primeira);
+}
+
+// A save of the register that fails at start is told on standard error and in the tab's log,
+// and the remembered tab still opens.
+TEST(Programa, GravacaoQueFalhaNaPartidaEDita) {
+  Ambiente amb;
+  const fs::path dados = amb.tmp.caminho() / "appdata" / "Pellucar Velk";
+  fs::create_directories(dados / "abas.json.tmp" / "dentro");  // cannot be cleared, so no save succeeds
+  auto p = iniciar(amb.variaveis(), amb.tmp.caminho() / "erro.txt");
+  const std::string falha = "Falha ao abrir a conta: Is a directory (os error 21)";
+  bool dito = false;
+  for (auto fim = std::chrono::steady_clock::now() + 60s; !dito && std::chrono::steady_clock::now() < fim;) {
+    dito = ler(p.saida_erro).find(falha) != std::string::npos && ler(dados / "missoes.log").find(falha) != std::string::npos;
+    if (!dito && esperar(p, 100ms) != -1) break;
+  }
+  EXPECT_TRUE(dito) << ler(p.saida_erro);
+  EXPECT_EQ(esperar(p, 0ms), -1);  // still running
+  encerrar(p);
+  EXPECT_FALSE(fs::exists(dados / "abas.json"));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // placement in the window's layout, navigation and zoom.
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
 
 #include <algorithm>
 #include <atomic>
@@ -89,6 +91,9 @@ struct Paineis {
   ServidorRecursos servidor;
   std::string politica;
   TratadorComando tratador;
+  // Random per run, given only to the top frame of each panel page: WebKit does not say which
+  // frame sent a message, so a call that carries it is known to come from the page itself.
+  std::string ficha;
 };
 
 Paineis*& paineis() {
@@ -131,6 +136,49 @@ void responder_recurso(WebKitURISchemeRequest* pedido, gpointer) {
   g_object_unref(resposta);
 }
 
+// The run's token as 64 hexadecimal digits; empty when the system gives no random bytes.
+std::string nova_ficha() {
+  unsigned char bytes[32];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string ficha;
+  ficha.reserve(2 * sizeof bytes);
+  for (unsigned char b : bytes) {
+    ficha += hex[b >> 4];
+    ficha += hex[b & 15];
+  }
+  OPENSSL_cleanse(bytes, sizeof bytes);
+  return ficha;
+}
+
+// Run in the top frame alone, before the page's scripts: the token stays in this closure, which
+// frames of other origins cannot reach, and the page's bridge sends through window.__comandar.
+// The handler's postMessage is taken now, before any page script could replace it.
+std::string script_da_ficha(const std::string& ficha) {
+  return "(()=>{\"use strict\";const canal=window.webkit.messageHandlers.comandar;"
+         "const enviar=canal.postMessage.bind(canal);const ficha=\"" +
+         ficha +
+         "\";Object.defineProperty(window,\"__comandar\",{value:Object.freeze((pedido)=>enviar({pedido,ficha}))});})();";
+}
+
+// Whether the message carries the run's token, compared in constant time.
+bool com_ficha(JSCValue* valor, const std::string& ficha) {
+  if (ficha.empty() || !jsc_value_is_object(valor)) return false;
+  JSCValue* v = jsc_value_object_get_property(valor, "ficha");
+  bool ok = false;
+  if (v && jsc_value_is_string(v)) {
+    char* texto = jsc_value_to_string(v);
+    if (texto) {
+      const std::size_t n = std::strlen(texto);
+      ok = n == ficha.size() && CRYPTO_memcmp(texto, ficha.data(), n) == 0;
+      OPENSSL_cleanse(texto, n);
+      g_free(texto);
+    }
+  }
+  if (v) g_object_unref(v);
+  return ok;
+}
+
 gboolean ao_receber_comando(WebKitUserContentManager*, JSCValue* valor,
                             WebKitScriptMessageReply* resposta, gpointer dados) {
   const std::string& rotulo = *static_cast<std::string*>(dados);
@@ -149,9 +197,13 @@ gboolean ao_receber_comando(WebKitUserContentManager*, JSCValue* valor,
   chamada.rotulo = rotulo;
   const char* uri = webkit_web_view_get_uri(v->view);
   chamada.uri = uri ? uri : "";
+  chamada.quadro_principal = com_ficha(valor, p->ficha);
+  // The request travels as {pedido, ficha}; anything else sends no request.
+  JSCValue* pedido = jsc_value_is_object(valor) ? jsc_value_object_get_property(valor, "pedido") : nullptr;
   // The call may carry a password ("salvar-conta"): the layer's own copy is wiped before it is
   // freed; the shell wipes the one it is handed.
-  char* json = jsc_value_to_json(valor, 0);
+  char* json = pedido && !jsc_value_is_undefined(pedido) ? jsc_value_to_json(pedido, 0) : nullptr;
+  if (pedido) g_object_unref(pedido);
   chamada.mensagem = json ? json : "null";
   if (json) explicit_bzero(json, std::strlen(json));
   g_free(json);
@@ -394,8 +446,14 @@ Resultado<> configurar_paineis(ConfiguracaoPaineis configuracao) {
     webkit_web_context_register_uri_scheme(contexto, esquema_app, responder_recurso, nullptr, nullptr);
     webkit_security_manager_register_uri_scheme_as_secure(
         webkit_web_context_get_security_manager(contexto), esquema_app);
+    std::string ficha = nova_ficha();
+    if (ficha.empty()) {
+      g_object_unref(contexto);
+      return falha("Não foi possível gerar a chave dos painéis.");
+    }
     auto* p = new Paineis;  // lives as long as the process
     p->contexto = contexto;
+    p->ficha = std::move(ficha);
     p->servidor = std::move(c.servidor);
     p->politica = std::move(c.politica_conteudo);
     p->tratador = std::move(c.tratador);
@@ -410,6 +468,11 @@ Resultado<> criar_view_painel(const OpcoesView& opcoes) {
     Paineis* p = paineis();
     if (!p) return falha("Os painéis não foram configurados.");
     WebKitUserContentManager* g = novo_gerenciador(o);
+    WebKitUserScript* ficha =
+        webkit_user_script_new(script_da_ficha(p->ficha).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(g, ficha);
+    webkit_user_script_unref(ficha);
     if (!webkit_user_content_manager_register_script_message_handler_with_reply(g, "comandar", nullptr)) {
       g_object_unref(g);
       return falha("Não foi possível registrar o comando comandar.");
