@@ -464,6 +464,7 @@ bool ausente(const std::filesystem::path& caminho);
 // tamanho_maximo_arquivo.
 Resultado<std::optional<std::string>> ler_arquivo(const std::filesystem::path& caminho);
 // Writes name.json.tmp beside the target (0600, flushed to disk) and renames it over the target.
+// Every failure but "Pasta inválida" names the target (arquivo::erro_ao_gravar).
 Resultado<void> gravar_arquivo(const std::filesystem::path& caminho, std::string_view texto);
 
 template <class R>
