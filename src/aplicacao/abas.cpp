@@ -24,7 +24,7 @@ Resultado<std::shared_ptr<ContextoAba>> preparar_aba(EstadoApp& app, std::string
   {
     auto abertas = app.abasAbertas.travar();
     if (auto it = abertas->find(id); it != abertas->end()) return it->second;
-    VELK_TENTAR(arquivo::criar_pastas_privadas(pasta));
+    VELK_TENTAR(arquivo::criar_pastas_nomeando(pasta));
     VELK_OBTER(Dados dados, carregar_preferencias(pasta));
     aba = std::make_shared<ContextoAba>(std::string(id), std::move(pasta), app.shared_from_this(), std::move(dados));
     abertas->emplace(aba->id, aba);

@@ -41,6 +41,16 @@ std::string texto_do_sistema(int codigo) { return fmt::format("{} (os error {})"
 
 Erro erro_do_sistema(int codigo) { return Erro(texto_do_sistema(codigo)); }
 
+Erro erro_ao_gravar(const std::filesystem::path& arquivo, const Erro& causa) {
+  return Erro(fmt::format("Não foi possível gravar o arquivo {}: {}", arquivo.string(), causa.mensagem()));
+}
+
+Resultado<void> criar_pastas_nomeando(const std::filesystem::path& pasta) {
+  if (auto ok = criar_pastas_privadas(pasta); !ok)
+    return falha(fmt::format("Não foi possível criar a pasta {}: {}", pasta.string(), ok.error().mensagem()));
+  return {};
+}
+
 Resultado<void> criar_pastas_privadas(const std::filesystem::path& pasta) {
   if (pasta.empty()) return {};
   struct stat st {};
@@ -90,10 +100,12 @@ Resultado<void> escrever_tudo(int fd, std::string_view texto) {
 }
 
 Resultado<void> acrescentar(const std::filesystem::path& arquivo, std::string_view texto) {
+  auto nomear = [&arquivo](const Erro& e) { return std::unexpected(erro_ao_gravar(arquivo, e)); };
   DescritorArquivo fd(::open(arquivo.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!fd) return std::unexpected(erro_do_sistema(errno));
-  VELK_TENTAR(escrever_tudo(fd.get(), texto));
-  return fd.fechar();
+  if (!fd) return nomear(erro_do_sistema(errno));
+  if (auto ok = escrever_tudo(fd.get(), texto); !ok) return nomear(ok.error());
+  if (auto ok = fd.fechar(); !ok) return nomear(ok.error());
+  return {};
 }
 
 }  // namespace velk::arquivo

@@ -46,11 +46,15 @@ namespace velk::arquivo {
 // the program reads.
 std::string texto_do_sistema(int codigo);
 Erro erro_do_sistema(int codigo);
+// A failed write of a file, naming it: the system's text alone does not say which file it was.
+Erro erro_ao_gravar(const std::filesystem::path& arquivo, const Erro& causa);
 
 // Creates the folder and every missing one above it, each readable by the user alone (0700).
 // Each new folder's name is flushed to the disk in its parent, so that a file saved in it later
 // is not lost with the folder at a power cut.
 Resultado<void> criar_pastas_privadas(const std::filesystem::path& pasta);
+// The same, with a failure that names the folder.
+Resultado<void> criar_pastas_nomeando(const std::filesystem::path& pasta);
 
 // Flushes the folder's entries to the disk: a rename or a new name in it survives a power cut only
 // once its folder is flushed.
@@ -64,7 +68,8 @@ std::optional<std::filesystem::path> pasta_pessoal();
 Resultado<void> escrever_tudo(int fd, std::string_view texto);
 Resultado<void> escrever_tudo(int fd, std::span<const std::uint8_t> bytes);
 
-// Appends the text to the file, creating it (0600) when missing; the folder must exist.
+// Appends the text to the file, creating it (0600) when missing; the folder must exist. A failure
+// names the file (erro_ao_gravar).
 Resultado<void> acrescentar(const std::filesystem::path& arquivo, std::string_view texto);
 
 }  // namespace velk::arquivo

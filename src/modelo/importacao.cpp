@@ -21,13 +21,13 @@ Resultado<void> copiar_preferencias(const std::filesystem::path& de, const std::
 }
 
 Resultado<void> importar(const std::filesystem::path& dados, const std::filesystem::path& legada) {
-  VELK_TENTAR(arquivo::criar_pastas_privadas(dados));
+  VELK_TENTAR(arquivo::criar_pastas_nomeando(dados));
   if (existe(legada / "abas.json")) {
     VELK_OBTER(Registro registro, carregar_registro(legada));
     for (const Aba& aba : registro.abas) {
       VELK_OBTER(auto antiga, pasta_do_perfil(legada, registro.abas, aba.id));
       VELK_OBTER(auto nova, pasta_do_perfil(dados, registro.abas, aba.id));
-      VELK_TENTAR(arquivo::criar_pastas_privadas(nova));
+      VELK_TENTAR(arquivo::criar_pastas_nomeando(nova));
       if (existe(antiga / "preferencias.json")) VELK_TENTAR(copiar_preferencias(antiga, nova));
     }
     // Written last: a start that finds "abas.json" does not import again.

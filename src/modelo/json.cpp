@@ -780,8 +780,9 @@ Resultado<std::optional<std::string>> ler_arquivo(const std::filesystem::path& c
   return std::optional<std::string>(std::move(conteudo));
 }
 
-Resultado<void> gravar_arquivo(const std::filesystem::path& caminho, std::string_view texto) {
-  if (!caminho.has_parent_path() || !caminho.has_filename()) return falha("Pasta inválida");
+namespace {
+
+Resultado<void> gravar_no_lugar(const std::filesystem::path& caminho, std::string_view texto) {
   VELK_TENTAR(arquivo::criar_pastas_privadas(caminho.parent_path()));
 
   std::filesystem::path temporario = caminho;
@@ -807,6 +808,14 @@ Resultado<void> gravar_arquivo(const std::filesystem::path& caminho, std::string
   // Until the folder is flushed the rename itself may be lost at a power cut: the save would then
   // be gone although it was reported done.
   return arquivo::sincronizar_pasta(caminho.parent_path());
+}
+
+}  // namespace
+
+Resultado<void> gravar_arquivo(const std::filesystem::path& caminho, std::string_view texto) {
+  if (!caminho.has_parent_path() || !caminho.has_filename()) return falha("Pasta inválida");
+  if (auto ok = gravar_no_lugar(caminho, texto); !ok) return std::unexpected(arquivo::erro_ao_gravar(caminho, ok.error()));
+  return {};
 }
 
 }  // namespace velk::json

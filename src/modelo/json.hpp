@@ -466,7 +466,8 @@ bool ausente(const std::filesystem::path& caminho);
 Resultado<std::optional<std::string>> ler_arquivo(const std::filesystem::path& caminho);
 // Writes name.json.tmp beside the target (0600, flushed to disk) and renames it over the target.
 // Whatever holds the temporary name is removed first and the file is created anew (O_EXCL,
-// O_NOFOLLOW): a link there never leads the write elsewhere.
+// O_NOFOLLOW): a link there never leads the write elsewhere. Every failure but "Pasta inválida"
+// names the target (arquivo::erro_ao_gravar).
 Resultado<void> gravar_arquivo(const std::filesystem::path& caminho, std::string_view texto);
 
 template <class R>

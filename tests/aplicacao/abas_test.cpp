@@ -112,7 +112,8 @@ TEST(Abas, RegistroQueNaoPodeSerSalvoFicaMudadoNaMemoria) {
   escrever(amb.app->pastaDados, "um arquivo no lugar da pasta");
   auto r = selecionar_aba(*amb.app, "c");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().mensagem(), "Not a directory (os error 20)");
+  EXPECT_EQ(r.error().mensagem(), "Não foi possível gravar o arquivo " + (amb.app->pastaDados / "abas.json").string() +
+                                      ": Not a directory (os error 20)");
   auto registro = amb.app->registroAbas.travar();
   EXPECT_EQ(registro->ativa, "c");
   EXPECT_TRUE(registro->abas[2].aberta);

@@ -91,7 +91,8 @@ TEST_F(Mensagens, ArquivoQueNaoPodeSerGravadoVoltaComoErro) {
   fs::remove_all(aba->pasta);
   auto r = registrar_mensagem(*aba, "Missão iniciada.", true);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().mensagem(), "No such file or directory (os error 2)");
+  EXPECT_EQ(r.error().mensagem(), "Não foi possível gravar o arquivo " + (aba->pasta / "missoes.log").string() +
+                                      ": No such file or directory (os error 2)");
   {
     auto s = aba->situacao.travar();
     EXPECT_EQ(s->mensagem, "Missão iniciada.");

@@ -12,9 +12,11 @@
 #include <fmt/format.h>
 
 #include "apoio/janelas.hpp"
+#include "comum/relogio.hpp"
 #include "modelo/dados.hpp"
 #include "motor/apoio_aba_real.hpp"
 #include "motor/apoio_motor.hpp"
+#include "motor/ciclo.hpp"
 #include "motor/guarda.hpp"
 #include "motor/missoes.hpp"
 #include "motor/ponte.hpp"
@@ -142,6 +144,23 @@ TEST_F(MissoesReais, LutaFinalBloqueadaCompradaPeloTalkTo) {
   ASSERT_TRUE(depois) << depois.error().mensagem();
   EXPECT_EQ((*depois)["final"], true);
   EXPECT_EQ((*depois)["finalBloqueado"], false);
+}
+
+// A reload in the middle of the final fight shows the fight again, and the cycle finishes it.
+TEST_F(MissoesReais, LutaFinalRecarregadaTerminaNoCiclo) {
+  rodar("lutaFinal();document.querySelector('a[href=\"/game/godfather/duel\"]').click()");
+  rodar("window.__antes=true;setTimeout(()=>location.reload(),0)");
+  ASSERT_TRUE(teste::esperar_que([&] {
+    auto r = avaliar_script(*aba, "!window.__antes&&document.readyState==='complete'&&location.pathname");
+    return r && *r == "/game/godfather/duel";
+  }));
+  std::uint64_t ultimaEtapa = agora_ms();
+  for (int i = 0; i < 3 && progresso().concluidas == 0; ++i) {
+    auto r = executar_ciclo(*aba, opcoes, ultimaEtapa, PassosDoCiclo{});
+    ASSERT_TRUE(r) << r.error().mensagem();
+  }
+  EXPECT_EQ(progresso().concluidas, 1u);
+  EXPECT_EQ(avaliar_script(*aba, "location.pathname").value_or("<falha>"), "/game/godfather");
 }
 
 TEST_F(MissoesReais, ContaEmMiamiPausaAsMissoes) {

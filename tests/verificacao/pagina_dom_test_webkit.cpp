@@ -494,6 +494,34 @@ TEST_F(PaginaDom, TelasDoJogoFalso) {
   executar(*navegador_, origem, passos);
 }
 
+// A fight's address loaded anew (a reload in the middle of the fight) shows that fight again, so
+// the engine can finish it.
+TEST_F(PaginaDom, EnderecoDeLutaRecarregadoMostraALuta) {
+  executar(*navegador_, servidor_->origem(), {
+      abre("/game/godfather/duel"),
+      ler({{"caminho", "/game/godfather/duel"}, {"skip", true}, {"personagens", json::array()}}),
+      acao("botao", "Skip", true),
+      ler({{"ganhou", true}, {"okay", true}}),
+      abre("/game/duel/fight/1"),
+      ler({{"caminho", "/game/duel/fight/1"}, {"skip", true}, {"personagens", json::array()}}),
+      acao("botao", "Skip", true),
+      ler({{"ganhou", true}, {"okay", true}}),
+      abre("/game/police"),
+      ler({{"caminho", "/game/police"}, {"policia", {{"encontro", true}, {"atacar", true}}}}),
+      roda("(sessionStorage.setItem('survivalLuta','2'),true)"),
+      abre("/game/duel/survival/fight?fightId=rodada-ficticia"),
+      espera(400ms),
+      ler({{"caminho", "/game/duel/survival/fight"}, {"skip", true}}),
+      confere("[...document.querySelectorAll('h2')].map(h=>h.textContent).includes('Survival fight 2')", true),
+      acao("survival-resultado", "Skip", true),
+      confere("sessionStorage.getItem('survivalLuta')", "3"),
+      // Reloaded on its result, the round shows the result again.
+      roda("(sessionStorage.setItem('survivalLuta','4'),true)"),
+      abre("/game/duel/survival/fight?fightId=rodada-ficticia"),
+      ler({{"ganhou", true}, {"okay", true}, {"skip", false}}),
+  });
+}
+
 // Back from an expired session mid-mission: after the login the final fight waits, and with the
 // notices on, the mission's notice chain still comes.
 TEST_F(PaginaDom, LoginDepoisDaExpiracaoTrazALutaEOsAvisos) {

@@ -24,39 +24,69 @@ using namespace interno;
 struct RespostaComando::Estado {
   std::atomic<bool> respondida{false};
   WebKitScriptMessageReply* resposta = nullptr;  // released on the main thread by the answer
-  JSCContext* contexto = nullptr;
+  std::string rotulo;                            // the view that sent the call
 };
 
 namespace {
 
-void entregar_resposta(const std::shared_ptr<RespostaComando::Estado>& e, const std::string& texto,
-                       bool erro) {
+void liberar_resposta(RespostaComando::Estado& e) {
+  webkit_script_message_reply_unref(e.resposta);
+  e.resposta = nullptr;
+}
+
+struct Entrega {
+  std::shared_ptr<RespostaComando::Estado> estado;
+  std::string json;
+};
+
+void ao_obter_contexto(GObject* objeto, GAsyncResult* resultado, gpointer dados) {
+  std::unique_ptr<Entrega> d(static_cast<Entrega*>(dados));
+  RespostaComando::Estado& e = *d->estado;
+  GError* erro = nullptr;
+  JSCValue* atual = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(objeto), resultado, &erro);
+  if (erro) g_error_free(erro);
+  JSCContext* contexto = atual ? jsc_value_get_context(atual) : nullptr;
+  JSCValue* valor = contexto ? jsc_value_new_from_json(contexto, d->json.c_str()) : nullptr;
+  if (valor) {
+    webkit_script_message_reply_return_value(e.resposta, valor);
+    g_object_unref(valor);
+  } else {
+    if (contexto) jsc_context_clear_exception(contexto);  // the context is WebKit's, shared by every view
+    // Without a value the page that called is gone or going: nothing is left to answer properly.
+    webkit_script_message_reply_return_error_message(e.resposta, atual ? texto_resposta_invalida : texto_sem_resposta);
+  }
+  if (atual) g_object_unref(atual);
+  liberar_resposta(e);
+}
+
+// WebKit reads a reply's value in its own shared JavaScript context of that moment, whatever
+// context the value was made in, and replaces that context after some seconds without use. A value
+// made in the context of the call it answers (kept until the late answer) is then read with
+// another engine's context, which corrupts the process's heap. So the value is made in the context
+// of a value that WebKit has just handed over, a trivial evaluation in the calling view, and
+// replied within the same dispatch, before WebKit can replace it.
+void entregar_resposta(const std::shared_ptr<RespostaComando::Estado>& e, std::string texto, bool erro) {
   VELK_NA_PRINCIPAL();
   if (!e->resposta) return;
   if (!erro && !nlohmann::json::accept(texto)) {
     webkit_script_message_reply_return_error_message(e->resposta, texto_resposta_invalida);
   } else if (erro) {
     webkit_script_message_reply_return_error_message(e->resposta, texto.c_str());
+  } else if (View* v = achar_view(e->rotulo)) {
+    webkit_web_view_evaluate_javascript(v->view, "0", 1, nullptr, nullptr, nullptr, ao_obter_contexto,
+                                        new Entrega{e, std::move(texto)});
+    return;
   } else {
-    JSCValue* valor = jsc_value_new_from_json(e->contexto, texto.c_str());
-    if (valor) {
-      webkit_script_message_reply_return_value(e->resposta, valor);
-      g_object_unref(valor);
-    } else {
-      webkit_script_message_reply_return_error_message(e->resposta, texto_resposta_invalida);
-    }
+    webkit_script_message_reply_return_error_message(e->resposta, texto_sem_resposta);
   }
-  webkit_script_message_reply_unref(e->resposta);
-  e->resposta = nullptr;
-  if (e->contexto) g_object_unref(e->contexto);
-  e->contexto = nullptr;
+  liberar_resposta(*e);
 }
 
 void responder_uma_vez(const std::shared_ptr<RespostaComando::Estado>& e, std::string texto,
                        bool erro) {
   if (!e || e->respondida.exchange(true)) return;
   // Always posted, also from the main thread: never inside the handler's own call.
-  postar([e, texto = std::move(texto), erro] { entregar_resposta(e, texto, erro); });
+  postar([e, texto = std::move(texto), erro]() mutable { entregar_resposta(e, std::move(texto), erro); });
 }
 
 }  // namespace
@@ -184,7 +214,7 @@ gboolean ao_receber_comando(WebKitUserContentManager*, JSCValue* valor,
   const std::string& rotulo = *static_cast<std::string*>(dados);
   auto estado = std::make_shared<RespostaComando::Estado>();
   estado->resposta = webkit_script_message_reply_ref(resposta);
-  estado->contexto = JSC_CONTEXT(g_object_ref(jsc_value_get_context(valor)));
+  estado->rotulo = rotulo;
   RespostaComando responder(estado);
 
   Paineis* p = paineis();
