@@ -250,7 +250,8 @@ TEST(ArquivoJson, GravacaoAtomica) {
   std::filesystem::create_directories(tmpfile / "dentro");
   auto bloqueado = gravar_json(alvo, a);
   ASSERT_FALSE(bloqueado);
-  EXPECT_EQ(bloqueado.error().mensagem(), "Is a directory (os error 21)");
+  EXPECT_EQ(bloqueado.error().mensagem(),
+            "Não foi possível gravar o arquivo " + alvo.string() + ": Is a directory (os error 21)");
   EXPECT_EQ(ler_json<Amostra>(alvo).value()->nome, a.nome);
   std::filesystem::remove_all(tmpfile);
 
