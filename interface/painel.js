@@ -1060,15 +1060,22 @@ function definirPainel(px) {
   document.documentElement.style.setProperty("--painel", `${px}px`);
 }
 
+// The widest column this window can draw: the host leaves the game 300 pixels (never less than
+// 320 for the column), as the style sheet's --painel-aplicado does.
+const larguraPossivel = () => Math.max(innerWidth - 300, 320);
+
+// The width the column is drawn at: the stored one, capped by the window.
 function larguraAtual() {
   const valor = parseFloat(getComputedStyle(document.documentElement).getPropertyValue("--painel"));
-  return Number.isFinite(valor) ? valor : LARGURA_PADRAO;
+  return Math.min(Number.isFinite(valor) ? valor : LARGURA_PADRAO, larguraPossivel());
 }
 
 // The column follows every call at once; the host lays the game views out at most once per
-// displayed frame, with the width of that moment, and stores only the final width.
+// displayed frame, with the width of that moment, and stores only the final width. A drag or a
+// key stores what the window can draw; a width stored on a wider window stays until the user
+// changes it.
 function largura(valor, gravar) {
-  const w = Math.round(Math.min(900, Math.max(320, valor)));
+  const w = Math.round(Math.min(900, larguraPossivel(), Math.max(320, valor)));
   definirPainel(w);
   larguraDoQuadro = w;
   if (gravar) {
