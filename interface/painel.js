@@ -976,7 +976,10 @@ function ligarConta() {
 
 function renderVersao(v) {
   if (!v) return;
-  texto("versao-resumo", t("Versão {1}", v.versao));
+  // A check that failed says so and why: it never reads as "up to date".
+  const linha = [t("Versão {1}", v.versao)];
+  if (v.erroProcura) linha.push(t("não foi possível procurar atualização: {1}", tr(v.erroProcura)));
+  texto("versao-resumo", linha.join(PONTO));
   const oferta = v.atualizacao ?? null;
   elemento("atualizacao").hidden = oferta === null;
   if (oferta === null) return;
@@ -1002,7 +1005,9 @@ function ligarFerramentas() {
     comando("procurar-atualizacao")
       .then((v) => {
         renderVersao(v);
-        if (v && !v.atualizacao) elemento("versao-resumo").textContent += PONTO + t("você está na versão mais recente");
+        if (v && !v.atualizacao && !v.erroProcura) {
+          elemento("versao-resumo").textContent += PONTO + t("você está na versão mais recente");
+        }
       }, mostrarErro)
       .finally(() => {
         procurar.disabled = false;

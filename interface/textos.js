@@ -65,6 +65,7 @@ const TEXTOS = [
   ['Nova versão {1} disponível', 'New version {1} available', 'Nueva versión {1} disponible', 'Nouvelle version {1} disponible'],
   ['Versão {1}', 'Version {1}', 'Versión {1}', 'Version {1}'],
   ['você está na versão mais recente', 'you have the latest version', 'tienes la versión más reciente', 'vous avez la dernière version'],
+  ['não foi possível procurar atualização: {1}', 'could not check for updates: {1}', 'no se pudo buscar actualizaciones: {1}', 'impossible de rechercher une mise à jour : {1}'],
   ['Procurar atualização', 'Check for updates', 'Buscar actualización', 'Rechercher une mise à jour'],
   ['Procurando…', 'Checking…', 'Buscando…', 'Recherche…'],
 

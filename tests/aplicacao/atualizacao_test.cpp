@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -167,8 +168,11 @@ TEST(Atualizacao, ProcuraGuardaOuLimpaAOferta) {
     amb.eventos->limpar();
     return executar_comando(*amb.app, PAINEL, "procurar-atualizacao", nullptr, std::nullopt).value();
   };
-  auto registro = [](Json atualizacao) {
-    return Json{{"versao", "3.0.2"}, {"atualizacao", std::move(atualizacao)}, {"instalando", nullptr}};
+  auto registro = [](Json atualizacao, Json erro = nullptr) {
+    return Json{{"versao", "3.0.2"},
+                {"atualizacao", std::move(atualizacao)},
+                {"instalando", nullptr},
+                {"erroProcura", std::move(erro)}};
   };
   EXPECT_EQ(executar_comando(*amb.app, PAINEL, "info-versao", nullptr, std::nullopt).value(), registro(nullptr));
 
@@ -182,17 +186,30 @@ TEST(Atualizacao, ProcuraGuardaOuLimpaAOferta) {
     EXPECT_EQ(amb.eventos->nomes(), std::vector<std::string>{"info-versao"});
   }
 
-  // A failed check leaves the offer and pushes nothing.
+  // A failed check leaves the offer, says why in its own words and pushes that; an answered
+  // check clears the failure.
   procurar(200, oferta);
-  for (auto [status, corpo] : std::vector<std::pair<int, std::string>>{
-           {500, "{}"}, {403, R"({"mensagem":"Não."})"}, {403, "{}"}, {200, "não é JSON"}}) {
-    EXPECT_EQ(procurar(status, corpo), registro(Json::parse(oferta))) << status << " " << corpo;
-    EXPECT_TRUE(amb.eventos->nomes().empty());
+  for (auto [status, corpo, erro] : std::vector<std::tuple<int, std::string, std::string>>{
+           {500, "{}", "o servidor respondeu 500"},
+           {403, R"({"mensagem":"Não."})", "Não."},
+           {403, "{}", "O serviço de atualização recusou o pedido."}}) {
+    const Json esperado = registro(Json::parse(oferta), erro);
+    EXPECT_EQ(procurar(status, corpo), esperado) << status << " " << corpo;
+    ASSERT_EQ(amb.eventos->eventos().size(), 1u);
+    EXPECT_EQ(amb.eventos->eventos()[0].dados, esperado);
   }
-  Variavel sem_servico("BRASK_SERVIDOR", origem_fechada());
-  EXPECT_EQ(executar_comando(*amb.app, PAINEL, "procurar-atualizacao", nullptr, std::nullopt).value(),
-            registro(Json::parse(oferta)));
-  EXPECT_TRUE(amb.eventos->nomes().empty());
+  const Json nao_json = procurar(200, "não é JSON");
+  EXPECT_EQ(nao_json["atualizacao"], Json::parse(oferta));
+  EXPECT_TRUE(nao_json["erroProcura"].is_string() && !nao_json["erroProcura"].get<std::string>().empty());
+  EXPECT_EQ(procurar(200, "{}"), registro(nullptr));
+  {
+    Variavel sem_servico("BRASK_SERVIDOR", origem_fechada());
+    amb.eventos->limpar();
+    EXPECT_EQ(executar_comando(*amb.app, PAINEL, "procurar-atualizacao", nullptr, std::nullopt).value(),
+              registro(nullptr, curl_easy_strerror(CURLE_COULDNT_CONNECT)));
+    EXPECT_EQ(amb.eventos->nomes(), std::vector<std::string>{"info-versao"});
+  }
+  EXPECT_EQ(procurar(200, "{}"), registro(nullptr));
 }
 
 TEST(Atualizacao, DownloadProvadoPelaAssinatura) {

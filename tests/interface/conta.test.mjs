@@ -177,6 +177,31 @@ describe("version and update", () => {
     assert.deepEqual([p.el("procurar-atualizacao").disabled, p.texto("procurar-atualizacao")], [false, "Procurar atualização"]);
   });
 
+  test("a check that failed says so and why, pushed or replied, and never reads as the latest version", async (t) => {
+    const p = await abrirPainel({
+      idioma: "fr",
+      respostas: {
+        "info-versao": { versao: "3.0.2", atualizacao: OFERTA, instalando: null, erroProcura: null },
+        "procurar-atualizacao": { versao: "3.0.2", atualizacao: null, instalando: null, erroProcura: "Couldn't resolve host name" },
+      },
+    });
+    t.after(p.fechar);
+    // The periodic check's failure, pushed: the offer stays and the line tells the cause.
+    p.receber("info-versao", { versao: "3.0.2", atualizacao: OFERTA, instalando: null, erroProcura: "o servidor respondeu 500" });
+    assert.equal(p.texto("versao-resumo"), "Version 3.0.2 · impossible de rechercher une mise à jour : le serveur a répondu 500");
+    assert.ok(!p.el("atualizacao").hidden);
+    // The button's check fails too: no "latest version".
+    p.clicar("procurar-atualizacao");
+    await assentar();
+    assert.equal(
+      p.texto("versao-resumo"),
+      "Version 3.0.2 · impossible de rechercher une mise à jour : Couldn't resolve host name",
+    );
+    // An answered check clears it.
+    p.receber("info-versao", { versao: "3.0.2", atualizacao: null, instalando: null, erroProcura: null });
+    assert.equal(p.texto("versao-resumo"), "Version 3.0.2");
+  });
+
   test("a check that finds an offer shows the card; a failed one goes to the status line", async (t) => {
     let vez = 0;
     const p = await abrirPainel({
