@@ -80,6 +80,7 @@ function renderAbas(dados) {
   abaAtiva = ativa;
 
   elemento("painel").hidden = !abaAtiva;
+  elemento("alca-painel").hidden = !abaAtiva;
   elemento("sem-aba").hidden = Boolean(abaAtiva);
   elemento("abas").replaceChildren(...abasAtuais.filter((a) => a.aberta).map(desenharAba));
 
@@ -746,6 +747,15 @@ function contagem(prazo) {
   return t("em {1}", h > 0 ? `${h}h${doisDigitos(m)}` : `${m}:${doisDigitos(s % 60)}`);
 }
 
+// A tile's detail line. A countdown at its end ("próxima busca em 4:07") stays whole: the words
+// before it give way, cut with an ellipsis, when the tile is too narrow for both.
+// The countdown is contagem's text: one word and a time ("em 4:07", "dans 1h05").
+function detalhe(el, textoDetalhe) {
+  const partes = /^(.*\s)(\S+ \d+(?::\d\d|h\d\d))$/s.exec(textoDetalhe);
+  if (!partes) return el.replaceChildren(bloco("span", "palavras", textoDetalhe));
+  el.replaceChildren(bloco("span", "palavras", partes[1]), bloco("span", "valor-detalhe", partes[2]));
+}
+
 function proximo(ativo, prazo) {
   if (!ativo) return t("desligado");
   return prazo > Date.now() ? t("próximo {1}", contagem(prazo)) : t("disponível");
@@ -780,9 +790,9 @@ function relogio() {
   }
   if (!prazos) return;
   const duelo = elemento("proximo-duelo");
-  duelo.textContent = textoDuelo();
+  detalhe(duelo, textoDuelo());
   duelo.classList.toggle("destaque", prazos.gratis > Date.now());
-  texto("proximo-survival", prazos.avisoSurvival || proximo(prazos.survival, prazos.proximoSurvival));
+  detalhe(elemento("proximo-survival"), prazos.avisoSurvival || proximo(prazos.survival, prazos.proximoSurvival));
 }
 
 function ligarExecucao() {
