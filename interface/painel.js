@@ -53,7 +53,13 @@ function bloco(tag, classe, texto) {
   return el;
 }
 
-const selecionar = (id) => comando("selecionar-aba", { id }).then(renderAbas, mostrarErro);
+// A tab that cannot be opened is still the register's active one: the page follows the register,
+// so that it shows why and offers nothing that acts on another tab.
+const selecionar = (id) =>
+  comando("selecionar-aba", { id }).then(renderAbas, (erro) => {
+    comando("listar-abas").then(renderAbas, () => {});
+    mostrarErro(erro);
+  });
 
 // ---------------------------------------------------------------------------------------------
 // Tabs
@@ -522,9 +528,10 @@ function alternarRecolhido(modo) {
   aplicarRecolhidos();
 }
 
-// Fields locked at page load and at a tab switch, until the tab's options and state arrive.
+// Fields and buttons locked at page load and at a tab switch, until the tab's options and state
+// arrive: a tab that cannot be opened offers nothing that looks usable.
 function travarCampos() {
-  travar(camposLocais, true);
+  travar([...camposLocais, ...BOTOES_DE_EXECUCAO, ...BOTOES_DE_CONTA], true);
   elemento("comida").disabled = true;
   for (const caixa of caixasComida) caixa.disabled = true;
   travarConfig();
@@ -689,7 +696,7 @@ function renderEstado(estado) {
   const e = estado;
   const configuracao = e.configuracao ?? {};
 
-  texto("estado", tr(e.mensagem) ?? "");
+  texto("estado", tr(mensagemDaAba(e)) ?? "");
   texto("concluidas", formatar(e.concluidas));
   const fase = e.executando ? "rodando" : e.carregando ? "carregando" : "parado";
   const chip = elemento("chip-estado");
@@ -947,7 +954,10 @@ function carregarConta(conta) {
   const senha = elemento("senha");
   senha.value = "";
   senha.placeholder = conta?.senhaSalva ? t("Senha salva; deixe vazio para manter") : t("Digite para salvar");
-  texto("conta-estado", conta ? t("Conta salva. Senha protegida pelo Windows.") : t("Nenhuma conta configurada nesta aba."));
+  texto(
+    "conta-estado",
+    conta ? t("Conta salva. Senha cifrada com a chave pessoal guardada neste computador.") : t("Nenhuma conta configurada nesta aba."),
+  );
   elemento("conta").open = !conta;
 }
 
