@@ -105,6 +105,10 @@ function renderAbas(dados) {
     travarCampos();
     emExecucao = false;
     elemento("estado").textContent = t("Carregando esta conta…");
+    // The name field names the tab that "Renomear" renames; the preset note spoke of the other tab.
+    const aba = abasAtuais.find((a) => a.id === abaAtiva);
+    elemento("nome-aba").value = aba ? nomeAba(aba.nome) : "";
+    avisarConfig("");
     const id = abaAtiva;
     comando("preferencias", null, id).then(carregar, mostrarErro);
     comando("estado", null, id).then(renderEstado, mostrarErro);

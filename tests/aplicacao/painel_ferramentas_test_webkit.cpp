@@ -95,7 +95,7 @@ TEST(PainelConta, CamposSeguemAContaDoRegistro) {
   ASSERT_EQ(avaliar_json("painel", "document.getElementById('senha').value='digitada';true"), "true");
   teste::empurrar([](Dados& d) { d.conta = Conta{"ana", "c2VsYWRv", false, "dpapi-velk-v1"}; }, [](SituacaoAba&) {});
   EXPECT_TRUE(mostra(campos + "===" + js(R"(["ana",false,"","Password saved; leave empty to keep it",)"
-                                         R"("Account saved. Password protected by Windows.",false])")));
+                                         R"("Account saved. Password encrypted with the personal key kept on this computer.",false])")));
   // The sealed password never reaches the page.
   EXPECT_EQ(avaliar_json("painel", "document.documentElement.outerHTML.includes('c2VsYWRv')"), "false");
 

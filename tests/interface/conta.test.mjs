@@ -14,8 +14,8 @@ describe("the account", () => {
   test("a record fills the fields, the placeholder, the note, and opens the card only without an account", async (t) => {
     const casos = [
       [null, ["", true, "Type to save", "No account set up in this tab.", true]],
-      [CONTA, ["ana", false, "Password saved; leave empty to keep it", "Account saved. Password protected by Windows.", false]],
-      [{ ...CONTA, automatico: true, senhaSalva: false }, ["ana", true, "Type to save", "Account saved. Password protected by Windows.", false]],
+      [CONTA, ["ana", false, "Password saved; leave empty to keep it", "Account saved. Password encrypted with the personal key kept on this computer.", false]],
+      [{ ...CONTA, automatico: true, senhaSalva: false }, ["ana", true, "Type to save", "Account saved. Password encrypted with the personal key kept on this computer.", false]],
     ];
     for (const [conta, esperado] of casos) {
       const p = await painelCarregado({ idioma: "en" });
