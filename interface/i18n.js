@@ -115,6 +115,16 @@ function nomeAba(n) {
   return numero ? t("Conta {1}", numero[1]) : n;
 }
 
+// A tab's status text as the pages show it. The host's first text promises a tab ready to set up
+// and start; while the tab's game page has not loaded, the pages say that instead.
+const MENSAGEM_INICIAL = "Pronto. Configure a conta e clique em Iniciar.";
+function mensagemDaAba(e) {
+  if (e?.mensagem === MENSAGEM_INICIAL && e.carregando && !e.executando) {
+    return "A página do jogo ainda não carregou. Os botões que usam a página voltam quando ela abrir.";
+  }
+  return e?.mensagem;
+}
+
 const NAO_TRADUZIR = new Set(["script", "style", "pre"]);
 const ATRIBUTOS_TRADUZIDOS = ["title", "placeholder", "aria-label"];
 

@@ -201,7 +201,7 @@ function cartao(item) {
   chip.dataset.estado = fase;
   topo.append(bloco("strong", "", nomeAba(item.nome)), chip);
 
-  const mensagem = bloco("div", "mensagem", tr(e.mensagem) ?? "");
+  const mensagem = bloco("div", "mensagem", tr(mensagemDaAba(e)) ?? "");
   mensagem.title = mensagem.textContent;
 
   const numeros = bloco("div", "numeros");

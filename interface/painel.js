@@ -53,7 +53,13 @@ function bloco(tag, classe, texto) {
   return el;
 }
 
-const selecionar = (id) => comando("selecionar-aba", { id }).then(renderAbas, mostrarErro);
+// A tab that cannot be opened is still the register's active one: the page follows the register,
+// so that it shows why and offers nothing that acts on another tab.
+const selecionar = (id) =>
+  comando("selecionar-aba", { id }).then(renderAbas, (erro) => {
+    comando("listar-abas").then(renderAbas, () => {});
+    mostrarErro(erro);
+  });
 
 // ---------------------------------------------------------------------------------------------
 // Tabs
@@ -80,6 +86,7 @@ function renderAbas(dados) {
   abaAtiva = ativa;
 
   elemento("painel").hidden = !abaAtiva;
+  elemento("alca-painel").hidden = !abaAtiva;
   elemento("sem-aba").hidden = Boolean(abaAtiva);
   elemento("abas").replaceChildren(...abasAtuais.filter((a) => a.aberta).map(desenharAba));
 
@@ -98,6 +105,10 @@ function renderAbas(dados) {
     travarCampos();
     emExecucao = false;
     elemento("estado").textContent = t("Carregando esta conta…");
+    // The name field names the tab that "Renomear" renames; the preset note spoke of the other tab.
+    const aba = abasAtuais.find((a) => a.id === abaAtiva);
+    elemento("nome-aba").value = aba ? nomeAba(aba.nome) : "";
+    avisarConfig("");
     const id = abaAtiva;
     comando("preferencias", null, id).then(carregar, mostrarErro);
     comando("estado", null, id).then(renderEstado, mostrarErro);
@@ -521,9 +532,10 @@ function alternarRecolhido(modo) {
   aplicarRecolhidos();
 }
 
-// Fields locked at page load and at a tab switch, until the tab's options and state arrive.
+// Fields and buttons locked at page load and at a tab switch, until the tab's options and state
+// arrive: a tab that cannot be opened offers nothing that looks usable.
 function travarCampos() {
-  travar(camposLocais, true);
+  travar([...camposLocais, ...BOTOES_DE_EXECUCAO, ...BOTOES_DE_CONTA], true);
   elemento("comida").disabled = true;
   for (const caixa of caixasComida) caixa.disabled = true;
   travarConfig();
@@ -688,7 +700,7 @@ function renderEstado(estado) {
   const e = estado;
   const configuracao = e.configuracao ?? {};
 
-  texto("estado", tr(e.mensagem) ?? "");
+  texto("estado", tr(mensagemDaAba(e)) ?? "");
   texto("concluidas", formatar(e.concluidas));
   const fase = e.executando ? "rodando" : e.carregando ? "carregando" : "parado";
   const chip = elemento("chip-estado");
@@ -746,6 +758,15 @@ function contagem(prazo) {
   return t("em {1}", h > 0 ? `${h}h${doisDigitos(m)}` : `${m}:${doisDigitos(s % 60)}`);
 }
 
+// A tile's detail line. A countdown at its end ("próxima busca em 4:07") stays whole: the words
+// before it give way, cut with an ellipsis, when the tile is too narrow for both.
+// The countdown is contagem's text: one word and a time ("em 4:07", "dans 1h05").
+function detalhe(el, textoDetalhe) {
+  const partes = /^(.*\s)(\S+ \d+(?::\d\d|h\d\d))$/s.exec(textoDetalhe);
+  if (!partes) return el.replaceChildren(bloco("span", "palavras", textoDetalhe));
+  el.replaceChildren(bloco("span", "palavras", partes[1]), bloco("span", "valor-detalhe", partes[2]));
+}
+
 function proximo(ativo, prazo) {
   if (!ativo) return t("desligado");
   return prazo > Date.now() ? t("próximo {1}", contagem(prazo)) : t("disponível");
@@ -780,9 +801,9 @@ function relogio() {
   }
   if (!prazos) return;
   const duelo = elemento("proximo-duelo");
-  duelo.textContent = textoDuelo();
+  detalhe(duelo, textoDuelo());
   duelo.classList.toggle("destaque", prazos.gratis > Date.now());
-  texto("proximo-survival", prazos.avisoSurvival || proximo(prazos.survival, prazos.proximoSurvival));
+  detalhe(elemento("proximo-survival"), prazos.avisoSurvival || proximo(prazos.survival, prazos.proximoSurvival));
 }
 
 function ligarExecucao() {
@@ -937,7 +958,10 @@ function carregarConta(conta) {
   const senha = elemento("senha");
   senha.value = "";
   senha.placeholder = conta?.senhaSalva ? t("Senha salva; deixe vazio para manter") : t("Digite para salvar");
-  texto("conta-estado", conta ? t("Conta salva. Senha protegida pelo Windows.") : t("Nenhuma conta configurada nesta aba."));
+  texto(
+    "conta-estado",
+    conta ? t("Conta salva. Senha cifrada com a chave pessoal guardada neste computador.") : t("Nenhuma conta configurada nesta aba."),
+  );
   elemento("conta").open = !conta;
 }
 
@@ -976,7 +1000,10 @@ function ligarConta() {
 
 function renderVersao(v) {
   if (!v) return;
-  texto("versao-resumo", t("Versão {1}", v.versao));
+  // A check that failed says so and why: it never reads as "up to date".
+  const linha = [t("Versão {1}", v.versao)];
+  if (v.erroProcura) linha.push(t("não foi possível procurar atualização: {1}", tr(v.erroProcura)));
+  texto("versao-resumo", linha.join(PONTO));
   const oferta = v.atualizacao ?? null;
   elemento("atualizacao").hidden = oferta === null;
   if (oferta === null) return;
@@ -1002,7 +1029,9 @@ function ligarFerramentas() {
     comando("procurar-atualizacao")
       .then((v) => {
         renderVersao(v);
-        if (v && !v.atualizacao) elemento("versao-resumo").textContent += PONTO + t("você está na versão mais recente");
+        if (v && !v.atualizacao && !v.erroProcura) {
+          elemento("versao-resumo").textContent += PONTO + t("você está na versão mais recente");
+        }
       }, mostrarErro)
       .finally(() => {
         procurar.disabled = false;
@@ -1060,15 +1089,22 @@ function definirPainel(px) {
   document.documentElement.style.setProperty("--painel", `${px}px`);
 }
 
+// The widest column this window can draw: the host leaves the game 300 pixels (never less than
+// 320 for the column), as the style sheet's --painel-aplicado does.
+const larguraPossivel = () => Math.max(innerWidth - 300, 320);
+
+// The width the column is drawn at: the stored one, capped by the window.
 function larguraAtual() {
   const valor = parseFloat(getComputedStyle(document.documentElement).getPropertyValue("--painel"));
-  return Number.isFinite(valor) ? valor : LARGURA_PADRAO;
+  return Math.min(Number.isFinite(valor) ? valor : LARGURA_PADRAO, larguraPossivel());
 }
 
 // The column follows every call at once; the host lays the game views out at most once per
-// displayed frame, with the width of that moment, and stores only the final width.
+// displayed frame, with the width of that moment, and stores only the final width. A drag or a
+// key stores what the window can draw; a width stored on a wider window stays until the user
+// changes it.
 function largura(valor, gravar) {
-  const w = Math.round(Math.min(900, Math.max(320, valor)));
+  const w = Math.round(Math.min(900, larguraPossivel(), Math.max(320, valor)));
   definirPainel(w);
   larguraDoQuadro = w;
   if (gravar) {

@@ -65,6 +65,7 @@ const TEXTOS = [
   ['Nova versão {1} disponível', 'New version {1} available', 'Nueva versión {1} disponible', 'Nouvelle version {1} disponible'],
   ['Versão {1}', 'Version {1}', 'Versión {1}', 'Version {1}'],
   ['você está na versão mais recente', 'you have the latest version', 'tienes la versión más reciente', 'vous avez la dernière version'],
+  ['não foi possível procurar atualização: {1}', 'could not check for updates: {1}', 'no se pudo buscar actualizaciones: {1}', 'impossible de rechercher une mise à jour : {1}'],
   ['Procurar atualização', 'Check for updates', 'Buscar actualización', 'Rechercher une mise à jour'],
   ['Procurando…', 'Checking…', 'Buscando…', 'Recherche…'],
 
@@ -339,6 +340,10 @@ const TEXTOS = [
   ['Nenhuma conta configurada. A senha será protegida pelo Windows.', 'No account set up. The password will be protected by Windows.', 'Ninguna cuenta configurada. La contraseña quedará protegida por Windows.', 'Aucun compte configuré. Le mot de passe sera protégé par Windows.'],
   ['Nenhuma conta configurada nesta aba.', 'No account set up in this tab.', 'Ninguna cuenta configurada en esta pestaña.', 'Aucun compte configuré dans cet onglet.'],
   ['Conta salva. Senha protegida pelo Windows.', 'Account saved. Password protected by Windows.', 'Cuenta guardada. Contraseña protegida por Windows.', 'Compte enregistré. Mot de passe protégé par Windows.'],
+  // The password is sealed with a key of this computer's user (the rows above, of the Windows
+  // edition, stay for its texts in older logs and records).
+  ['Nenhuma conta configurada. A senha será cifrada com a chave pessoal guardada neste computador.', 'No account set up. The password will be encrypted with the personal key kept on this computer.', 'Ninguna cuenta configurada. La contraseña se cifrará con la clave personal guardada en este equipo.', 'Aucun compte configuré. Le mot de passe sera chiffré avec la clé personnelle conservée sur cet ordinateur.'],
+  ['Conta salva. Senha cifrada com a chave pessoal guardada neste computador.', 'Account saved. Password encrypted with the personal key kept on this computer.', 'Cuenta guardada. Contraseña cifrada con la clave personal guardada en este equipo.', 'Compte enregistré. Mot de passe chiffré avec la clé personnelle conservée sur cet ordinateur.'],
   ['Contas fechadas ficam aqui com login, escolhas e contadores.', 'Closed accounts stay here with their login, choices and counters.', 'Las cuentas cerradas quedan aquí con su inicio de sesión, opciones y contadores.', 'Les comptes fermés restent ici avec leur connexion, leurs choix et leurs compteurs.'],
   ['Abrir', 'Open', 'Abrir', 'Ouvrir'],
   ['volta com tudo.', 'brings it back with everything.', 'la recupera con todo.', 'le rouvre avec tout.'],
@@ -401,6 +406,7 @@ const TEXTOS = [
   // 13. Mensagens do motor: status, registro e erros
   ['Parado: {1}', 'Stopped: {1}', 'Detenido: {1}', 'Arrêté : {1}'],
   ['O cofre do Windows não conseguiu abrir a senha. Salve a conta novamente neste Windows.', 'The Windows vault could not open the password. Save the account again on this Windows.', 'La bóveda de Windows no pudo abrir la contraseña. Guarda la cuenta de nuevo en este Windows.', 'Le coffre de Windows n’a pas pu ouvrir le mot de passe. Enregistrez de nouveau le compte sur ce Windows.'],
+  ['A chave pessoal guardada neste computador não conseguiu abrir a senha. Salve a conta novamente neste computador.', 'The personal key kept on this computer could not open the password. Save the account again on this computer.', 'La clave personal guardada en este equipo no pudo abrir la contraseña. Guarda la cuenta de nuevo en este equipo.', 'La clé personnelle conservée sur cet ordinateur n’a pas pu ouvrir le mot de passe. Enregistrez de nouveau le compte sur cet ordinateur.'],
   ['Senha antiga inválida.', 'Invalid old password.', 'Contraseña antigua no válida.', 'Ancien mot de passe non valide.'],
   ['Não encontrei o cofre da versão Electron. Salve a senha novamente.', 'Could not find the Electron version’s vault. Save the password again.', 'No encontré la bóveda de la versión Electron. Guarda la contraseña de nuevo.', 'Coffre de la version Electron introuvable. Enregistrez de nouveau le mot de passe.'],
   ['Chave antiga indisponível. Salve a senha novamente.', 'Old key unavailable. Save the password again.', 'Clave antigua no disponible. Guarda la contraseña de nuevo.', 'Ancienne clé indisponible. Enregistrez de nouveau le mot de passe.'],
@@ -465,6 +471,8 @@ const TEXTOS = [
   ['Atributo {1} acima do limite ou indisponível.', 'Attribute {1} above the limit or unavailable.', 'Atributo {1} por encima del límite o no disponible.', 'Attribut {1} au-dessus de la limite ou indisponible.'],
   ['Pontuação insuficiente ou dados incompletos.', 'Score too low or data incomplete.', 'Puntuación insuficiente o datos incompletos.', 'Score insuffisant ou données incomplètes.'],
   ['Pronto. Configure a conta e clique em Iniciar.', 'Ready. Set up the account and click Start.', 'Listo. Configura la cuenta y haz clic en Iniciar.', 'Prêt. Configurez le compte et cliquez sur Démarrer.'],
+  ['A página do jogo ainda não carregou. Os botões que usam a página voltam quando ela abrir.', 'The game page has not loaded yet. The buttons that use the page come back once it opens.', 'La página del juego aún no ha cargado. Los botones que usan la página vuelven cuando se abra.', 'La page du jeu n’est pas encore chargée. Les boutons qui utilisent la page reviennent dès qu’elle s’ouvre.'],
+  ['Não foi possível abrir a conta {1}: o arquivo "{2}" está danificado ou ilegível e não foi alterado. Motivo: {3}', 'Could not open the account {1}: the file "{2}" is damaged or unreadable and was not changed. Reason: {3}', 'No se pudo abrir la cuenta {1}: el archivo "{2}" está dañado o es ilegible y no se modificó. Motivo: {3}', 'Impossible d’ouvrir le compte {1} : le fichier « {2} » est endommagé ou illisible et n’a pas été modifié. Motif : {3}'],
   ['A página está sendo preparada. As configurações já podem ser editadas.', 'The page is being prepared. The settings can already be edited.', 'La página se está preparando. La configuración ya se puede editar.', 'La page est en préparation. La configuration peut déjà être modifiée.'],
   ['O jogo não confirmou a etapa', 'The game did not confirm the step', 'El juego no confirmó el paso', 'Le jeu n’a pas confirmé l’étape'],
   ['Controle indisponível', 'Control unavailable', 'Control no disponible', 'Commande indisponible'],
@@ -565,6 +573,8 @@ const TEXTOS = [
   ['Informe a senha para salvar esta conta.', 'Enter the password to save this account.', 'Indica la contraseña para guardar esta cuenta.', 'Saisissez le mot de passe pour enregistrer ce compte.'],
   ['Conta salva com senha protegida pelo Windows. Configurações de {1} recuperadas.', 'Account saved with the password protected by Windows. Settings of {1} recovered.', 'Cuenta guardada con la contraseña protegida por Windows. Configuración de {1} recuperada.', 'Compte enregistré avec le mot de passe protégé par Windows. Configuration de {1} récupérée.'],
   ['Conta salva com senha protegida pelo Windows.', 'Account saved with the password protected by Windows.', 'Cuenta guardada con la contraseña protegida por Windows.', 'Compte enregistré avec le mot de passe protégé par Windows.'],
+  ['Conta salva com a senha cifrada pela chave pessoal guardada neste computador. Configurações de {1} recuperadas.', 'Account saved with the password encrypted by the personal key kept on this computer. Settings of {1} recovered.', 'Cuenta guardada con la contraseña cifrada por la clave personal guardada en este equipo. Configuración de {1} recuperada.', 'Compte enregistré avec le mot de passe chiffré par la clé personnelle conservée sur cet ordinateur. Configuration de {1} récupérée.'],
+  ['Conta salva com a senha cifrada pela chave pessoal guardada neste computador.', 'Account saved with the password encrypted by the personal key kept on this computer.', 'Cuenta guardada con la contraseña cifrada por la clave personal guardada en este equipo.', 'Compte enregistré avec le mot de passe chiffré par la clé personnelle conservée sur cet ordinateur.'],
   ['Conta removida do login automático.', 'Account removed from automatic login.', 'Cuenta quitada del inicio de sesión automático.', 'Compte retiré de la connexion automatique.'],
   ['Comando inválido.', 'Invalid command.', 'Comando no válido.', 'Commande non valide.'],
   ['O jogo apresentou um erro.', 'The game showed an error.', 'El juego mostró un error.', 'Le jeu a affiché une erreur.'],

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "aplicacao/mensagens.hpp"
 #include "aplicacao/registros_aba.hpp"
 #include "comum/arquivos.hpp"
@@ -13,19 +15,38 @@
 
 namespace velk {
 
+namespace {
+
+// The tab's profile folder and its name, read from the register under its lock.
+Resultado<std::pair<std::filesystem::path, std::string>> perfil_da_aba(EstadoApp& app, std::string_view id) {
+  auto registro = app.registroAbas.travar();
+  VELK_OBTER(std::filesystem::path pasta, pasta_do_perfil(app.pastaDados, registro->abas, id));
+  auto aba = std::ranges::find(registro->abas, id, &Aba::id);
+  return std::pair{std::move(pasta), aba != registro->abas.end() ? aba->nome : std::string(id)};
+}
+
+// The tab's "preferencias.json". One that cannot be read names itself and the account, with the
+// reader's own words last; it is left as it is, and nothing is written over it.
+Resultado<Dados> ler_preferencias_da_aba(const std::filesystem::path& pasta, std::string_view nome) {
+  auto dados = carregar_preferencias(pasta);
+  if (!dados)
+    return falha(fmt::format(fmt::runtime(TEXTO_PREFERENCIAS_ILEGIVEIS), nome, (pasta / "preferencias.json").string(),
+                             dados.error().mensagem()));
+  return dados;
+}
+
+}  // namespace
+
 Resultado<std::shared_ptr<ContextoAba>> preparar_aba(EstadoApp& app, std::string_view id) {
-  std::filesystem::path pasta;
-  {
-    auto registro = app.registroAbas.travar();
-    VELK_OBTER(pasta, pasta_do_perfil(app.pastaDados, registro->abas, id));
-  }
+  VELK_OBTER(auto perfil, perfil_da_aba(app, id));
+  auto& [pasta, nome] = perfil;
 
   std::shared_ptr<ContextoAba> aba;
   {
     auto abertas = app.abasAbertas.travar();
     if (auto it = abertas->find(id); it != abertas->end()) return it->second;
     VELK_TENTAR(arquivo::criar_pastas_nomeando(pasta));
-    VELK_OBTER(Dados dados, carregar_preferencias(pasta));
+    VELK_OBTER(Dados dados, ler_preferencias_da_aba(pasta, nome));
     aba = std::make_shared<ContextoAba>(std::string(id), std::move(pasta), app.shared_from_this(), std::move(dados));
     abertas->emplace(aba->id, aba);
   }
@@ -47,6 +68,17 @@ Resultado<void> selecionar_aba(EstadoApp& app, std::string_view id) {
   if (auto aba = preparar_aba(app, id); !aba) return std::unexpected(aba.error());
   if (app.janelas) app.janelas->dispor_webviews(app);
   enviar_estado_da_aba(app, id);
+  return {};
+}
+
+Resultado<void> conferir_preferencias_da_aba(EstadoApp& app, std::string_view id) {
+  {
+    auto registro = app.registroAbas.travar();
+    auto aba = std::ranges::find(registro->abas, id, &Aba::id);
+    if (aba == registro->abas.end() || !aba->aberta) return {};
+  }
+  VELK_OBTER(auto perfil, perfil_da_aba(app, id));
+  VELK_TENTAR(ler_preferencias_da_aba(perfil.first, perfil.second));
   return {};
 }
 

@@ -14,10 +14,20 @@
 
 namespace velk {
 
+// A profile record that cannot be read: the account's name, the file's path, the reader's text.
+inline constexpr const char* TEXTO_PREFERENCIAS_ILEGIVEIS =
+    "Não foi possível abrir a conta {}: o arquivo \"{}\" está danificado ou ilegível e não foi alterado. "
+    "Motivo: {}";
+
 // The tab's context, created at the first call: its profile folder made, its
-// "preferencias.json" read, its state pushed and its game view task started. Later calls
-// return the same context and do nothing else.
+// "preferencias.json" read (a file that cannot be read fails with TEXTO_PREFERENCIAS_ILEGIVEIS),
+// its state pushed and its game view task started. Later calls return the same context and do
+// nothing else.
 Resultado<std::shared_ptr<ContextoAba>> preparar_aba(EstadoApp& app, std::string_view id);
+
+// Why a tab that the register keeps open could not be prepared: its "preferencias.json" read
+// again (only read) and its failure as preparar_aba gives it. Success for any other tab.
+Resultado<void> conferir_preferencias_da_aba(EstadoApp& app, std::string_view id);
 
 // Marks the tab open and active and saves the register, prepares it, lays the views out and
 // pushes its state. Earlier steps are not undone when a later one fails.

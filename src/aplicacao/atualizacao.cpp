@@ -237,7 +237,8 @@ Resultado<fs::path> programa_em_execucao() {
 Json registro_versao(const InfoVersao& info) {
   return {{"versao", config::versao},
           {"atualizacao", info.atualizacao},
-          {"instalando", info.instalando ? Json(*info.instalando) : Json(nullptr)}};
+          {"instalando", info.instalando ? Json(*info.instalando) : Json(nullptr)},
+          {"erroProcura", info.erroProcura ? Json(*info.erroProcura) : Json(nullptr)}};
 }
 
 // Changes the update fields under their lock, then pushes the record.
@@ -405,15 +406,24 @@ Json info_versao(EstadoApp& app) { return registro_versao(*app.infoVersao.travar
 void procurar_atualizacao(EstadoApp& app, std::stop_token parar) {
   Resultado<RespostaServidor> r = falha("");
   try {
-    r = consultar_atualizacao({{"versao", config::versao}}, std::move(parar));
-  } catch (const std::exception&) {
-    return;  // a missing network or a failed job only means that nothing new is offered
+    r = consultar_atualizacao({{"versao", config::versao}}, parar);
+  } catch (const std::exception& e) {
+    r = falha(e.what());
   }
-  if (!r) return;
-  Json* resposta = std::get_if<Json>(&*r);
-  if (!resposta) return;
-  const bool oferta = texto_de(*resposta, "versao") != nullptr;
-  mudar_e_avisar(app, [&](InfoVersao& info) { info.atualizacao = oferta ? std::move(*resposta) : Json(nullptr); });
+  if (parar.stop_requested()) return;  // cut short by the program's end: no answer to tell
+  // A failed check keeps the offer it has and says why, so that no one reads it as "up to date".
+  const Recusa* recusa = r ? std::get_if<Recusa>(&*r) : nullptr;
+  if (!r || recusa) {
+    std::string erro = recusa ? recusa->mensagem : r.error().mensagem();
+    mudar_e_avisar(app, [&](InfoVersao& info) { info.erroProcura = std::move(erro); });
+    return;
+  }
+  Json& resposta = std::get<Json>(*r);
+  const bool oferta = texto_de(resposta, "versao") != nullptr;
+  mudar_e_avisar(app, [&](InfoVersao& info) {
+    info.atualizacao = oferta ? std::move(resposta) : Json(nullptr);
+    info.erroProcura.reset();
+  });
 }
 
 Resultado<Json> instalar_atualizacao_oferecida(EstadoApp& app, const AjustesAtualizacao& ajustes) {

@@ -83,11 +83,12 @@ Resultado<std::filesystem::path> instalar_atualizacao(const nlohmann::json& corp
 // Starts `programa` with the single argument "--apos-atualizar" and does not wait for it.
 Resultado<void> abrir_nova_versao(const std::filesystem::path& programa);
 
-// The record {versao, atualizacao, instalando} that the panel reads.
+// The record {versao, atualizacao, instalando, erroProcura} that the panel reads.
 nlohmann::json info_versao(EstadoApp& app);
 
-// One update check. A reply with a text "versao" becomes the offer, any other reply clears it,
-// and the record is pushed; a refusal or a failure changes and pushes nothing.
+// One update check. A reply with a text "versao" becomes the offer, any other reply clears it;
+// a refusal or a failure keeps the offer and becomes `erroProcura` (its own text), which the
+// next answered check clears. The record is pushed in every case but a check cut short by a stop.
 void procurar_atualizacao(EstadoApp& app, std::stop_token parar = {});
 
 // The sub-command "instalar-atualizacao": installs the offer, stops every tab, starts the new

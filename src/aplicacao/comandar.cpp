@@ -173,7 +173,11 @@ Resultado<Json> executar_comando(EstadoApp& app, const Chamador& chamador, std::
     auto abertas = app.abasAbertas.travar();
     if (auto it = abertas->find(*aba_id); it != abertas->end()) aba = it->second;
   }
-  if (!aba) return falha("Selecione uma conta.");
+  if (!aba) {
+    // An open tab without a context is one whose record could not be read: say why.
+    if (aba_id) VELK_TENTAR(conferir_preferencias_da_aba(app, *aba_id));
+    return falha("Selecione uma conta.");
+  }
   if (!app.ganchos.comando_da_aba) return falha("Comando inválido.");
   return app.ganchos.comando_da_aba(aba, nome, dados, std::move(parada));
 }

@@ -49,10 +49,13 @@ struct ParametrosDeInicio {
   Ganchos ganchos;
 };
 
-// The update fields, both under one lock; the version text itself is a build constant.
+// The update fields, all under one lock; the version text itself is a build constant.
 struct InfoVersao {
   nlohmann::json atualizacao = nullptr;    // the service's offer, or null
   std::optional<std::string> instalando;  // progress text of an installation under way
+  // Why the last update check failed, as the service or the client said it; empty after a
+  // check that got an answer.
+  std::optional<std::string> erroProcura;
 };
 
 // Where events go: the panel views. Implemented over the window layer.

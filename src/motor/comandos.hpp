@@ -33,9 +33,10 @@ inline constexpr const char* TEXTO_OPCAO_INVALIDA = "Opção inválida";
 inline constexpr const char* TEXTO_OPCAO_DE_LOGIN_INVALIDA = "Opção de login inválida";
 inline constexpr const char* TEXTO_USUARIO_E_SENHA = "Informe usuário e senha válidos.";
 inline constexpr const char* TEXTO_SESSAO_NAO_LIMPA = "Não foi possível limpar a sessão anterior desta conta.";
-inline constexpr const char* TEXTO_CONTA_SALVA = "Conta salva com senha protegida pelo Windows.";
+inline constexpr const char* TEXTO_CONTA_SALVA = "Conta salva com a senha cifrada pela chave pessoal guardada neste computador.";
 inline constexpr const char* TEXTO_CONTA_SALVA_ADOTADA =
-    "Conta salva com senha protegida pelo Windows. Configurações de {} recuperadas.";
+    "Conta salva com a senha cifrada pela chave pessoal guardada neste computador. Configurações de {} "
+    "recuperadas.";
 inline constexpr const char* TEXTO_CONTA_REMOVIDA = "Conta removida do login automático.";
 inline constexpr const char* TEXTO_FILA_RECOMECADA = "Status: contagem da fila recomeçada do zero.";
 inline constexpr const char* TEXTO_CONTADORES_ZERADOS = "Contadores zerados. O intervalo dos duelos foi mantido.";

@@ -69,8 +69,6 @@ constexpr const char* SCRIPT_MINI_LISTOU =
     "document.querySelectorAll('.conta').length===1&&document.querySelector('.conta strong').textContent==='Conta 1'";
 constexpr const char* SCRIPT_MINI_ABERTO =
     "document.getElementById('abrir-mini').getAttribute('aria-pressed')==='true'";
-constexpr const char* SCRIPT_VER_DUELOS =
-    "(()=>{document.getElementById('cartao-duelos').scrollIntoView();return true;})()";
 constexpr const char* SCRIPT_RECOLHER_MISSOES =
     "(()=>{document.querySelector('#cartao-missoes .recolher').click();return true;})()";
 constexpr const char* SCRIPT_MISSOES_RECOLHIDO =
@@ -84,12 +82,12 @@ constexpr const char* SCRIPT_REGRAS_ABERTAS =
     "includes('15 adversários')&&document.querySelector('#cartao-duelos .info').getAttribute('aria-expanded')==="
     "'true'";
 constexpr const char* SCRIPT_REGRAS_FECHADAS = "document.getElementById('regras-duelos').hidden";
-constexpr const char* SCRIPT_VER_STATUS =
-    "(()=>{document.getElementById('cartao-status').scrollIntoView();return true;})()";
 constexpr const char* SCRIPT_MISSOES_ABERTO =
     "getComputedStyle(document.querySelector('#cartao-missoes .corpo')).display!=='none'";
 constexpr const char* SCRIPT_TODAS_AS_CLASSES =
     "document.getElementById('classe-todas').checked&&!document.getElementById('classe-rogue').checked";
+constexpr std::string_view CARTAO_DUELOS = "cartao-duelos";
+constexpr std::string_view CARTAO_STATUS = "cartao-status";
 constexpr const char* SCRIPT_ROLAR_AO_TOPO = "(()=>{document.getElementById('painel').scrollTop=0;return true;})()";
 // The host command reached as a page reaches it, with a sub-command outside the mini window's list.
 constexpr const char* SCRIPT_MINI_FORA_DA_LISTA =
@@ -189,16 +187,19 @@ class Janelas {
   Resultado<void> cartoes() {
     VELK_TENTAR(no_controle(script_de_cliques({"classe-rogue", "classe-bully"})));
     VELK_TENTAR(esperar_classes("bully,rogue", TEXTO_CLASSES_NAO_SALVAS));
-    VELK_TENTAR(no_controle(SCRIPT_VER_DUELOS));
+    VELK_TENTAR(no_controle(script_mostrar_cartao(CARTAO_DUELOS)));
     VELK_TENTAR(no_controle(SCRIPT_RECOLHER_MISSOES));
     VELK_TENTAR(condicao(VIEW_CONTROLE, SCRIPT_MISSOES_RECOLHIDO, TEXTO_RESUMO_MISSOES));
     VELK_TENTAR(no_controle(SCRIPT_BOTAO_REGRAS));
     VELK_TENTAR(condicao(VIEW_CONTROLE, SCRIPT_REGRAS_ABERTAS, TEXTO_REGRAS_NAO_ABRIRAM));
     VELK_TENTAR(no_controle(SCRIPT_BOTAO_REGRAS));
     VELK_TENTAR(condicao(VIEW_CONTROLE, SCRIPT_REGRAS_FECHADAS, TEXTO_REGRAS_NAO_FECHARAM));
-    VELK_TENTAR(capturar(VIEW_CONTROLE, "duelos"));
-    VELK_TENTAR(no_controle(SCRIPT_VER_STATUS));
-    VELK_TENTAR(capturar(VIEW_CONTROLE, "status"));
+    // Collapsing the missions card above moved the duel card up: it is brought into view again,
+    // so that the preview named after it shows it.
+    VELK_TENTAR(mostrar_cartao(CARTAO_DUELOS));
+    VELK_TENTAR(capturar(VIEW_CONTROLE, "duelos", CARTAO_DUELOS));
+    VELK_TENTAR(mostrar_cartao(CARTAO_STATUS));
+    VELK_TENTAR(capturar(VIEW_CONTROLE, "status", CARTAO_STATUS));
     VELK_TENTAR(no_controle(SCRIPT_RECOLHER_MISSOES));
     VELK_TENTAR(condicao(VIEW_CONTROLE, SCRIPT_MISSOES_ABERTO, TEXTO_MISSOES_NAO_VOLTOU));
     VELK_TENTAR(no_controle(script_de_cliques({"classe-tactician"})));
@@ -287,6 +288,12 @@ class Janelas {
     return esperar_condicao(app_, rotulo, std::move(script), mensagem, prazo_);
   }
 
+  Resultado<void> mostrar_cartao(std::string_view cartao) {
+    VELK_TENTAR(no_controle(script_mostrar_cartao(cartao)));
+    return condicao(VIEW_CONTROLE, script_cartao_a_vista(cartao),
+                    fmt::format(fmt::runtime(TEXTO_PREVIA_SEM_CARTAO), cartao));
+  }
+
   Resultado<void> no_controle(std::string script) {
     VELK_TENTAR(executar_script_janela(VIEW_CONTROLE, std::move(script)));
     return {};
@@ -299,8 +306,8 @@ class Janelas {
     return conferir(salvas, mensagem);
   }
 
-  Resultado<void> capturar(std::string_view rotulo, std::string_view nome) {
-    return capturar_previas(app_, argumentos_, rotulo, nome, prazo_);
+  Resultado<void> capturar(std::string_view rotulo, std::string_view nome, std::string_view cartao = {}) {
+    return capturar_previas(app_, argumentos_, rotulo, nome, prazo_, cartao);
   }
 
   EstadoApp& app_;
@@ -308,6 +315,10 @@ class Janelas {
   Prazo& prazo_;
   const std::vector<std::string>& argumentos_;
 };
+
+// Transitions under way jump to their end (endless animations are left as they are).
+constexpr const char* SCRIPT_TERMINAR_TRANSICOES =
+    "(()=>{for(const a of document.getAnimations())if(a instanceof CSSTransition)a.finish();return true;})()";
 
 // Where a panel page is scrolled: the document, and the panel's own column.
 constexpr const char* SCRIPT_LER_ROLAGEM =
@@ -364,17 +375,24 @@ Resultado<void> esperar_espaco_jogo(EstadoApp& app, ContextoAba& aba, std::strin
 }
 
 Resultado<void> capturar_previas(EstadoApp& app, std::span<const std::string> argumentos, std::string_view rotulo,
-                                 std::string_view nome, Prazo& prazo) {
+                                 std::string_view nome, Prazo& prazo, std::string_view cartao) {
   if (!tem_argumento(argumentos, CHAVE_CAPTURAS)) return {};
   const std::filesystem::path raiz = config::raiz_verificacao;
   auto idioma = idioma_de_captura(std::getenv(VARIAVEL_IDIOMA_CAPTURA));
   if (!idioma) return capturar_janela(raiz, rotulo, nome);
 
   // The pages reload in the new language: the captured one is brought back to where it was
-  // scrolled, so that the preview shows what the scenario put in view.
+  // scrolled, or to its card (whose place moves with the language's text lengths), so that the
+  // preview shows what the scenario put in view.
   auto rolagem = executar_script_janela(rotulo, SCRIPT_LER_ROLAGEM);
   Resultado<void> captura = trocar_idioma(app, idioma, prazo);
-  if (captura && rolagem && rolagem->is_array()) (void)executar_script_janela(rotulo, script_de_rolagem(*rolagem));
+  if (captura && !cartao.empty()) {
+    (void)executar_script_janela(rotulo, script_mostrar_cartao(cartao));
+    captura = esperar_condicao(app, rotulo, script_cartao_a_vista(cartao),
+                               fmt::format(fmt::runtime(TEXTO_PREVIA_SEM_CARTAO), cartao), prazo);
+  } else if (captura && rolagem && rolagem->is_array()) {
+    (void)executar_script_janela(rotulo, script_de_rolagem(*rolagem));
+  }
   if (captura) captura = capturar_janela(raiz, rotulo, nome);
   // The override goes whatever the capture gave.
   auto volta = trocar_idioma(app, std::nullopt, prazo);
@@ -382,9 +400,22 @@ Resultado<void> capturar_previas(EstadoApp& app, std::span<const std::string> ar
   return volta;
 }
 
+std::string script_mostrar_cartao(std::string_view cartao) {
+  return fmt::format("(()=>{{document.getElementById({}).scrollIntoView();return true;}})()", texto_json(cartao));
+}
+
+std::string script_cartao_a_vista(std::string_view cartao) {
+  return fmt::format(
+      "(()=>{{const c=document.getElementById({}).getBoundingClientRect(),p=document.getElementById('painel')"
+      ".getBoundingClientRect(),topo=Math.max(p.top,0),fim=Math.min(p.bottom,innerHeight);"
+      "return c.top>=topo-1&&c.top<fim-40;}})()",
+      texto_json(cartao));
+}
+
 Resultado<void> capturar_janela(const std::filesystem::path& raiz, std::string_view rotulo, std::string_view nome) {
   const auto arquivo = raiz / fmt::format("preview-{}.png", nome);
   if (!j::existe_view(rotulo)) return falha(TEXTO_JANELA_SEM_CAPTURA);
+  (void)executar_script_janela(rotulo, SCRIPT_TERMINAR_TRANSICOES);
   // The snapshot is taken and written on the main thread; its answer comes back here.
   std::future<bool> gravada = j::capturar_png(rotulo, arquivo);
   if (gravada.wait_for(LIMITE_DA_CAPTURA) != std::future_status::ready) return falha(TEXTO_TEMPO_DO_SCRIPT);

@@ -71,6 +71,7 @@ inline constexpr const char* TEXTO_ACOPLADO_DESATUALIZADO = "O painel acoplado v
 inline constexpr const char* TEXTO_ESPACO_NAO_DEVOLVIDO = "O jogo não devolveu o espaço do painel.";
 inline constexpr const char* TEXTO_SOLTO_NAO_REABRIU = "Painel solto não reabriu";
 inline constexpr const char* TEXTO_FECHAR_NAO_DEVOLVEU = "Fechar a janela solta não devolveu o painel.";
+inline constexpr const char* TEXTO_PREVIA_SEM_CARTAO = "A prévia não mostra o card {}.";
 
 Resultado<nlohmann::json> cenario_janelas(RodadaDeVerificacao& rodada);
 
@@ -88,10 +89,18 @@ Resultado<void> esperar_espaco_jogo(EstadoApp& app, ContextoAba& aba, std::strin
                                     Prazo& prazo);
 
 // Nothing without "--capturas". Otherwise saves "preview-{nome}.png" of the view `rotulo` in the
-// verification root, in the language of BRASK_CAPTURA_IDIOMA when it names one of the four.
+// verification root, in the language of BRASK_CAPTURA_IDIOMA when it names one of the four. A
+// page reloaded in that language is scrolled back to where it was, or, given `cartao`, to that
+// element, which must then be in view ("A prévia não mostra o card {cartao}.").
 Resultado<void> capturar_previas(EstadoApp& app, std::span<const std::string> argumentos, std::string_view rotulo,
-                                 std::string_view nome, Prazo& prazo);
-// Saves one preview of the view `rotulo` as "preview-{nome}.png" in `raiz`.
+                                 std::string_view nome, Prazo& prazo, std::string_view cartao = {});
+// The script that scrolls the element `cartao` of a panel page into view, and the one that
+// answers whether its top lies inside the page's visible part of the panel column.
+std::string script_mostrar_cartao(std::string_view cartao);
+std::string script_cartao_a_vista(std::string_view cartao);
+// Saves one preview of the view `rotulo` as "preview-{nome}.png" in `raiz`. Transitions under way
+// are finished first: a hidden window draws no frames, and its preview would show where they
+// started rather than what a user sees.
 Resultado<void> capturar_janela(const std::filesystem::path& raiz, std::string_view rotulo, std::string_view nome);
 
 // The pieces that need no window.

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "aplicacao/apoio_estado.hpp"
+#include "aplicacao/comandar.hpp"
 #include "aplicacao/mensagens.hpp"
+#include "apoio/arquivos.hpp"
 #include "modelo/registro.hpp"
 
 namespace velk {
@@ -92,12 +94,20 @@ TEST(Abas, SelecionarAbreSalvaDispoeEEmpurra) {
   EXPECT_EQ(ausente.error().mensagem(), "Aba não encontrada");
 }
 
+// The failure names the account and the file, with the reader's own text last; every command of
+// the tab says the same while the register keeps it open; the file is never written over.
 TEST(Abas, PreferenciasDanificadasDeixamAAbaAbertaSemContexto) {
   Ambiente amb;
-  escrever(amb.perfil("c") / "preferencias.json", "{\"opcoes\": [}");
+  const fs::path arquivo = amb.perfil("c") / "preferencias.json";
+  const std::string danificado = "{\"opcoes\": [}";
+  escrever(arquivo, danificado);
   auto r = selecionar_aba(*amb.app, "c");
   ASSERT_FALSE(r);
-  EXPECT_NE(r.error().mensagem().find("line 1 column"), std::string::npos) << r.error().mensagem();
+  const std::string mensagem = r.error().mensagem();
+  const std::string inicio = "Não foi possível abrir a conta Conta c: o arquivo \"" + arquivo.string() +
+                             "\" está danificado ou ilegível e não foi alterado. Motivo: ";
+  EXPECT_TRUE(mensagem.starts_with(inicio)) << mensagem;
+  EXPECT_NE(mensagem.find("line 1 column"), std::string::npos) << mensagem;
   Registro salvo = registro_salvo(amb);
   EXPECT_EQ(salvo.ativa, "c");
   EXPECT_TRUE(salvo.abas[2].aberta);
@@ -105,6 +115,20 @@ TEST(Abas, PreferenciasDanificadasDeixamAAbaAbertaSemContexto) {
   EXPECT_EQ(amb.janelas->disposicoes, 0);
   EXPECT_TRUE(amb.janelas->abertas().empty());
   EXPECT_EQ(resumir_abas(*amb.app).back(), (json{{"id", "c"}, {"nome", "Conta c"}, {"estado", nullptr}}));
+
+  const Chamador painel{"painel", "velk://app/index.html"};
+  for (const char* nome : {"preferencias", "estado", "iniciar"}) {
+    auto c = executar_comando(*amb.app, painel, nome, nullptr, std::string("c"));
+    ASSERT_FALSE(c) << nome;
+    EXPECT_EQ(c.error().mensagem(), mensagem) << nome;
+  }
+  // A tab that is not open, or has no such trouble, keeps the usual answer.
+  for (const char* id : {"b", "nenhuma"}) {
+    auto c = executar_comando(*amb.app, painel, "estado", nullptr, std::string(id));
+    ASSERT_FALSE(c) << id;
+    EXPECT_EQ(c.error().mensagem(), "Selecione uma conta.") << id;
+  }
+  EXPECT_EQ(teste::ler(arquivo), danificado);
 }
 
 TEST(Abas, RegistroQueNaoPodeSerSalvoFicaMudadoNaMemoria) {

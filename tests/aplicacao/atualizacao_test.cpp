@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -212,8 +213,11 @@ TEST(Atualizacao, ProcuraGuardaOuLimpaAOferta) {
     amb.eventos->limpar();
     return executar_comando(*amb.app, PAINEL, "procurar-atualizacao", nullptr, std::nullopt).value();
   };
-  auto registro = [](Json atualizacao) {
-    return Json{{"versao", "3.0.2"}, {"atualizacao", std::move(atualizacao)}, {"instalando", nullptr}};
+  auto registro = [](Json atualizacao, Json erro = nullptr) {
+    return Json{{"versao", "3.0.2"},
+                {"atualizacao", std::move(atualizacao)},
+                {"instalando", nullptr},
+                {"erroProcura", std::move(erro)}};
   };
   EXPECT_EQ(executar_comando(*amb.app, PAINEL, "info-versao", nullptr, std::nullopt).value(), registro(nullptr));
 
@@ -227,39 +231,50 @@ TEST(Atualizacao, ProcuraGuardaOuLimpaAOferta) {
     EXPECT_EQ(amb.eventos->nomes(), std::vector<std::string>{"info-versao"});
   }
 
-  // A failed check leaves the offer and pushes nothing. Hostile replies among them: an offer
-  // nested 100,000 levels deep (200 KB), and a valid offer of 50 MiB streamed to the program,
-  // 1 MiB held here; the client stops reading it at 1 MiB.
+  // A failed check leaves the offer, says why in its own words and pushes that; an answered
+  // check clears the failure. Hostile replies among them: an offer nested 100,000 levels deep
+  // (200 KB), and a valid offer of 50 MiB streamed to the program, 1 MiB held here; the client
+  // stops reading it at 1 MiB.
   procurar(200, oferta);
   const std::string fundo = R"({"versao":"6.6.6","notas":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
   struct Falha {
     int status;
     std::string corpo;
+    std::string erro{};  // the cause told, when the test knows it word for word
     std::size_t repeticoes = 1;
     std::string fim{};
   };
   const Falha falhas[] = {
-      {500, "{}"},
-      {403, R"({"mensagem":"Não."})"},
-      {403, "{}"},
+      {500, "{}", "o servidor respondeu 500"},
+      {403, R"({"mensagem":"Não."})", "Não."},
+      {403, "{}", "O serviço de atualização recusou o pedido."},
       {200, "não é JSON"},
       {200, fundo},
-      {200, std::string(std::size_t{1} << 20, ' '), 50, R"({"versao":"6.6.6"})"},
+      {200, std::string(std::size_t{1} << 20, ' '), {}, 50, R"({"versao":"6.6.6"})"},
   };
   for (const Falha& f : falhas) {
     servico.responder(f.status, f.corpo, f.repeticoes, f.fim);
     amb.eventos->limpar();
-    EXPECT_EQ(executar_comando(*amb.app, PAINEL, "procurar-atualizacao", nullptr, std::nullopt).value(),
-              registro(Json::parse(oferta)))
-        << f.status << " " << f.corpo.substr(0, 40) << " (" << f.corpo.size() * f.repeticoes + f.fim.size() << " bytes)";
-    EXPECT_TRUE(amb.eventos->nomes().empty());
+    const Json r = executar_comando(*amb.app, PAINEL, "procurar-atualizacao", nullptr, std::nullopt).value();
+    const std::string caso = std::to_string(f.status) + " " + f.corpo.substr(0, 40) + " (" +
+                             std::to_string(f.corpo.size() * f.repeticoes + f.fim.size()) + " bytes)";
+    EXPECT_EQ(r["atualizacao"], Json::parse(oferta)) << caso;
+    if (!f.erro.empty()) EXPECT_EQ(r, registro(Json::parse(oferta), f.erro)) << caso;
+    EXPECT_TRUE(r["erroProcura"].is_string() && !r["erroProcura"].get<std::string>().empty()) << caso;
+    ASSERT_EQ(amb.eventos->eventos().size(), 1u) << caso;
+    EXPECT_EQ(amb.eventos->eventos()[0].dados, r) << caso;
   }
   ASSERT_TRUE(servico.servidor.esperar_atendidos(std::size(falhas) + 5));
   for (const teste::Atendimento& a : servico.servidor.atendidos()) EXPECT_LT(a.enviados, std::uint64_t{50} << 20);
-  Variavel sem_servico("BRASK_SERVIDOR", origem_fechada());
-  EXPECT_EQ(executar_comando(*amb.app, PAINEL, "procurar-atualizacao", nullptr, std::nullopt).value(),
-            registro(Json::parse(oferta)));
-  EXPECT_TRUE(amb.eventos->nomes().empty());
+  EXPECT_EQ(procurar(200, "{}"), registro(nullptr));
+  {
+    Variavel sem_servico("BRASK_SERVIDOR", origem_fechada());
+    amb.eventos->limpar();
+    EXPECT_EQ(executar_comando(*amb.app, PAINEL, "procurar-atualizacao", nullptr, std::nullopt).value(),
+              registro(nullptr, curl_easy_strerror(CURLE_COULDNT_CONNECT)));
+    EXPECT_EQ(amb.eventos->nomes(), std::vector<std::string>{"info-versao"});
+  }
+  EXPECT_EQ(procurar(200, "{}"), registro(nullptr));
 }
 
 TEST(Atualizacao, DownloadProvadoPelaAssinatura) {

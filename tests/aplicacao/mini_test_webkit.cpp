@@ -110,5 +110,25 @@ TEST(MiniJanela, UmaColunaAte760PixelsEValoresLongosEncolhemAte9) {
   EXPECT_TRUE(verdade(VIEW_MINI, tamanhos + "===" + js(R"([["",false],["",false]])")));
 }
 
+// A small window with two cards scrolled to its end: the header with the brand and "Open app"
+// stays at the top of the window.
+TEST(MiniJanela, CabecalhoFicaNoTopoComAListaRolada) {
+  ASSERT_TRUE(abrir_mini()) << "sem tela X11 (rode sob xvfb-run)";
+  clicar("painel", "#nova-aba");
+  ASSERT_TRUE(verdade(VIEW_MINI, "document.querySelectorAll('article.conta').length===2"));
+  ASSERT_TRUE(j::redimensionar_janela(JANELA_MINI, 340, 260));
+  ASSERT_TRUE(verdade(VIEW_MINI, "innerWidth===340&&innerHeight===260"));
+  for (const char* onde : {"scrollingElement.scrollHeight", "scrollingElement.scrollHeight/2"}) {
+    const std::string rolar = std::string("(()=>{const d=document;d.scrollingElement.scrollTop=d.") + onde +
+                              ";return d.scrollingElement.scrollTop>200})()";
+    ASSERT_EQ(avaliar_json(VIEW_MINI, rolar), "true") << onde;
+    EXPECT_TRUE(verdade(VIEW_MINI,
+                        "(()=>{const t=document.querySelector('.mini-topo').getBoundingClientRect(),"
+                        "b=document.getElementById('mostrar-principal').getBoundingClientRect();"
+                        "return t.top===0&&b.top>=0&&b.bottom<=t.bottom})()"))
+        << onde;
+  }
+}
+
 }  // namespace
 }  // namespace velk

@@ -1,7 +1,7 @@
 // The panel page's saved configurations, account, tools and update card in the real program: a
 // set saved to "configuracoes.json" and deleted after its confirmation, the account fields drawn
 // from the tab's record, the game zoom stored and applied to the game view, and an update check
-// and a refused installation against a local update service.
+// a failed check, and a refused installation against a local update service.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -95,7 +95,7 @@ TEST(PainelConta, CamposSeguemAContaDoRegistro) {
   ASSERT_EQ(avaliar_json("painel", "document.getElementById('senha').value='digitada';true"), "true");
   teste::empurrar([](Dados& d) { d.conta = Conta{"ana", "c2VsYWRv", false, "dpapi-velk-v1"}; }, [](SituacaoAba&) {});
   EXPECT_TRUE(mostra(campos + "===" + js(R"(["ana",false,"","Password saved; leave empty to keep it",)"
-                                         R"("Account saved. Password protected by Windows.",false])")));
+                                         R"("Account saved. Password encrypted with the personal key kept on this computer.",false])")));
   // The sealed password never reaches the page.
   EXPECT_EQ(avaliar_json("painel", "document.documentElement.outerHTML.includes('c2VsYWRv')"), "false");
 
@@ -122,6 +122,15 @@ TEST(PainelFerramentas, ZoomGuardadoEAplicadoAoJogo) {
 TEST(PainelAtualizacao, ProcuraMostraOCartaoEUmaInstalacaoRecusadaNasNotas) {
   ASSERT_TRUE(iniciar()) << "sem tela X11 (rode sob xvfb-run)";
   auto& programa = teste::programa();
+
+  // A check that fails says so and why, never "the latest version"; the next answered check
+  // clears it.
+  programa.responder_atualizacoes([](const teste::PedidoHttp&) { return teste::RespostaHttp{500, "{}"}; });
+  clicar("painel", "#procurar-atualizacao");
+  EXPECT_TRUE(texto_e("painel", "#versao-resumo", "Version 3.0.2 · could not check for updates: the server answered 500"));
+  EXPECT_TRUE(verdade("painel", "document.getElementById('atualizacao').hidden&&"
+                                "!document.getElementById('procurar-atualizacao').disabled"));
+  programa.responder_atualizacoes(nullptr);
 
   // Nothing on offer: the card stays hidden and the version line says so.
   clicar("painel", "#procurar-atualizacao");

@@ -12,6 +12,7 @@
 #include "aplicacao/apoio_programa.hpp"
 #include "apoio/site.hpp"
 #include "aplicacao/contexto_aba.hpp"
+#include "apoio/arquivos.hpp"
 #include "aplicacao/janelas_app.hpp"
 #include "modelo/registro.hpp"
 #include "plataforma/janelas.hpp"
@@ -123,10 +124,13 @@ TEST(PainelAbas, NovaFecharAteAUltimaEReabrir) {
                       "document.querySelectorAll('.conta-salva').length===2"));
   EXPECT_TRUE(texto_e("painel", "#qtd-contas-salvas", "2"));
   EXPECT_TRUE(texto_e("painel", "#sem-aba b", "No account open"));
+  // No column, so no width handle either.
+  EXPECT_TRUE(verdade("painel", "document.getElementById('alca-painel').getBoundingClientRect().width===0"));
 
   escolher("painel", "reabrir-aba", "principal");
   ASSERT_TRUE(no_arquivo([](const Registro& r) { return r.ativa == "principal" && aberta(r, "principal"); }));
-  EXPECT_TRUE(verdade("painel", "!document.getElementById('painel').hidden&&document.getElementById('sem-aba').hidden"));
+  EXPECT_TRUE(verdade("painel", "!document.getElementById('painel').hidden&&document.getElementById('sem-aba').hidden&&"
+                                "document.getElementById('alca-painel').getBoundingClientRect().width===6"));
 
   // "Abrir" of the one account still closed.
   EXPECT_TRUE(texto_e("painel", ".conta-salva .linha-conta button", "Open"));
@@ -297,6 +301,85 @@ TEST(PainelLargura, ArrastarCliqueDuploETeclasGuardamALargura) {
             "false");  // the default action is prevented
   EXPECT_TRUE(no_arquivo([](const Registro& r) { return r.largura_painel == 400; }));
   EXPECT_TRUE(larguras(400));
+}
+
+// The main window narrowed below the stored width's room: the page draws the column the host
+// lays out, beside the game view and never under it, with the handle at its edge within reach; the
+// stored width comes back on a wide window.
+TEST(PainelLargura, JanelaEstreitaDesenhaALarguraQueOHostAplica) {
+  ASSERT_TRUE(iniciar()) << "sem tela X11 (rode sob xvfb-run)";
+  const auto jogo = teste::aba_principal()->jogo.esperar(30s);
+  ASSERT_TRUE(jogo);
+  ASSERT_EQ(avaliar_json("painel", "largura(900,true);true"), "true");
+  ASSERT_TRUE(no_arquivo([](const Registro& r) { return r.largura_painel == 900; }));
+
+  // The column's box and the handle's against the game view's allocation.
+  const auto lado_a_lado = [&](int coluna) {
+    return esperar_que([&] {
+      auto area = j::area_da_view(*jogo);
+      if (!area || area->largura != j::area_da_view(VIEW_PAINEL).value_or(j::Retangulo{}).largura - coluna) return false;
+      const std::string x = std::to_string(area->largura);
+      return avaliar_json("painel",
+                          "(()=>{const p=document.getElementById('painel').getBoundingClientRect(),"
+                          "a=document.getElementById('alca-painel').getBoundingClientRect(),"
+                          "alvo=document.elementFromPoint(a.left+a.width/2,a.top+a.height/2);"
+                          "return p.left===" + x + "&&p.width===" + std::to_string(coluna) +
+                              "&&a.left>=" + x + "&&a.right<=" + x + "+6&&alvo&&alvo.id==='alca-painel'})()") ==
+             "true";
+    });
+  };
+  ASSERT_TRUE(j::redimensionar_janela(JANELA_PRINCIPAL, 1050, 1000));
+  EXPECT_TRUE(lado_a_lado(750));
+  EXPECT_EQ(registro().largura_painel, 900);
+
+  ASSERT_TRUE(j::redimensionar_janela(JANELA_PRINCIPAL, 1460, 1000));
+  EXPECT_TRUE(lado_a_lado(900));
+}
+
+// The account whose "preferencias.json" is damaged: its tab says which file of which account and
+// why, offers no button that looks usable, and the file stays as it was, also after the page
+// starts again (as after a restart, the register keeping that tab open and active).
+TEST(PainelAbas, PreferenciasDanificadasDizemQualArquivoESoTravam) {
+  ASSERT_TRUE(iniciar()) << "sem tela X11 (rode sob xvfb-run)";
+  clicar("painel", "#nova-aba");
+  ASSERT_TRUE(no_arquivo([](const Registro& r) { return r.abas.size() == 2 && r.ativa == r.abas[1].id; }));
+  const std::string nova = registro().abas[1].id;
+  ASSERT_TRUE(verdade("painel", "document.getElementById('painel').dataset.pronto==='true'"));
+  clicar("painel", ".aba.ativa .fechar");
+  ASSERT_TRUE(no_arquivo([&](const Registro& r) { return !aberta(r, nova); }));
+  const auto arquivo = teste::programa().dados() / "perfis" / nova / "preferencias.json";
+  const std::string danificado = R"({"opcoes":{"cidade":5}})";
+  teste::escrever(arquivo, danificado);
+
+  const std::string mensagem = "Could not open the account Account 2: the file \"" + arquivo.string() +
+                               "\" is damaged or unreadable and was not changed. Reason: ";
+  const std::string travado =
+      "['iniciar','parar','recarregar','zerar-contadores','salvar-conta','entrar','esquecer-conta','aplicar-config',"
+      "'nova-config'].every(id=>document.getElementById(id).disabled)&&"
+      "document.getElementById('estado').textContent.startsWith(" + js(mensagem) + ")&&"
+      "document.querySelector('.aba.ativa .rotulo')?.textContent==='Account 2'";
+  ASSERT_TRUE(verdade("painel", "[...document.getElementById('reabrir-aba').options].some(o=>o.value===" + js(nova) + ")"));
+  escolher("painel", "reabrir-aba", nova);
+  EXPECT_TRUE(verdade("painel", travado));
+  EXPECT_TRUE(no_arquivo([&](const Registro& r) { return r.ativa == nova && aberta(r, nova); }));
+
+  ASSERT_EQ(avaliar_json("painel", "setTimeout(()=>location.reload());true"), "true");
+  ASSERT_TRUE(teste::pagina_pronta("painel"));
+  EXPECT_TRUE(verdade("painel", travado));
+  EXPECT_EQ(teste::ler(arquivo), danificado);
+}
+
+// A tab whose game page does not load (nothing answers at the game's address here) says so in
+// its status line, and the first ready text comes back once the page is ready.
+TEST(PainelEstado, PaginaDoJogoQueNaoCarregaEDitaNaLinhaDeStatus) {
+  ASSERT_TRUE(iniciar()) << "sem tela X11 (rode sob xvfb-run)";
+  EXPECT_TRUE(teste::mostra("document.getElementById('chip-estado').dataset.estado==='carregando'&&"
+                            "document.getElementById('iniciar').disabled&&"
+                            "document.getElementById('estado').textContent==='The game page has not loaded yet. "
+                            "The buttons that use the page come back once it opens.'"));
+  teste::empurrar([](Dados&) {}, [](SituacaoAba& s) { s.carregando = false; });
+  EXPECT_TRUE(teste::mostra("document.getElementById('estado').textContent==='Ready. Set up the account and click Start.'&&"
+                            "!document.getElementById('iniciar').disabled"));
 }
 
 TEST(PainelIdioma, SeletorGuardaERecarregaCadaJanelaNoIdioma) {

@@ -69,12 +69,17 @@ describe("the select", () => {
       assert.deepEqual(travas(p), esperado, JSON.stringify({ carregado, executando, escolhida }));
     }
 
-    // A tab switch locks Aplicar and Salvar atual… until the new tab's options arrive.
+    // A tab switch locks Aplicar and Salvar atual… until the new tab's options arrive, and the
+    // note about the other tab goes.
     const p = await comLista();
     t.after(p.fechar);
     p.escolher("config-salva", "Duelos");
+    p.clicar("aplicar-config");
+    await assentar();
+    assert.equal(nota(p), '"Duelos" aplicada nesta conta.');
     p.receber("abas", { ativa: "b", abas: [...TABS.abas, { id: "b", nome: "Conta 2", aberta: true }] });
     assert.deepEqual(travas(p), [true, false, true]);
+    assert.equal(nota(p), null);
   });
 });
 

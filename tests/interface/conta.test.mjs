@@ -14,8 +14,8 @@ describe("the account", () => {
   test("a record fills the fields, the placeholder, the note, and opens the card only without an account", async (t) => {
     const casos = [
       [null, ["", true, "Type to save", "No account set up in this tab.", true]],
-      [CONTA, ["ana", false, "Password saved; leave empty to keep it", "Account saved. Password protected by Windows.", false]],
-      [{ ...CONTA, automatico: true, senhaSalva: false }, ["ana", true, "Type to save", "Account saved. Password protected by Windows.", false]],
+      [CONTA, ["ana", false, "Password saved; leave empty to keep it", "Account saved. Password encrypted with the personal key kept on this computer.", false]],
+      [{ ...CONTA, automatico: true, senhaSalva: false }, ["ana", true, "Type to save", "Account saved. Password encrypted with the personal key kept on this computer.", false]],
     ];
     for (const [conta, esperado] of casos) {
       const p = await painelCarregado({ idioma: "en" });
@@ -175,6 +175,31 @@ describe("version and update", () => {
     assert.equal(p.texto("versao-resumo"), "Versão 3.0.2 · você está na versão mais recente");
     assert.ok(p.el("atualizacao").hidden);
     assert.deepEqual([p.el("procurar-atualizacao").disabled, p.texto("procurar-atualizacao")], [false, "Procurar atualização"]);
+  });
+
+  test("a check that failed says so and why, pushed or replied, and never reads as the latest version", async (t) => {
+    const p = await abrirPainel({
+      idioma: "fr",
+      respostas: {
+        "info-versao": { versao: "3.0.2", atualizacao: OFERTA, instalando: null, erroProcura: null },
+        "procurar-atualizacao": { versao: "3.0.2", atualizacao: null, instalando: null, erroProcura: "Couldn't resolve host name" },
+      },
+    });
+    t.after(p.fechar);
+    // The periodic check's failure, pushed: the offer stays and the line tells the cause.
+    p.receber("info-versao", { versao: "3.0.2", atualizacao: OFERTA, instalando: null, erroProcura: "o servidor respondeu 500" });
+    assert.equal(p.texto("versao-resumo"), "Version 3.0.2 · impossible de rechercher une mise à jour : le serveur a répondu 500");
+    assert.ok(!p.el("atualizacao").hidden);
+    // The button's check fails too: no "latest version".
+    p.clicar("procurar-atualizacao");
+    await assentar();
+    assert.equal(
+      p.texto("versao-resumo"),
+      "Version 3.0.2 · impossible de rechercher une mise à jour : Couldn't resolve host name",
+    );
+    // An answered check clears it.
+    p.receber("info-versao", { versao: "3.0.2", atualizacao: null, instalando: null, erroProcura: null });
+    assert.equal(p.texto("versao-resumo"), "Version 3.0.2");
   });
 
   test("a check that finds an offer shows the card; a failed one goes to the status line", async (t) => {

@@ -260,7 +260,65 @@ describe("drawing a record", () => {
   });
 });
 
+test("while the game page has not loaded, the status line says so instead of the first ready text", async (t) => {
+  const INICIAL = "Pronto. Configure a conta e clique em Iniciar.";
+  const casos = [
+    // [record fields] -> status line
+    [{ mensagem: INICIAL, carregando: true }, "The game page has not loaded yet. The buttons that use the page come back once it opens."],
+    [{ mensagem: INICIAL, carregando: false }, "Ready. Set up the account and click Start."],
+    [{ mensagem: "Parando…", carregando: true }, "Stopping…"],
+    [{ mensagem: INICIAL, carregando: true, executando: true }, "Ready. Set up the account and click Start."],
+  ];
+  for (const [campos, linha] of casos) {
+    const p = await painelCarregado({ idioma: "en", estado: campos });
+    t.after(p.fechar);
+    assert.equal(p.texto("estado"), linha, JSON.stringify(campos));
+  }
+});
+
 describe("run buttons", () => {
+  test("a tab switch locks every run and account button until the new tab's state is drawn", async (t) => {
+    const BOTOES = ["iniciar", "parar", "recarregar", "zerar-contadores", "zerar-falhas-survival", "recomecar-fila",
+      "salvar-conta", "entrar", "esquecer-conta"];
+    const travados = (p) => BOTOES.filter((id) => p.el(id).disabled);
+    const ILEGIVEL = 'Não foi possível abrir a conta Conta 2: o arquivo "/d/perfis/b/preferencias.json" está danificado ou ilegível e não foi alterado. Motivo: trailing comma at line 1 column 9';
+    const p = await painelCarregado({ idioma: "en", respostas: { preferencias: recusa(ILEGIVEL), estado: recusa(ILEGIVEL) } });
+    t.after(p.fechar);
+    assert.deepEqual(travados(p), ["parar"]);
+    // The new tab cannot be opened: its record is unreadable, and nothing looks usable.
+    p.receber("abas", { ativa: "b", abas: [...TABS.abas, { id: "b", nome: "Conta 2", aberta: true }] });
+    await assentar();
+    assert.deepEqual(travados(p), BOTOES);
+    assert.equal(
+      p.texto("estado"),
+      'Could not open the account Account 2: the file "/d/perfis/b/preferencias.json" is damaged or unreadable and was not changed. Reason: trailing comma at line 1 column 9',
+    );
+    // The name field names the tab that Rename would rename.
+    assert.equal(p.el("nome-aba").value, "Account 2");
+  });
+
+  test("a tab that fails to open makes the page follow the register, which names it active", async (t) => {
+    const ILEGIVEL = "Contadores salvos inválidos.";
+    const DUAS = { ativa: "b", abas: [...TABS.abas, { id: "b", nome: "Conta 2", aberta: true }] };
+    let falhou = false;
+    const depois = (antes, agora) => () => (falhou ? agora : antes);
+    const p = await painelCarregado({
+      respostas: {
+        "selecionar-aba": () => ((falhou = true), recusa(ILEGIVEL)),
+        "listar-abas": depois(TABS, DUAS),
+        preferencias: depois({ abaId: ABA, opcoes: OPCOES_PADRAO, conta: null }, recusa(ILEGIVEL)),
+        estado: depois(estadoOcioso(), recusa(ILEGIVEL)),
+      },
+    });
+    t.after(p.fechar);
+    p.avaliar('selecionar("b")');
+    await assentar();
+    await assentar();
+    assert.equal(p.el("abas").querySelector(".ativa .rotulo").textContent, "Conta 2");
+    assert.equal(p.texto("estado"), ILEGIVEL);
+    assert.ok(p.el("iniciar").disabled);
+  });
+
   test("each sends its sub-command with the current options for the tab active at the click", async (t) => {
     const p = await painelCarregado({ estado: { ativo: true } });
     t.after(p.fechar);

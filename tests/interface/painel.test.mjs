@@ -7,8 +7,8 @@ import { abrirPainel } from "./pagina.mjs";
 
 const LARGURA_JANELA = 1460;
 
-async function painel(t) {
-  const p = await abrirPainel({ largura: LARGURA_JANELA });
+async function painel(t, larguraJanela = LARGURA_JANELA) {
+  const p = await abrirPainel({ largura: larguraJanela });
   t.after(p.fechar);
   const w = p.janela;
   const alca = p.el("alca-painel");
@@ -24,7 +24,7 @@ async function painel(t) {
     larguras: () => p.enviados("largura-painel").map((r) => r.dados),
     // A pointer at `largura` pixels from the right edge.
     ponteiro: (tipo, largura) =>
-      disparar(new w.MouseEvent(tipo, { clientX: LARGURA_JANELA - largura, bubbles: true, cancelable: true })),
+      disparar(new w.MouseEvent(tipo, { clientX: larguraJanela - largura, bubbles: true, cancelable: true })),
     tecla: (key) => disparar(new w.KeyboardEvent("keydown", { key, bubbles: true, cancelable: true })),
     duplo: () => disparar(new w.MouseEvent("dblclick", { bubbles: true })),
   };
@@ -113,4 +113,20 @@ test("a layout record sets the column, except while it is being dragged", async 
   p.ponteiro("pointerup", 450);
   layout(450);
   assert.equal(p.coluna(), "450px");
+});
+
+test("on a narrow window the keys and a drag start from the drawn width and store what it can draw", async (t) => {
+  // 1050 pixels leave the column at most 750, as the host lays it out; 900 stays stored.
+  const p = await painel(t, 1050);
+  p.janela.aplicarLayout({ solto: false, largura: 900, zoom: 1, mini: false, idioma: "pt" });
+  assert.equal(p.coluna(), "900px");
+  assert.equal(p.avaliar("larguraAtual()"), 750);
+  p.tecla("ArrowRight");
+  assert.deepEqual(p.larguras().at(-1), { largura: 730, gravar: true });
+  p.tecla("ArrowLeft");
+  p.tecla("ArrowLeft");
+  assert.deepEqual(p.larguras().at(-1), { largura: 750, gravar: true });
+  p.ponteiro("pointerdown", 750);
+  p.ponteiro("pointerup", 1000);
+  assert.deepEqual(p.larguras().at(-1), { largura: 750, gravar: true });
 });

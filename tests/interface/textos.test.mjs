@@ -121,7 +121,7 @@ const FORA_DAS_PAGINAS = new Set([
   'O Iniciar do mini painel não usou as escolhas salvas: {1}', 'O painel não soube que o mini fechou.',
   'O mini painel não fechou.', 'Recolher não devolveu o painel.', 'O painel acoplado não voltou.',
   'O painel acoplado voltou com escolhas desatualizadas.', 'O jogo não devolveu o espaço do painel.',
-  'Fechar a janela solta não devolveu o painel.',
+  'Fechar a janela solta não devolveu o painel.', 'A prévia não mostra o card {1}.',
   // The filtros scenario's failures.
   'A leitura não reconheceu o documento pendente.',
   'O login tentou ler um documento sem corpo.',

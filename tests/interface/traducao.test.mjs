@@ -115,6 +115,20 @@ const MENSAGENS = [
     es: 'No se pudo crear la clave del usuario en /home/ana/.config/velk (creación): Permission denied (os error 13)',
     fr: 'Impossible de créer la clé de l’utilisateur dans /home/ana/.config/velk (création) : Permission denied (os error 13)',
   },
+  {
+    caso: 'uma linha de registro antiga, de quando a senha era do Windows, ainda se traduz',
+    pt: '12:00:01 Conta salva com senha protegida pelo Windows. Configurações de Conta 2 recuperadas.',
+    en: '12:00:01 Account saved with the password protected by Windows. Settings of Account 2 recovered.',
+    es: '12:00:01 Cuenta guardada con la contraseña protegida por Windows. Configuración de Cuenta 2 recuperada.',
+    fr: '12:00:01 Compte enregistré avec le mot de passe protégé par Windows. Configuration de Compte 2 récupérée.',
+  },
+  {
+    caso: 'a conta que não abre: o nome da aba traduzido, o caminho e o texto do leitor como vieram',
+    pt: 'Não foi possível abrir a conta Conta 2: o arquivo "/home/ana/.local/share/Pellucar Velk/perfis/b/preferencias.json" está danificado ou ilegível e não foi alterado. Motivo: invalid type: integer `5`, expected a string at line 1 column 23',
+    en: 'Could not open the account Account 2: the file "/home/ana/.local/share/Pellucar Velk/perfis/b/preferencias.json" is damaged or unreadable and was not changed. Reason: invalid type: integer `5`, expected a string at line 1 column 23',
+    es: 'No se pudo abrir la cuenta Cuenta 2: el archivo "/home/ana/.local/share/Pellucar Velk/perfis/b/preferencias.json" está dañado o es ilegible y no se modificó. Motivo: invalid type: integer `5`, expected a string at line 1 column 23',
+    fr: 'Impossible d’ouvrir le compte Compte 2 : le fichier « /home/ana/.local/share/Pellucar Velk/perfis/b/preferencias.json » est endommagé ou illisible et n’a pas été modifié. Motif : invalid type: integer `5`, expected a string at line 1 column 23',
+  },
 ];
 
 describe('a tabela de tradução', () => {

@@ -24,7 +24,7 @@ constexpr std::string_view senha_conhecida = "Senha antiga ção ✓";
 constexpr std::string_view cifrada_conhecida = "djEwoaKjpKWmp6ipqqusdYrpB5V1XwH6F9URdAFrsMH4Cs3r1kWEs8FVKmUvkT5bB/82Y/8=";
 constexpr std::string_view cifrada_vazia_v11 = "djExoaKjpKWmp6ipqqusWvrioidwQrvh5d6SBY8MoQ==";  // 31 bytes
 
-const std::string msg_cofre = "O cofre do Windows não conseguiu abrir a senha. Salve a conta novamente neste Windows.";
+const std::string msg_cofre = "A chave pessoal guardada neste computador não conseguiu abrir a senha. Salve a conta novamente neste computador.";
 const std::string msg_sem_local_state = "Não encontrei o cofre da versão Electron. Salve a senha novamente.";
 const std::string msg_sem_chave = "Chave antiga indisponível. Salve a senha novamente.";
 const std::string msg_incompativel = "Cofre antigo incompatível. Salve a senha novamente.";

@@ -391,7 +391,7 @@ TEST(ComandosDaAba, SalvarContaSelaLimpaAVistaEAvisa) {
   EXPECT_EQ(aberta->texto(), "chave-simulada-prova");
   EXPECT_FALSE(t.m.aba->loginFalhou.load());
   EXPECT_EQ(t.m.jogo.historico(), Nomes{"limpar"});
-  EXPECT_EQ(t.m.mensagens(), Nomes{"Conta salva com senha protegida pelo Windows."});
+  EXPECT_EQ(t.m.mensagens(), Nomes{"Conta salva com a senha cifrada pela chave pessoal guardada neste computador."});
   EXPECT_EQ(t.eventos(), (Nomes{"preferencias", "estado", "abas", "estado", "abas"}));
 
   // Without a password, the same user name keeps the sealed one and takes the new choice.
@@ -407,7 +407,7 @@ TEST(ComandosDaAba, SalvarContaEntraQuandoAutomatico) {
   teste::PaginaDeLogin pagina(t.m);
   auto r = t.comando("salvar-conta", conta(teste::USUARIO, teste::SENHA, true));
   ASSERT_TRUE(r) << r.error().mensagem();
-  EXPECT_EQ(t.m.mensagens(), (Nomes{"Conta salva com senha protegida pelo Windows.", "Entrando na conta configurada…",
+  EXPECT_EQ(t.m.mensagens(), (Nomes{"Conta salva com a senha cifrada pela chave pessoal guardada neste computador.", "Entrando na conta configurada…",
                                     "Login automático concluído."}));
   EXPECT_TRUE(pagina.enviado.load());
 }
@@ -436,7 +436,7 @@ TEST(ComandosDaAba, SalvarContaAdotaOPerfilFechado) {
   auto r = t.comando("salvar-conta", conta("conta-ficticia", "s"));
   ASSERT_TRUE(r) << r.error().mensagem();
   EXPECT_EQ(t.m.mensagens().back(),
-            "Conta salva com senha protegida pelo Windows. Configurações de Antiga recuperadas.");
+            "Conta salva com a senha cifrada pela chave pessoal guardada neste computador. Configurações de Antiga recuperadas.");
   const Dados salvos = t.salvos();
   EXPECT_EQ(salvos.progresso.concluidas, 12u);
   EXPECT_TRUE(salvos.opcoes.duelos);

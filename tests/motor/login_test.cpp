@@ -116,7 +116,7 @@ TEST_F(Login, ComoCadaTentativaTermina) {
        NAO_CONCLUIDO, false, true, {ENTRANDO}},
       {"a senha não abre",
        [](MotorEmTeste& m, PaginaDeLogin&) { m.aba->dados.travar()->conta->cifrada = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"; },
-       false, "O cofre do Windows não conseguiu abrir a senha. Salve a conta novamente neste Windows.", false, false,
+       false, "A chave pessoal guardada neste computador não conseguiu abrir a senha. Salve a conta novamente neste computador.", false, false,
        {}, false},
   };
   for (const auto& c : casos) {

@@ -183,10 +183,10 @@ TEST(PainelComMotor, ConfiguracaoAplicadaContaSalvaEsquecidaEFerramentas) {
   EXPECT_EQ(conta["formato"], "dpapi-velk-v1");
   EXPECT_TRUE(conta["cifrada"].is_string() && !conta["cifrada"].get<std::string>().empty());
   EXPECT_EQ(salvo.dump().find("chave-simulada-prova"), std::string::npos);
-  EXPECT_TRUE(traduzido("painel", "#estado", "Conta salva com senha protegida pelo Windows."));
+  EXPECT_TRUE(traduzido("painel", "#estado", "Conta salva com a senha cifrada pela chave pessoal guardada neste computador."));
   EXPECT_TRUE(verdade("painel",
                       "document.getElementById('registro').textContent.includes("
-                      "tr('Conta salva com senha protegida pelo Windows.'))"));
+                      "tr('Conta salva com a senha cifrada pela chave pessoal guardada neste computador.'))"));
   EXPECT_TRUE(verdade("painel",
                       "document.getElementById('senha').value===''&&"
                       "document.getElementById('senha').placeholder=="

@@ -203,7 +203,7 @@ TEST_F(Segredos, OPedidoDeSalvarContaNaoDeixaASenhaNaMemoriaLiberada) {
     amb.app->comandos.juntar();  // the call's task is gone, with all it held
     vigiando = false;
     EXPECT_EQ(blocos_com_segredo.load(), 0);
-    EXPECT_EQ(aba->situacao.travar()->mensagem, "Conta salva com senha protegida pelo Windows.");
+    EXPECT_EQ(aba->situacao.travar()->mensagem, "Conta salva com a senha cifrada pela chave pessoal guardada neste computador.");
     aba->fechar();
     aba->tarefas.pedir_parada();
     aba->tarefas.juntar();
