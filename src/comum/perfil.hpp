@@ -1,7 +1,8 @@
 #pragma once
 // Where a verification run's time goes, for the benchmark scripts/perfil-cenarios.sh. Off unless
 // the environment variable VELK_PERFIL is set; then the run's wall-clock time is split into the
-// engine's written waits, page loads, page readings, pauses and everything else, and each step
+// engine's written waits, page loads, page readings, its pauses and everything else (a
+// scenario's own polls count there: they only wait on the program), and each step
 // boundary (a tab's log line, a scenario's row) writes one line to standard error:
 //   perfil<TAB>ms since start<TAB>espera<TAB>carga<TAB>leitura<TAB>pausa<TAB>outro<TAB>step
 // with the milliseconds of the step that just ended. At any instant the time goes to the

@@ -3,7 +3,6 @@
 #include <future>
 #include <memory>
 
-#include "comum/perfil.hpp"
 #include "plataforma/janelas.hpp"
 
 namespace velk {
@@ -11,7 +10,6 @@ namespace velk {
 bool Prazo::encerrado() const { return abandono_.stop_requested() || Relogio::now() >= fim_; }
 
 Resultado<void> Prazo::dormir(std::chrono::milliseconds tempo) {
-  perfil::Trecho trecho(perfil::Parte::pausa);
   auto ate = std::min(fim_, Relogio::now() + tempo);
   {
     std::unique_lock trava(m_);
