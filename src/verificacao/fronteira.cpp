@@ -13,6 +13,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// How long the panel's call may still be under way after the pause.
+constexpr auto PROVA_DO_PAINEL_EM_CURSO = 5s;
+
 // Both calls are made from a promise chain, so that a call that throws at once counts as refused;
 // neither script waits for its call.
 constexpr const char* SONDA_DO_JOGO =
@@ -44,7 +47,14 @@ Resultado<void> conferir_fronteira(ContextoAba& aba, Prazo& prazo) {
 
   VELK_OBTER(Json fronteira, avaliar_script(aba, "window.__fronteira"));
   if (fronteira != "sem-ponte" && fronteira != "negado") return falha(TEXTO_PAGINA_REMOTA_COM_ACESSO);
-  VELK_OBTER(Json prova, executar_script_janela(VIEW_PAINEL, "window.__provaLocal"));
+  // The panel's own call goes through the main thread and back, which a loaded machine may hold
+  // up past the pause: while it is still under way (null) it gets a little longer. Only its
+  // outcome decides.
+  Json prova;
+  VELK_TENTAR(prazo.esperar_que(50ms, PROVA_DO_PAINEL_EM_CURSO, [&]() -> Resultado<bool> {
+    VELK_OBTER(prova, executar_script_janela(VIEW_PAINEL, "window.__provaLocal"));
+    return !prova.is_null();
+  }));
   if (prova != "principal") return falha(TEXTO_PAINEL_SEM_ACESSO);
 
   VELK_OBTER(Json painel, executar_script_janela(VIEW_PAINEL, LEITURA_DO_PAINEL));
