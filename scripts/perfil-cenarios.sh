@@ -6,7 +6,7 @@
 # (VELK_PERFIL, see src/comum/perfil.hpp).
 #   scripts/perfil-cenarios.sh [build folder] [run name...]
 # Run names: integracao, integracao-recompra, integracao-perturbacoes, integracao-familia,
-# status, survival, abas, filtros, janelas. PERFIL_PASSOS=N also lists the N steps with the most
+# status, survival, abas, filtros, janelas, abertura. PERFIL_PASSOS=N also lists the N steps with the most
 # time in everything else. Prefix the command with "taskset -c 0,1" to measure on two cores.
 set -euo pipefail
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
@@ -25,8 +25,10 @@ declare -A argumentos=(
   [abas]="--cenario=abas"
   [filtros]="--cenario=filtros"
   [janelas]="--cenario=janelas"
+  [abertura]="--cenario=abertura"
 )
-ordem=(integracao integracao-recompra integracao-perturbacoes integracao-familia status survival abas filtros janelas)
+ordem=(integracao integracao-recompra integracao-perturbacoes integracao-familia status survival abas filtros janelas
+  abertura)
 if (($#)); then ordem=("$@"); fi
 
 # The runs, inside the X server: a private home each, as the tests give them.
