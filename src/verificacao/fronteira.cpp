@@ -15,6 +15,11 @@ namespace {
 
 // How long the panel's call may still be under way after the pause.
 constexpr auto PROVA_DO_PAINEL_EM_CURSO = 5s;
+// How long the panel page may still be loading when the check begins.
+constexpr auto PAINEL_CARREGANDO = 10s;
+
+constexpr const char* PAINEL_CARREGADO =
+    "document.readyState==='complete'&&!!document.getElementById('iniciar')";
 
 // Both calls are made from a promise chain, so that a call that throws at once counts as refused;
 // neither script waits for its call.
@@ -41,6 +46,12 @@ constexpr const char* LEITURA_DO_PAINEL =
 }  // namespace
 
 Resultado<void> conferir_fronteira(ContextoAba& aba, Prazo& prazo) {
+  // On a loaded machine the panel page may still be loading after the game page: a probe run in
+  // the document it is about to replace would be lost with it.
+  VELK_TENTAR(prazo.esperar_que(50ms, PAINEL_CARREGANDO, [&]() -> Resultado<bool> {
+    auto pronto = executar_script_janela(VIEW_PAINEL, PAINEL_CARREGADO);
+    return pronto && *pronto == true;
+  }));
   VELK_TENTAR(avaliar_script(aba, SONDA_DO_JOGO));
   VELK_TENTAR(executar_script_janela(VIEW_PAINEL, PROVA_DO_PAINEL));
   VELK_TENTAR(prazo.dormir(500ms));
