@@ -5,6 +5,7 @@
 #include "aplicacao/abas.hpp"
 #include "aplicacao/registros_aba.hpp"
 #include "comum/arquivos.hpp"
+#include "comum/perfil.hpp"
 #include "comum/relogio.hpp"
 
 namespace velk {
@@ -41,6 +42,7 @@ Resultado<void> anotar_no_registro(ContextoAba& aba, std::string_view mensagem) 
 }
 
 Resultado<void> registrar_mensagem(ContextoAba& aba, std::string_view mensagem, bool com_registro) {
+  perfil::marco("passo", mensagem);
   {
     auto situacao = aba.situacao.travar();
     situacao->mensagem = mensagem;

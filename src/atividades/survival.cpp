@@ -77,10 +77,6 @@ constexpr std::string_view CAMINHO_LUTA_SURVIVAL = "/game/duel/survival/fight"; 
 
 constexpr std::uint64_t ESPERA_TELA_ABERTA_MS = 5000;
 constexpr std::uint64_t ESPERA_ETAPA_MS = 15000;  // the lobby entry, the screen, the fight page
-// The mock game of the verification mode shows the lobby entry and the Survival screen within
-// about a second, or never; there the tolerated waits for them end after 3 s instead of spending
-// their whole limit on a screen that does not come.
-constexpr std::uint64_t ESPERA_TOLERADA_EM_TESTE_MS = 3000;
 constexpr std::uint64_t UM_MINUTO_MS = 60000;
 constexpr std::uint64_t FOLGA_DA_GRATUIDADE_MS = 3000;
 constexpr std::uint64_t LIMITE_RESULTADO_MS = 120000;
@@ -144,16 +140,12 @@ void contar_rodada(Progresso& p, bool vitoria) {
   p.survivalPendente = false;
 }
 
-std::uint64_t espera_tolerada(const ContextoAba& aba, std::uint64_t limite) {
-  return aba.app->teste ? std::min(limite, ESPERA_TOLERADA_EM_TESTE_MS) : limite;
-}
-
 // The lobby: a free entry is opened and its screen awaited. Nothing when the step was
 // rescheduled instead.
 Resultado<std::optional<LeituraPagina>> entrar_pelo_lobby(ContextoAba& aba) {
   VELK_TENTAR(registrar(aba, TEXTO_LOBBY));
   VELK_TENTAR(ir_para(aba, CAMINHO_LOBBY_DUELO));
-  VELK_OBTER(const auto lobby, tolerar_etapa_nao_confirmada(esperar_etapa(aba, espera_tolerada(aba, ESPERA_ETAPA_MS), entrada_pronta)));
+  VELK_OBTER(const auto lobby, tolerar_etapa_nao_confirmada(esperar_etapa(aba, ESPERA_ETAPA_MS, entrada_pronta)));
   if (!lobby) {
     VELK_TENTAR(reagendar_survival(aba, UM_MINUTO_MS, TEXTO_INDISPONIVEL));
     return std::nullopt;
@@ -168,7 +160,7 @@ Resultado<std::optional<LeituraPagina>> entrar_pelo_lobby(ContextoAba& aba) {
 
   VELK_TENTAR(acao_guardada(aba, "abrir-survival", nullptr));
   VELK_TENTAR(registrar(aba, TEXTO_CONFERINDO_ATAQUE));
-  VELK_OBTER(auto tela, tolerar_etapa_nao_confirmada(aguardar_etapa_survival(aba, espera_tolerada(aba, ESPERA_ETAPA_MS))));
+  VELK_OBTER(auto tela, tolerar_etapa_nao_confirmada(aguardar_etapa_survival(aba, ESPERA_ETAPA_MS)));
   if (tela) return tela;
   VELK_OBTER(const LeituraPagina leitura, garantir_pagina(aba));
   const Json* visiveis = membro(leitura, "botoesVisiveis");
@@ -325,7 +317,7 @@ Resultado<void> executar_survival(ContextoAba& aba, const Opcoes& opcoes) {
   VELK_OBTER(const std::string caminho, caminho_da_vista(aba));
   if (sem_barras_finais(caminho) == CAMINHO_SURVIVAL) {
     VELK_TENTAR(registrar(aba, TEXTO_TELA_ABERTA));
-    VELK_OBTER(tela, tolerar_etapa_nao_confirmada(aguardar_etapa_survival(aba, espera_tolerada(aba, ESPERA_TELA_ABERTA_MS))));
+    VELK_OBTER(tela, tolerar_etapa_nao_confirmada(aguardar_etapa_survival(aba, ESPERA_TELA_ABERTA_MS)));
   }
   if (!tela) {
     VELK_OBTER(tela, entrar_pelo_lobby(aba));

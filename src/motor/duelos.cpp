@@ -29,9 +29,6 @@ constexpr std::uint64_t LIMITE_DA_SUGESTAO_MS = 15000;
 constexpr std::uint64_t LIMITE_DA_BUSCA_MS = 8000;
 constexpr std::uint64_t LIMITE_DA_BUSCA_EM_TESTE_MS = 1500;
 constexpr std::uint64_t LIMITE_DO_OUTRO_OPONENTE_MS = 15000;
-// The mock game brings its other opponent 1100 ms after the click; when it brings none, the
-// full 15 s would hold a verification run for nothing.
-constexpr std::uint64_t LIMITE_DO_OUTRO_OPONENTE_EM_TESTE_MS = 3000;
 constexpr std::uint64_t LIMITE_DA_COMPARACAO_MS = 15000;
 constexpr std::uint64_t LIMITE_DA_LUTA_MS = 15000;
 constexpr std::uint64_t LIMITE_DO_RESULTADO_MS = 45000;
@@ -204,8 +201,7 @@ Resultado<std::optional<LeituraPagina>> buscar_jogador_duelo(ContextoAba& aba, s
 Resultado<std::optional<LeituraPagina>> pedir_outro_oponente(ContextoAba& aba, const Json& sugestao) {
   VELK_TENTAR(acao_guardada(aba, "botao", "Other opponent"));
   const Json* anterior = presente(sugestao, "href");
-  const std::uint64_t limite = aba.app->teste ? LIMITE_DO_OUTRO_OPONENTE_EM_TESTE_MS : LIMITE_DO_OUTRO_OPONENTE_MS;
-  auto outro = esperar_etapa(aba, limite, [&](const LeituraPagina& l) {
+  auto outro = esperar_etapa(aba, LIMITE_DO_OUTRO_OPONENTE_MS, [&](const LeituraPagina& l) {
     const Json& nova = sugestao_de(l);
     const Json* href = presente(nova, "href");
     const bool mudou = (href == nullptr) != (anterior == nullptr) || (href && *href != *anterior);

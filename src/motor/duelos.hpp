@@ -69,7 +69,7 @@ Resultado<LeituraPagina> ler_sugestao_duelo(ContextoAba& aba);
 // mode). A stop or a "retomar" during the wait is returned as the error.
 Resultado<std::optional<LeituraPagina>> buscar_jogador_duelo(ContextoAba& aba, std::string_view nome);
 
-// Presses "Other opponent" and waits up to 15 s (3 s in the verification mode) for a suggestion
+// Presses "Other opponent" and waits up to 15 s (in the verification mode too) for a suggestion
 // with another address; nothing when the game brought none.
 Resultado<std::optional<LeituraPagina>> pedir_outro_oponente(ContextoAba& aba, const nlohmann::json& sugestao);
 

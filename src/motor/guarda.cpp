@@ -9,6 +9,7 @@
 #include "aplicacao/mensagens.hpp"
 #include "aplicacao/webview_jogo.hpp"
 #include "comum/relogio.hpp"
+#include "comum/perfil.hpp"
 #include "modelo/opcoes.hpp"
 #include "motor/acoes.hpp"
 #include "motor/avisos.hpp"
@@ -161,6 +162,7 @@ Resultado<LeituraPagina> garantir_pagina(ContextoAba& aba) {
       if (!carregando) carregando_desde = agora;
       carregando = true;
       if (agora - std::min(carregando_desde, agora) > LIMITE_DE_CARREGAMENTO_MS) return falha(TEXTO_CARREGAMENTO_LONGO);
+      perfil::Trecho carga(perfil::Parte::carga);
       esperar(aba, 250ms);
       continue;
     }
@@ -205,6 +207,7 @@ Resultado<void> acao_guardada(ContextoAba& aba, std::string_view tipo, const Jso
 
 Resultado<LeituraPagina> esperar_etapa(ContextoAba& aba, std::uint64_t prazo_ms,
                                        const std::function<bool(const LeituraPagina&)>& condicao) {
+  perfil::Trecho trecho(perfil::Parte::espera);
   const std::uint64_t limite = agora_ms() + prazo_ms;
   std::optional<LeituraPagina> ultima;
   while (true) {
@@ -217,6 +220,7 @@ Resultado<LeituraPagina> esperar_etapa(ContextoAba& aba, std::uint64_t prazo_ms,
 }
 
 Resultado<LeituraPagina> ir_para(ContextoAba& aba, std::string_view caminho) {
+  perfil::Trecho trecho(perfil::Parte::carga);
   const std::string_view alvo = sem_barras_finais(caminho);
   VELK_OBTER(const std::string atual, caminho_da_vista(aba));
   if (sem_barras_finais(atual) != alvo) {

@@ -56,7 +56,7 @@ Resultado<void> reservar_energia(ContextoAba& aba, double energia) {
 Resultado<bool> conferir_cidade(ContextoAba& aba, const Cidade& cidade) {
   VELK_OBTER(const LeituraPagina leitura, garantir_pagina(aba));
   if (mostra_personagens(leitura, cidade)) return true;
-  auto espera = esperar_etapa(aba, aba.app->teste ? LIMITE_DOS_PERSONAGENS_EM_TESTE_MS : LIMITE_DOS_PERSONAGENS_MS,
+  auto espera = esperar_etapa(aba, LIMITE_DOS_PERSONAGENS_MS,
                               [&](const LeituraPagina& l) { return mostra_personagens(l, cidade); });
   if (espera) return true;
   if (!etapa_nao_confirmada(espera.error())) return std::unexpected(std::move(espera.error()));

@@ -20,10 +20,8 @@ inline constexpr const char* TEXTO_LIMITE_ENERGIA_ATINGIDO =
 inline constexpr const char* TEXTO_OFERTA_MUDOU = "A oferta mudou. Comparando novamente.";
 inline constexpr const char* TEXTO_INICIANDO_MISSAO = "Iniciando {}: {:.2f} EXP/energia, {:.2f} dinheiro/energia, {}.";
 
-// How long the city's characters may take to show before missions pause for the run; the mock
-// game of the verification mode draws them at once or never.
+// How long the city's characters may take to show before missions pause for the run.
 inline constexpr std::uint64_t LIMITE_DOS_PERSONAGENS_MS = 10000;
-inline constexpr std::uint64_t LIMITE_DOS_PERSONAGENS_EM_TESTE_MS = 3000;
 // How long a dialog may take to close after Back or Start.
 inline constexpr std::uint64_t LIMITE_DO_DIALOGO_MS = 15000;
 

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "aplicacao/recursos.hpp"
+#include "comum/perfil.hpp"
 #include "comum/segredo.hpp"
 #include "motor/vista_jogo.hpp"
 
@@ -121,6 +122,7 @@ void receber_resultado_script(VagaResultadoScript& vaga, j::ResultadoScript resu
 }
 
 Resultado<Json> avaliar_script(ContextoAba& aba, std::string_view expressao) {
+  perfil::Trecho trecho(perfil::Parte::leitura);
   if (aba.fechada.load()) return falha(TEXTO_ABA_FECHADA);
   auto rotulo = webview_da_aba(aba);
   if (!rotulo) return std::unexpected(rotulo.error());

@@ -170,8 +170,7 @@ Resultado<void> repor_energia(ContextoAba& aba, const Opcoes& opcoes, std::optio
 
   // Once the game has said that gold is lacking, the energy will not come: no use waiting on.
   bool recusada = false;
-  const std::uint64_t limite = aba.app->teste ? LIMITE_DA_ENTREGA_EM_TESTE_MS : LIMITE_DA_BEBIDA_MS;
-  auto confirmada = esperar_etapa(aba, limite, [&](const LeituraPagina& l) {
+  auto confirmada = esperar_etapa(aba, LIMITE_DA_BEBIDA_MS, [&](const LeituraPagina& l) {
     if (aba.situacao.travar()->semOuro) return recusada = true;
     const auto energia = energia_da_pagina(l);
     if (!energia || !(*energia > energia_antes)) return false;

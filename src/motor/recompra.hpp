@@ -37,9 +37,6 @@ inline constexpr std::uint64_t ENERGIA_DO_DRINK = 20;
 inline constexpr std::uint64_t PRECO_DO_DRINK = 125;
 // How long the drinks panel, its price and the purchase may take to show.
 inline constexpr std::uint64_t LIMITE_DA_BEBIDA_MS = 15000;
-// The mock game of the verification mode delivers a purchase at once or never: there the wait
-// for its energy ends after 3 s.
-inline constexpr std::uint64_t LIMITE_DA_ENTREGA_EM_TESTE_MS = 3000;
 // After an unconfirmed purchase the missions look again this much later (the verification
 // mode's own delay beside it); the third in a row hands over to the 5-minute wait.
 inline constexpr std::uint64_t NOVA_CONFERENCIA_MS = 60000;

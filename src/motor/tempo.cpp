@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "comum/perfil.hpp"
+
 namespace velk {
 
 namespace {
@@ -36,6 +38,7 @@ TrocaDeTemporizador::~TrocaDeTemporizador() { atual.store(anterior_); }
 bool execucao_desejada(const ContextoAba& aba) { return aba.ativo.load() && !aba.fechada.load(); }
 
 bool pausar(ContextoAba& aba, std::chrono::milliseconds tempo) {
+  perfil::Trecho trecho(perfil::Parte::pausa);
   std::unique_lock trava(aba.trava_despertador);
   const bool parou = temporizador_atual().esperar(trava, aba.despertador, tempo,
                                                   [&aba] { return !execucao_desejada(aba); });

@@ -10,6 +10,7 @@
 
 #include "aplicacao/registros_aba.hpp"
 #include "aplicacao/webview_jogo.hpp"
+#include "comum/perfil.hpp"
 #include "comum/relogio.hpp"
 #include "modelo/dados.hpp"
 #include "modelo/opcoes.hpp"
@@ -178,6 +179,7 @@ class Filtros {
     VELK_TENTAR(documento_sem_corpo());
     Json detalhes = Json::array();
     for (const Json& caso : casos_filtros()) {
+      perfil::marco("linha", nome_do_caso(caso));
       VELK_OBTER(Json linha, rodar_caso(caso));
       detalhes.push_back(std::move(linha));
     }

@@ -13,6 +13,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// How long the panel's call may still be under way after the pause.
+constexpr auto PROVA_DO_PAINEL_EM_CURSO = 5s;
+// How long the panel page may still be loading when the check begins.
+constexpr auto PAINEL_CARREGANDO = 10s;
+
+constexpr const char* PAINEL_CARREGADO =
+    "document.readyState==='complete'&&!!document.getElementById('iniciar')";
+
 // Both calls are made from a promise chain, so that a call that throws at once counts as refused;
 // neither script waits for its call.
 constexpr const char* SONDA_DO_JOGO =
@@ -38,13 +46,26 @@ constexpr const char* LEITURA_DO_PAINEL =
 }  // namespace
 
 Resultado<void> conferir_fronteira(ContextoAba& aba, Prazo& prazo) {
+  // On a loaded machine the panel page may still be loading after the game page: a probe run in
+  // the document it is about to replace would be lost with it.
+  VELK_TENTAR(prazo.esperar_que(50ms, PAINEL_CARREGANDO, [&]() -> Resultado<bool> {
+    auto pronto = executar_script_janela(VIEW_PAINEL, PAINEL_CARREGADO);
+    return pronto && *pronto == true;
+  }));
   VELK_TENTAR(avaliar_script(aba, SONDA_DO_JOGO));
   VELK_TENTAR(executar_script_janela(VIEW_PAINEL, PROVA_DO_PAINEL));
   VELK_TENTAR(prazo.dormir(500ms));
 
   VELK_OBTER(Json fronteira, avaliar_script(aba, "window.__fronteira"));
   if (fronteira != "sem-ponte" && fronteira != "negado") return falha(TEXTO_PAGINA_REMOTA_COM_ACESSO);
-  VELK_OBTER(Json prova, executar_script_janela(VIEW_PAINEL, "window.__provaLocal"));
+  // The panel's own call goes through the main thread and back, which a loaded machine may hold
+  // up past the pause: while it is still under way (null) it gets a little longer. Only its
+  // outcome decides.
+  Json prova;
+  VELK_TENTAR(prazo.esperar_que(50ms, PROVA_DO_PAINEL_EM_CURSO, [&]() -> Resultado<bool> {
+    VELK_OBTER(prova, executar_script_janela(VIEW_PAINEL, "window.__provaLocal"));
+    return !prova.is_null();
+  }));
   if (prova != "principal") return falha(TEXTO_PAINEL_SEM_ACESSO);
 
   VELK_OBTER(Json painel, executar_script_janela(VIEW_PAINEL, LEITURA_DO_PAINEL));

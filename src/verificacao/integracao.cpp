@@ -11,6 +11,7 @@
 
 #include "aplicacao/inicio.hpp"
 #include "aplicacao/registros_aba.hpp"
+#include "comum/perfil.hpp"
 #include "comum/relogio.hpp"
 #include "modelo/cofre.hpp"
 #include "modelo/dados.hpp"
@@ -103,28 +104,38 @@ class Integracao {
     detalhes["login"] = true;
     VELK_TENTAR(comando("configurar-login", Json{{"automatico", true}}));
 
+    perfil::marco("linha", "primeira rodada");
     VELK_OBTER(Json primeira, primeira_rodada());
     detalhes["concluidas"] = primeira["concluidas"];
     detalhes["energiaGasta"] = primeira["energiaGasta"];
     detalhes["recompras"] = primeira["recompras"];
+    perfil::marco("linha", "conferências");
     VELK_TENTAR(conferir_bebidas(primeira));
     VELK_TENTAR(conferir_perfil_e_topo());
+    perfil::marco("linha", "retomada");
     VELK_OBTER(Json interrupcoes, retomar());
     detalhes["interrupcoes"] = std::move(interrupcoes);
     detalhes["retomada"] = true;
 
+    perfil::marco("linha", "zerar contadores");
     VELK_TENTAR(comando("zerar-contadores"));
     if (estado().value("energiaGasta", Json()) != 0) return falha(TEXTO_RESET_FALHOU);
     detalhes["reset"] = true;
 
     if (chaves_.recompra && !chaves_.familia) {
+      perfil::marco("linha", "sem energia nem bebida");
       VELK_TENTAR(sem_energia_nem_bebida());
+      perfil::marco("linha", "luta final sem energia");
       VELK_TENTAR(luta_final_sem_energia());
+      perfil::marco("linha", "trabalho");
       VELK_TENTAR(trabalho());
+      perfil::marco("linha", "compra sem confirmação");
       VELK_TENTAR(compra_sem_confirmacao());
+      perfil::marco("linha", "sem ouro");
       VELK_TENTAR(sem_ouro());
     }
 
+    perfil::marco("linha", "senhas");
     VELK_TENTAR(conferir_senha_guardada());
     detalhes["senhaProtegida"] = true;
     VELK_OBTER(bool cofre, abrir_senha_antiga());

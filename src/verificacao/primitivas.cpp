@@ -12,6 +12,7 @@
 #include "aplicacao/janelas_app.hpp"
 #include "aplicacao/portao.hpp"
 #include "aplicacao/registros_aba.hpp"
+#include "comum/perfil.hpp"
 #include "motor/canal_unico.hpp"
 #include "motor/ponte.hpp"
 #include "motor/vista_jogo.hpp"
@@ -52,6 +53,7 @@ Resultado<void> entrar_conta_ficticia(ContextoAba& aba, std::string_view usuario
 }
 
 Resultado<void> esperar_pagina_teste(ContextoAba& aba, Prazo& prazo) {
+  perfil::Trecho trecho(perfil::Parte::carga);
   VELK_OBTER(const bool aberta, prazo.esperar_que(50ms, 20s, [&] {
                return estado_da_aba(aba).value("carregando", Json()) == false && !aba.ocupada.load();
              }));

@@ -116,6 +116,14 @@ void encerrar(int fd, std::chrono::milliseconds tempo) {
   }
 }
 
+// A request read whole: its head ends in the blank line and it carries no body (the web view's
+// GET), and nothing more has come after it.
+bool pedido_inteiro(int fd, std::string_view pedido) {
+  if (!pedido.ends_with("\r\n\r\n") || !(pedido.starts_with("GET ") || pedido.starts_with("HEAD "))) return false;
+  char byte = 0;
+  return recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+}
+
 void atender(int fd, const ServidorPaginaTeste& servidor, std::string_view resposta, const std::stop_token& parada) {
   definir_tempo_leitura(fd, servidor.tempos.tempo_leitura);
   const std::string pedido = ler_pedido(fd, servidor.ouvinte.get(), servidor.tempos);
@@ -124,9 +132,11 @@ void atender(int fd, const ServidorPaginaTeste& servidor, std::string_view respo
     esperar_marcador(servidor.marcador, servidor.tempos, parada);
   }
   enviar_tudo(fd, resposta);
-  // A client that sent nothing has nothing left unread: waiting for its close would only hold up
-  // the next connection (the web view opens spare connections that it never uses).
-  if (!pedido.empty()) encerrar(fd, servidor.tempos.tempo_descarte);
+  // A client that sent nothing, or whose whole request was read, has nothing left unread: the
+  // connection closes at once. Waiting for its close would only hold up the next connection
+  // (the web view opens spare connections that it never uses, and closes the others only once
+  // its network process gets to them, a tenth of a second per page asset on a loaded machine).
+  if (!pedido.empty() && !pedido_inteiro(fd, pedido)) encerrar(fd, servidor.tempos.tempo_descarte);
 }
 
 }  // namespace

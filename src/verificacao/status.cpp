@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "aplicacao/registros_aba.hpp"
+#include "comum/perfil.hpp"
 #include "modelo/dados.hpp"
 #include "motor/ponte.hpp"
 #include "motor/vista_jogo.hpp"
@@ -87,9 +88,11 @@ class CenarioStatus {
     Json detalhes = Json::array();
     VELK_TENTAR(entrar_conta_ficticia(aba_, "conta-ficticia", prazo_));
     for (const CasoDinheiro& caso : CASOS_DINHEIRO) {
+      perfil::marco("linha", fmt::format("dinheiro {} {}", caso.maximo, caso.compras));
       VELK_OBTER(Json pagina, caso_dinheiro(caso));
       detalhes.push_back(Json{{"maximo", caso.maximo}, {"compras", caso.compras}, {"pagina", std::move(pagina)}});
     }
+    perfil::marco("linha", "fila");
     VELK_TENTAR(zerar_mantem_fila());
     VELK_OBTER(Json fila, caso_fila());
     detalhes.push_back(Json{{"fila", std::move(fila)}});
@@ -97,6 +100,7 @@ class CenarioStatus {
     if (!dinheiro.is_number() || dinheiro.get<double>() != DINHEIRO_DEPOIS_DA_FILA)
       return falha(TEXTO_PAINEL_SEM_DINHEIRO);
     for (const CasoComida& caso : CASOS_COMIDA) {
+      perfil::marco("linha", fmt::format("comida {}", caso.slots));
       VELK_OBTER(Json comida, caso_comida(caso));
       detalhes.push_back(Json{{"comida", std::move(comida)}});
     }

@@ -10,6 +10,7 @@
 
 #include "aplicacao/registros_aba.hpp"
 #include "atividades/survival.hpp"
+#include "comum/perfil.hpp"
 #include "comum/relogio.hpp"
 #include "modelo/validacao.hpp"
 #include "motor/guarda.hpp"
@@ -179,14 +180,21 @@ class Survival {
     std::stop_callback abandono(prazo_.token(), [this] { aba_.definir_ativo(false); });
     Json casos = Json::array();
     for (const CasoSurvival& caso : CASOS_SURVIVAL) {
+      perfil::marco("linha", caso.nome);
       VELK_OBTER(Json registro, rodar_caso(caso));
       casos.push_back(std::move(registro));
     }
+    perfil::marco("linha", "teto de falhas");
     VELK_TENTAR(teto_de_falhas());
+    perfil::marco("linha", "zerar falhas");
     VELK_TENTAR(zerar_falhas());
+    perfil::marco("linha", "cliques recusados");
     VELK_TENTAR(cliques_recusados());
+    perfil::marco("linha", "survival sozinho");
     VELK_TENTAR(survival_sozinho());
+    perfil::marco("linha", "zerar contadores");
     VELK_TENTAR(zerar_contadores());
+    perfil::marco("linha", "cidades");
     VELK_TENTAR(cidades());
     Json detalhes{{"casos", std::move(casos)}};
     for (const char* chave : {"cidadeConferida", "cliquesValidados", "modoIndependente", "sequenciaContinua",

@@ -12,6 +12,7 @@
 #include "aplicacao/janelas_app.hpp"
 #include "aplicacao/registros_aba.hpp"
 #include "comum/arquivos.hpp"
+#include "comum/perfil.hpp"
 #include "configuracao.hpp"
 #include "modelo/dados.hpp"
 #include "plataforma/janelas.hpp"
@@ -80,7 +81,9 @@ Resultado<Json> rodar(const std::shared_ptr<EstadoApp>& app, const std::vector<s
   VELK_OBTER(bool visivel, principal_visivel());
   if (visivel) return falha(TEXTO_JANELA_VISIVEL);
   const std::string nome = nome_do_cenario(argumentos);
+  perfil::marco("linha", "início do cenário");
   VELK_OBTER(Json detalhes, executar_cenario(nome, rodada));
+  perfil::marco("linha", "fim");
   VELK_OBTER(visivel, principal_visivel());
   return resultado_aprovado(nome, std::move(detalhes), !visivel);
 }

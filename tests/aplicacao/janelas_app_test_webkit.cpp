@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -245,9 +246,15 @@ TEST_F(Janelas, MinimizadaSomeSemFocoEVoltaPelaBarraEPeloSegundoInicio) {
     auto e = j::estado_janela(JANELA_PRINCIPAL).value();
     return e.visivel && !e.minimizada && !e.focada && !na_tela();
   };
+  // In place: the same size, and the same spot up to the window manager's rounding. Openbox
+  // puts a window shown again by its frame extents, which may come back a pixel apart from where
+  // they were; a window that really moved (the hiding place is -30000,-30000) is far beyond that.
+  constexpr int folga_do_gerenciador = 2;
   auto de_volta = [&] {
     auto e = j::estado_janela(JANELA_PRINCIPAL).value();
-    return e.focada && !e.minimizada && e.x == lugar.x && e.y == lugar.y && e.largura == lugar.largura && na_tela();
+    return e.focada && !e.minimizada && std::abs(e.x - lugar.x) <= folga_do_gerenciador &&
+           std::abs(e.y - lugar.y) <= folga_do_gerenciador && e.largura == lugar.largura &&
+           e.altura == lugar.altura && na_tela();
   };
   for (bool pela_barra : {true, false}) {
     ASSERT_TRUE(j::minimizar_janela(JANELA_PRINCIPAL));

@@ -396,11 +396,11 @@ TEST(ExecutarSurvival, EntradaEReagendamento) {
 
 TEST(ExecutarSurvival, EsperasDaEntradaEDaTela) {
   // An entry disabled for 15 s times out; a screen already open gets 5 s before the lobby. The
-  // mock game of the verification mode shows them at once or never: there both end after 3 s.
+  // verification mode keeps both limits and only polls every 80 ms.
   struct Caso {
     bool verificacao;
     std::uint64_t tela, lobby;  // from the first to the last reading, polled every 250 / 80 ms
-  } casos[] = {{false, 4750, 14750}, {true, 2960, 2960}};
+  } casos[] = {{false, 4750, 14750}, {true, 4960, 14960}};
   for (const auto& c : casos) {
     SCOPED_TRACE(c.verificacao);
     MotorEmTeste m(c.verificacao);

@@ -393,10 +393,10 @@ TEST(Duelos, AlvoEsgotadoNaoAbreAPaginaDeDuelos) {
   EXPECT_TRUE(c.buscas.empty());
 }
 
-// "Other opponent" that brings no one is given up after 15 s, 3 s in the verification mode (the
-// click's own pause and one poll come on top).
+// "Other opponent" that brings no one is given up after 15 s in both modes (the click's own pause
+// and one poll come on top).
 TEST(Duelos, OutroAdversarioQueNaoVemEsperaSeuLimite) {
-  for (const auto& [verificacao, limite] : {std::pair{false, 15000u}, std::pair{true, 3000u}}) {
+  for (const auto& [verificacao, limite] : {std::pair{false, 15000u}, std::pair{true, 15000u}}) {
     SCOPED_TRACE(verificacao);
     Cena c(verificacao);
     c.sugestoes = {{"Forte", 20}};

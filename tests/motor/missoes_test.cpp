@@ -184,8 +184,7 @@ TEST(ExecutarMissoes, StartQueFalhouDeOutroModoMantemAReserva) {
 }
 
 TEST(ExecutarMissoes, ContaEmOutraCidadePausaAsMissoesDoRun) {
-  // The characters get 10 s to show; 3 s in the verification mode, whose mock game draws them at
-  // once or never.
+  // The characters get 10 s to show, in the verification mode too.
   for (const bool verificacao : {false, true}) {
     SCOPED_TRACE(verificacao);
     MotorEmTeste m(verificacao);
@@ -197,8 +196,8 @@ TEST(ExecutarMissoes, ContaEmOutraCidadePausaAsMissoesDoRun) {
     EXPECT_TRUE(pagina.cliques().empty());
     EXPECT_EQ(m.mensagens(), (Nomes{"Missões pausadas: a conta não está em Miami. Viaje no jogo ou troque a cidade "
                                     "no card de Missões. Duelos e Survival continuam."}));
-    EXPECT_GE(m.tempo.total(), verificacao ? 3s : 10s);
-    EXPECT_LT(m.tempo.total(), verificacao ? 4s : 11s);
+    EXPECT_GE(m.tempo.total(), 10s);
+    EXPECT_LT(m.tempo.total(), 11s);
     const auto s = *m.aba->situacao.travar();
     EXPECT_FALSE(s.missoesAtivas);
     EXPECT_FALSE(s.missoesPausadas);

@@ -228,12 +228,12 @@ TEST(ReporEnergia, TerceiraSemConfirmacaoEntregaAsMissoes) {
     PaginaDeMissoes pagina(m);
     pagina.compra = Compra::engole;
     for (int vez = 1; vez <= 2; ++vez) {
-      // The energy is awaited 15 s; 3 s against the mock game, which delivers at once or never.
+      // The energy is awaited its whole 15 s in both modes; only the polls are shorter there.
       const auto inicio = m.tempo.total();
       ASSERT_TRUE(repor_energia(*m.aba, com_recompra(5), std::nullopt));
       const auto espera = m.tempo.total() - inicio;
-      EXPECT_GE(espera, verificacao ? 3s : 15s);
-      EXPECT_LT(espera, verificacao ? 5s : 60s);
+      EXPECT_GE(espera, 15s);
+      EXPECT_LT(espera, verificacao ? 17s : 60s);
       EXPECT_EQ(m.mensagens().back(), fmt::format(fmt::runtime(TEXTO_DRINK_SEM_CONFIRMACAO), vez));
       EXPECT_EQ(salvo(m).proximaMissao, agora_ms() + (verificacao ? 2000 : 60000));
     }

@@ -77,6 +77,19 @@ TEST(Scripts, CadaDesfechoDaAvaliacaoEDistinto) {
   ASSERT_EQ(pendente.wait_for(10s), std::future_status::ready);
   EXPECT_EQ(pendente.get().tipo, T::nulo);
 
+  // The page is reloaded while the script runs: no result at once, not when the old page is
+  // done with it; a reading of the new page answers as usual.
+  abrir("jogo-s-3", "<p>c</p>");
+  auto ocupada = j::avaliar_script("jogo-s-3", "(()=>{const t=Date.now();while(Date.now()-t<4000);return 7})()");
+  std::this_thread::sleep_for(300ms);
+  const auto recarregada = std::chrono::steady_clock::now();
+  ASSERT_TRUE(j::recarregar("jogo-s-3"));
+  ASSERT_EQ(ocupada.wait_for(10s), std::future_status::ready);
+  EXPECT_LT(std::chrono::steady_clock::now() - recarregada, 2s);
+  EXPECT_EQ(ocupada.get().tipo, T::nulo);
+  EXPECT_TRUE(teste::esperar_verdadeiro("jogo-s-3", "document.readyState==='complete'"));
+  ASSERT_TRUE(j::destruir_view("jogo-s-3"));
+
   // The callback form answers on the main thread, exactly once.
   abrir("jogo-s-2", "<p>b</p>");
   std::atomic<int> chamadas{0};

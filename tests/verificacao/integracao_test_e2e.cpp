@@ -1,5 +1,6 @@
 // The built program run as a user runs it: "--teste-local" with the default scenario, under the X
-// server, with no page switch, with the re-buy, and with all five disturbances of the mock page.
+// server, with no page switch, with the re-buy, with the re-buy and four disturbances, and with all
+// five disturbances of the mock page.
 // Each run must pass and write its result document into the verification root.
 #include <chrono>
 #include <iostream>
@@ -64,6 +65,15 @@ TEST(CenarioIntegracao, SemChaves) {
 TEST(CenarioIntegracao, ComRecompra) {
   Json d = rodar_integracao({"--teste-recompra"});
   EXPECT_EQ(d["recompras"], 1);
+}
+
+// Without the family drinks the scenario's later checks (no energy nor drink, the final fight
+// without energy, work, the swallowed purchase, no gold) run after the page's disturbances.
+TEST(CenarioIntegracao, ComPerturbacoesSemBebidasDaFamilia) {
+  Json d = rodar_integracao({"--teste-recompra", "--teste-interrupcoes", "--teste-expiracao", "--teste-falha-temporaria"});
+  EXPECT_EQ(d["recompras"], 1);
+  EXPECT_EQ(d["interrupcoes"]["policiaResolvida"], "1");
+  EXPECT_EQ(d["interrupcoes"]["falhaTemporaria"], "1");
 }
 
 TEST(CenarioIntegracao, ComTodasAsPerturbacoes) {

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -54,6 +55,14 @@ class PainelEJogo : public ::testing::Test {
     teste::tratador_de_teste() = [this](j::ChamadaComando chamada, j::RespostaComando resposta) {
       Json pedido = Json::parse(chamada.mensagem);
       if (chamada.rotulo == "painel") {
+        if (painel_responde && atraso_do_painel > 0ms) {
+          // Answered later on the main thread, as a reply held up by a loaded machine.
+          std::thread([r = std::move(resposta), id = pedido["abaId"], atraso = atraso_do_painel]() mutable {
+            std::this_thread::sleep_for(atraso);
+            (void)j::postar([r = std::move(r), id]() mutable { r.responder(Json{{"abaId", id}}.dump()); });
+          }).detach();
+          return;
+        }
         if (painel_responde) return resposta.responder(Json{{"abaId", pedido["abaId"]}}.dump());
         return resposta.recusar("Selecione uma conta.");
       }
@@ -104,6 +113,7 @@ class PainelEJogo : public ::testing::Test {
   std::shared_ptr<ContextoAba> aba;
   std::atomic<bool> aceitar_de_fora{false};
   std::atomic<bool> painel_responde{true};
+  std::chrono::milliseconds atraso_do_painel{0};
 };
 
 TEST_F(PainelEJogo, FronteiraJogoSemPontePassa) {
@@ -127,6 +137,13 @@ TEST_F(PainelEJogo, FronteiraPainelSemRespostaFalha) {
   painel_responde = false;
   abrir(Jogo::sem_ponte);
   EXPECT_EQ(conferir(), "O painel local não conseguiu acionar Velk.");
+}
+
+// The panel's reply is awaited past the pause while it is still under way.
+TEST_F(PainelEJogo, FronteiraAceitaRespostaAtrasadaDoPainel) {
+  atraso_do_painel = 1500ms;
+  abrir(Jogo::sem_ponte);
+  EXPECT_EQ(conferir(), "ok");
 }
 
 TEST_F(PainelEJogo, FronteiraEstilosBloqueadosFalham) {

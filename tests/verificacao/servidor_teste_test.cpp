@@ -103,6 +103,22 @@ TEST(ServidorPaginaTeste, ConexaoCaladaNaoSeguraAProximaNaFila) {
   EXPECT_TRUE(ler_tudo(calado).ends_with("\r\n\r\nok"));
 }
 
+TEST(ServidorPaginaTeste, PedidoInteiroNaoEsperaOClienteFecharParaAtenderOProximo) {
+  TemposServidorTeste tempos;
+  tempos.tempo_descarte = 30s;
+  ServidorEmTeste servidor(servidor_de("ok", tempos));
+  // The first client reads its page and keeps its end open, as the web view's network process
+  // may for a while.
+  DescritorArquivo primeiro = conectar(servidor.porta());
+  enviar(primeiro, "GET /assets/cash-teste.svg HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_TRUE(ler_tudo(primeiro).ends_with("\r\n\r\nok"));
+  const auto inicio = std::chrono::steady_clock::now();
+  DescritorArquivo segundo = conectar(servidor.porta());
+  enviar(segundo, "GET /game/godfather HTTP/1.1\r\n\r\n");
+  EXPECT_TRUE(ler_tudo(segundo).ends_with("\r\n\r\nok"));
+  EXPECT_LT(std::chrono::steady_clock::now() - inicio, 5s);
+}
+
 TEST(ServidorPaginaTeste, PedidoMaiorQueUmaLeituraAindaRecebeAPaginaInteira) {
   const std::string pagina(100000, 'p');
   ServidorEmTeste servidor(servidor_de(pagina));

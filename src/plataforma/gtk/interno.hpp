@@ -57,7 +57,16 @@ struct View {
   // Moves with every navigation the host asks for and every document the main frame commits:
   // a script's result that arrives after it moved belongs to a page that is going or gone.
   std::uint64_t documento = 0;
+  // The scripts sent to the current document and not answered yet, each by its number, with
+  // what answers it "no result".
+  std::map<std::uint64_t, std::function<void()>> pendentes;
 };
+
+// The document of `v` is going (a navigation, a new document, the end of its process or of the
+// view): `documento` moves on and every script still waiting on the old one is answered "no
+// result" at once, as its late reply would be, instead of holding its caller up until WebKit
+// answers, if it ever does.
+void trocar_documento(View& v);
 
 using MapaJanelas = std::map<std::string, std::unique_ptr<Janela>, std::less<>>;
 using MapaViews = std::map<std::string, std::unique_ptr<View>, std::less<>>;

@@ -7,6 +7,7 @@
 #include <gdk/gdkx.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "plataforma/gtk/interno.hpp"
@@ -35,6 +36,14 @@ View* achar_view(std::string_view rotulo) {
   VELK_NA_PRINCIPAL();
   auto it = views().find(rotulo);
   return it == views().end() ? nullptr : it->second.get();
+}
+
+void trocar_documento(View& v) {
+  VELK_NA_PRINCIPAL();
+  ++v.documento;
+  // Taken out first: an answer may send a new script to the same view.
+  auto pendentes = std::exchange(v.pendentes, {});
+  for (auto& [numero, responder] : pendentes) responder();
 }
 
 std::string texto_sem_janela(std::string_view rotulo) {
@@ -67,7 +76,9 @@ void esquecer_views_da_janela(std::string_view janela) {
   auto& mapa = views();
   for (auto it = mapa.begin(); it != mapa.end();) {
     if (it->second->janela == janela) {
+      std::unique_ptr<View> view = std::move(it->second);
       it = mapa.erase(it);
+      trocar_documento(*view);
     } else {
       ++it;
     }

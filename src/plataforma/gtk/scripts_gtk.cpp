@@ -128,8 +128,11 @@ void avaliar_script(std::string_view rotulo, std::string script,
     }
     // WebKit still answers from a page that the view has left meanwhile (a navigation asked for,
     // or committed, while the script waited in the old page's process); WebView2 answers null
-    // then, and so does this layer.
-    auto depois = std::make_unique<Conclusao>(
+    // then, and so does this layer. It does so at once when the document goes before the reply
+    // comes (trocar_documento), and drops the late reply.
+    static std::uint64_t ultimo_numero = 0;
+    const std::uint64_t numero = ++ultimo_numero;
+    auto depois = std::make_shared<Conclusao>(
         [rotulo, documento = v->documento, concluir = std::shared_ptr<Conclusao>(std::move(concluir))](ResultadoScript r) {
           const View* agora = achar_view(rotulo);
           if (r.tipo != TipoResultadoScript::falha && r.tipo != TipoResultadoScript::nulo &&
@@ -138,7 +141,16 @@ void avaliar_script(std::string_view rotulo, std::string script,
           (*concluir)(std::move(r));
         },
         falha_script(texto_laco_encerrado));
-    avaliar_na_view(v->view, script.texto(), std::move(depois));
+    v->pendentes.emplace(numero, [depois] {
+      (*depois)({TipoResultadoScript::nulo, "A página foi trocada durante o script."});
+    });
+    auto resposta = std::make_unique<Conclusao>(
+        [rotulo, numero, depois](ResultadoScript r) {
+          if (View* agora = achar_view(rotulo)) agora->pendentes.erase(numero);
+          (*depois)(std::move(r));
+        },
+        falha_script(texto_laco_encerrado));
+    avaliar_na_view(v->view, script.texto(), std::move(resposta));
     script.apagar();
   });
 }

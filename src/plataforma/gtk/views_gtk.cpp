@@ -275,7 +275,11 @@ WebKitSettings* novas_configuracoes() {
 void ao_destruir_view(GtkWidget* w, gpointer dados) {
   const std::string& rotulo = *static_cast<std::string*>(dados);
   auto it = views().find(rotulo);
-  if (it != views().end() && GTK_WIDGET(it->second->view) == w) views().erase(it);
+  if (it == views().end() || GTK_WIDGET(it->second->view) != w) return;
+  // Answered before the view leaves the registry, which their own replies look it up in.
+  std::unique_ptr<View> view = std::move(it->second);
+  views().erase(it);
+  trocar_documento(*view);
 }
 
 bool recusada(const std::string& rotulo, const char* uri) {
@@ -316,13 +320,14 @@ gboolean ao_falhar_carga(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*, g
 
 void ao_confirmar_documento(WebKitWebView*, WebKitLoadEvent evento, gpointer dados) {
   if (evento != WEBKIT_LOAD_COMMITTED) return;
-  if (View* v = achar_view(*static_cast<std::string*>(dados))) ++v->documento;
+  if (View* v = achar_view(*static_cast<std::string*>(dados))) trocar_documento(*v);
 }
 
 GtkWidget* ao_pedir_janela(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
 void ao_terminar_processo(WebKitWebView*, WebKitWebProcessTerminationReason motivo, gpointer dados) {
   const std::string& rotulo = *static_cast<std::string*>(dados);
+  if (View* v = achar_view(rotulo)) trocar_documento(*v);
   std::fprintf(stderr, "velk: o processo da página %s terminou (%d)\n", rotulo.c_str(),
                static_cast<int>(motivo));
 }
@@ -634,7 +639,7 @@ Resultado<> focar_view(std::string_view rotulo) {
 
 Resultado<> carregar_uri(std::string_view rotulo, std::string_view uri) {
   return com_view(rotulo, [u = std::string(uri)](View& v) -> Resultado<> {
-    ++v.documento;
+    trocar_documento(v);
     webkit_web_view_load_uri(v.view, u.c_str());
     return {};
   });
@@ -642,7 +647,7 @@ Resultado<> carregar_uri(std::string_view rotulo, std::string_view uri) {
 
 Resultado<> carregar_html(std::string_view rotulo, std::string_view html, std::string_view base) {
   return com_view(rotulo, [h = std::string(html), b = std::string(base)](View& v) -> Resultado<> {
-    ++v.documento;
+    trocar_documento(v);
     webkit_web_view_load_html(v.view, h.c_str(), b.empty() ? nullptr : b.c_str());
     return {};
   });
@@ -650,7 +655,7 @@ Resultado<> carregar_html(std::string_view rotulo, std::string_view html, std::s
 
 Resultado<> recarregar(std::string_view rotulo) {
   return com_view(rotulo, [](View& v) -> Resultado<> {
-    ++v.documento;
+    trocar_documento(v);
     webkit_web_view_reload(v.view);
     return {};
   });
