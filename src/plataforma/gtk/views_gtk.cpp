@@ -232,9 +232,18 @@ gboolean ao_falhar_carga(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*, g
   return recusada(*static_cast<std::string*>(dados), uri) ? TRUE : FALSE;
 }
 
-gboolean ao_desenhar(GtkWidget*, cairo_t*, gpointer dados) {
+// A covered view is still drawn, but through an empty clip: WebKit hands its page the next
+// frame only once the last one was drawn (skipping the draw would stop the page's animation
+// frames, which the page-alive watchdog counts), while the copy of its pixels, the costly part,
+// is clipped away.
+gboolean ao_desenhar(GtkWidget*, cairo_t* cr, gpointer dados) {
   const View* v = achar_view(*static_cast<std::string*>(dados));
-  return v && v->coberta ? TRUE : FALSE;  // TRUE: the view's own drawing is skipped
+  if (v && v->coberta) {
+    cairo_new_path(cr);
+    cairo_rectangle(cr, 0, 0, 0, 0);
+    cairo_clip(cr);
+  }
+  return FALSE;
 }
 
 void ao_confirmar_documento(WebKitWebView*, WebKitLoadEvent evento, gpointer dados) {
