@@ -7,10 +7,11 @@
 # --teste-recompra, from VELK_SOAK_CHAVES), and starts the program on its own Xvfb display under
 # openbox with a data folder of its own (APPDATA, HOME and the XDG folders under
 # build-soak/soak/) holding TABS open accounts whose missions, duels, Survival and Status are on.
-# It opens the mini window with the panel's button, starts every account with the keyboard in
-# the mini window (each card's button, checked against the account's "missoes.log" and pressed
-# again until every account runs), lets them play MINUTES minutes, stops them the same way and
-# measures 60 s of rest. Every 30 s it prints a sample; the last line is
+# It opens the mini window with the panel's button, makes it tall enough for every card (the
+# display is 1920x3600), starts every account with the cards' buttons (an "Iniciar" is found on a
+# capture of the window by its colour, clicked, and the window captured again, until none is
+# left), lets them play MINUTES minutes, stops them the same way ("Parar") and measures 60 s of
+# rest. Each account's "missoes.log" tells whether it runs. Every 30 s it prints a sample; the last line is
 #   soak: T tabs, M min, crashes C, host cpu H %, main thread busiest B ms, idle cpu I %, memory growth G MB/h
 # where
 # - crashes: the program ending before the soak ends it, plus every web process that ended
@@ -26,11 +27,15 @@
 # - idle cpu: the program, the panel's and the mini's web processes together over the 60 s of
 #   rest (every run stopped, every account still open; the game pages' own frame counters are
 #   apart), in % of one core;
-# - memory growth: the resident memory of the program and all its web and network processes
-#   together, least-squares slope over the playing samples after the first, in MB per hour.
+# - memory growth: the proportional memory (PSS) of the program and all its web and network
+#   processes together, least-squares slope over the playing samples after the first, in MB per
+#   hour (short runs give a rough figure: the sum moves by tens of MB from one sample to the
+#   next).
 # The panel's web process is the program's first web process; the mini's is the one that
 # appears when the mini window opens.
 #
+# VELK_SOAK_PROGRAMA names another build of the program to run (one kept from an earlier commit,
+# to compare), with servir_jogo beside it: nothing is built then.
 # The machine should be otherwise quiet: every figure is in shares of a core.
 set -euo pipefail
 
@@ -44,12 +49,14 @@ if [ "${1:-}" != "--dentro" ]; then
   abas="${2:?uso: scripts/soak.sh MINUTOS ABAS}"
   [[ "$minutos" =~ ^[1-9][0-9]*$ && "$abas" =~ ^[1-9][0-9]*$ ]] || { echo "uso: scripts/soak.sh MINUTOS ABAS" >&2; exit 2; }
   bash "$raiz/scripts/setup.sh"
+  if [ -z "${VELK_SOAK_PROGRAMA:-}" ]; then
   lancador=()
   command -v ccache >/dev/null && lancador=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   cmake -S "$raiz" -B "$build" -G Ninja -DVELK_TESTES=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVELK_URL_JOGO="http://127.0.0.1:$porta" "${lancador[@]}" >/dev/null
   cmake --build "$build" --target corvane-automation servir_jogo -- -j"${VELK_SOAK_JOBS:-3}"
-  exec xvfb-run -a -s "-screen 0 1920x1200x24" \
+  fi
+  exec xvfb-run -a -s "-screen 0 1920x3600x24" \
     "$raiz/scripts/com_gerenciador.sh" bash "$0" --dentro "$minutos" "$abas"
 fi
 
@@ -88,12 +95,12 @@ for id in "${ids[@]}"; do
     "modo": "xp",
     "limiteEnergia": 0.0,
     "recomprar": true,
-    "maxRecompras": 50,
+    "maxRecompras": 10,
     "trabalhar": false,
     "missoes": true,
     "duelos": true,
     "survival": true,
-    "maxFalhasSurvival": 1000,
+    "maxFalhasSurvival": 100,
     "tipoFalhasSurvival": "consecutivas",
     "retomarSurvival": true,
     "status": true,
@@ -149,7 +156,9 @@ EOF
 done
 
 # ---------------------------------------------------------------------------------------------
-# Processes
+# Processes. From here on a failed probe (a window not there yet, a process gone) is an answer,
+# not the end of the run.
+set +e
 
 servidor_pid=""
 programa_pid=""
@@ -160,15 +169,18 @@ encerrar() {
 }
 trap encerrar EXIT
 
+programa="${VELK_SOAK_PROGRAMA:-$build/src/corvane-automation}"
+servidor="$build/servir_jogo"
+[ -n "${VELK_SOAK_PROGRAMA:-}" ] && servidor="$(dirname "$VELK_SOAK_PROGRAMA")/servir_jogo"
 # shellcheck disable=SC2086
-"$build/servir_jogo" "$porta" ${VELK_SOAK_CHAVES:-} >"$trabalho/servidor.log" 2>&1 &
+"$servidor" "$porta" ${VELK_SOAK_CHAVES:-} >"$trabalho/servidor.log" 2>&1 &
 servidor_pid=$!
 sleep 0.5
 kill -0 "$servidor_pid" 2>/dev/null || { cat "$trabalho/servidor.log" >&2; exit 1; }
 
 env APPDATA="$trabalho/appdata" HOME="$trabalho/casa" XDG_DATA_HOME="$trabalho/xdg" \
   XDG_CONFIG_HOME="$trabalho/config" XDG_RUNTIME_DIR="$trabalho/run" VELK_PULSO_PRINCIPAL=1 \
-  "$build/corvane-automation" >"$trabalho/programa.out" 2>"$trabalho/programa.err" &
+  "$programa" >"$trabalho/programa.out" 2>"$trabalho/programa.err" &
 programa_pid=$!
 
 vivo() { kill -0 "$programa_pid" 2>/dev/null; }
@@ -186,22 +198,30 @@ descendentes() {
 }
 processos_web() {
   for p in $(descendentes "$programa_pid"); do
-    [ "$(cat /proc/"$p"/comm 2>/dev/null)" = "WebKitWebProcess" ] || continue
+    # The kernel keeps 15 characters of the name.
+    [[ "$(cat /proc/"$p"/comm 2>/dev/null)" == WebKitWebProc* ]] || continue
     echo "$(awk '{print $22}' /proc/"$p"/stat 2>/dev/null) $p"
   done | sort -n | awk '{print $2}'
 }
 # utime + stime of a process or thread, in clock ticks (0 once it is gone).
-tiques() { awk '{print $14 + $15}' "$1" 2>/dev/null || echo 0; }
-# Resident memory of the program and everything under it, in kB.
+tiques() {
+  case "$1" in
+    /proc//*) echo 0 ;;  # no such process found: never /proc/stat
+    *) awk '{print $14 + $15}' "$1" 2>/dev/null || echo 0 ;;
+  esac
+}
+# Proportional memory (PSS: a page shared by n processes counts 1/n in each, so the frame
+# buffers that a view and the program share are not counted twice) of the program and
+# everything under it, in kB.
 memoria() {
   local total=0 kb
   for p in "$programa_pid" $(descendentes "$programa_pid"); do
-    kb=$(awk '/^VmRSS:/ {print $2}' /proc/"$p"/status 2>/dev/null || true)
+    kb=$(awk '/^Pss:/ {print $2}' /proc/"$p"/smaps_rollup 2>/dev/null || true)
     total=$((total + ${kb:-0}))
   done
   echo "$total"
 }
-rss() { awk '/^VmRSS:/ {print $2}' /proc/"$1"/status 2>/dev/null || echo 0; }
+rss() { awk '/^Pss:/ {print $2}' /proc/"$1"/smaps_rollup 2>/dev/null || echo 0; }
 
 janela_de() { xdotool search --name "^$1\$" 2>/dev/null | head -n 1; }
 
@@ -237,9 +257,9 @@ done
 sleep 5
 mini_web=$(comm -13 <(echo "$antes") <(processos_web | sort) | head -n 1)
 mini_web="${mini_web:-$painel_web}"
-# Tall enough for every card, so that a card's button is never scrolled away.
-xdotool windowsize "$mini" 900 1150
-sleep 2
+# Tall enough for every card: every button can be seen and clicked.
+xdotool windowsize "$mini" 900 3500
+sleep 3
 
 # The account's run state from its log: "rodando" or "parado".
 estado_da_conta() {
@@ -252,31 +272,32 @@ estado_da_conta() {
   fi
 }
 
-# Presses the button of every card whose account is not in `desejado` yet: a click on the mini
-# window's header puts the focus before the cards, "Abrir app" is the first stop and card k the
-# (k+1)th. A card redrawn between the keys may take the press for another card; the loop checks
-# every account again and presses again until all agree.
+# The centres of the cards' buttons whose face has colour $1 (#FAFAFA "Iniciar", #25191B
+# "Parar"), on a capture of the mini window (read at half size: a button is still 200 pixels wide).
+botoes() {
+  import -window "$mini" "$trabalho/mini.png" 2>/dev/null
+  convert "$trabalho/mini.png" -fill black -fuzz 1% +opaque "$1" -fill white -opaque "$1" -colorspace gray \
+    -sample 50% -threshold 50% -define connected-components:verbose=true -connected-components 8 null: 2>/dev/null |
+    awk '$NF == "gray(255)" && $4 + 0 > 1500 {split($3, c, ","); printf "%d %d\n", c[1] * 2, c[2] * 2}'
+}
+
+# Clicks the cards' buttons of colour $2 found on one capture, all at once (before the cards are
+# drawn again), and captures again, until every account is in state $1 ("rodando" or "parado").
 levar_contas_a() {
-  local desejado="$1"
-  for rodada in $(seq 12); do
+  local desejado="$1" cor="$2"
+  for _ in $(seq $((abas * 3))); do
     local faltam=0
-    for k in "${!ids[@]}"; do
-      [ "$(estado_da_conta "${ids[$k]}")" = "$desejado" ] && continue
-      faltam=$((faltam + 1))
-      xdotool windowactivate --sync "$mini" 2>/dev/null || true
-      xdotool mousemove --window "$mini" 8 8 click 1
-      local teclas=()
-      for _ in $(seq "$((k + 2))"); do teclas+=(Tab); done
-      xdotool key --delay 15 "${teclas[@]}" space
-      sleep 1.5
-    done
+    for id in "${ids[@]}"; do [ "$(estado_da_conta "$id")" = "$desejado" ] || faltam=$((faltam + 1)); done
     [ "$faltam" -eq 0 ] && return 0
+    while read -r x y; do
+      xdotool mousemove --window "$mini" "$x" "$y" click 1
+    done < <(botoes "$cor")
     sleep 3
   done
   return 1
 }
 
-levar_contas_a rodando || echo "soak: nem todas as contas começaram" >&2
+levar_contas_a rodando "#FAFAFA" || echo "soak: nem todas as contas começaram" >&2
 
 # ---------------------------------------------------------------------------------------------
 # Playing
@@ -325,7 +346,7 @@ crescimento=$(awk 'NR > 1 {n++; sx += $1; sy += $2; sxx += $1 * $1; sxy += $1 * 
 
 ocioso="n/a"
 if [ "$quedas" -eq 0 ]; then
-  levar_contas_a parado || echo "soak: nem todas as contas pararam" >&2
+  levar_contas_a parado "#25191B" || echo "soak: nem todas as contas pararam" >&2
   sleep 10
   a0=$(( $(tiques /proc/"$programa_pid"/stat) + $(tiques /proc/"$painel_web"/stat) ))
   [ "$mini_web" != "$painel_web" ] && a0=$((a0 + $(tiques /proc/"$mini_web"/stat)))
