@@ -165,6 +165,10 @@ programa_pid=""
 encerrar() {
   [ -n "$programa_pid" ] && kill "$programa_pid" 2>/dev/null || true
   [ -n "$servidor_pid" ] && kill "$servidor_pid" 2>/dev/null || true
+  # The accessibility bus that the toolkit started under the soak's runtime folder outlives it.
+  for p in $(ps -e -o pid=,args= | awk -v r="$trabalho/run/" 'index($0, r) {print $1}'); do
+    kill "$p" 2>/dev/null || true
+  done
   wait 2>/dev/null || true
 }
 trap encerrar EXIT
