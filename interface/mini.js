@@ -9,6 +9,10 @@ const MENOR_FONTE = 9;
 
 // The pending summary request: bursts of events and clicks cost one.
 let pedido = null;
+// The cards drawn last, by tab id: the summary each shows (as text) and its element. A card
+// whose summary did not change stays as it is, so a refresh that brings nothing new costs no
+// layout and no paint.
+let desenhados = new Map();
 
 function elemento(id) {
   return document.getElementById(id);
@@ -64,9 +68,14 @@ function largo(celula) {
   return celula;
 }
 
+// Writes a text only when it differs: an unchanged text is not laid out or painted again.
+function escrever(el, texto) {
+  if (el.textContent !== texto) el.textContent = texto;
+}
+
 function prazoGratis(b, prazo) {
   const livre = prazo <= Date.now();
-  b.textContent = livre ? t("liberado") : contagem(prazo);
+  escrever(b, livre ? t("liberado") : contagem(prazo));
   b.classList.toggle("liberado", livre);
 }
 
@@ -177,6 +186,8 @@ function botaoAcao(item, e, mensagem) {
   botao.disabled = !ativo && (Boolean(e.executando) || Boolean(e.carregando) || !item.estado);
   botao.addEventListener("click", () => {
     botao.disabled = true;
+    // Drawn again by the next summary even when it brings nothing new: the button unlocks.
+    desenhados.delete(item.id);
     // With no options, "iniciar" starts the tab with those saved in its panel.
     window.missoes
       .comandar(acao, null, item.id)
@@ -215,11 +226,52 @@ function renderizar(contas) {
   const lista = elemento("contas");
   const itens = Array.isArray(contas) ? contas : [];
   if (itens.length === 0) {
-    lista.replaceChildren(bloco("p", "mini-vazio", t("Nenhuma conta aberta.")));
+    desenhados = new Map();
+    const vazio = lista.children.length === 1 && lista.firstElementChild.classList.contains("mini-vazio");
+    if (!vazio || lista.textContent !== t("Nenhuma conta aberta.")) {
+      lista.replaceChildren(bloco("p", "mini-vazio", t("Nenhuma conta aberta.")));
+    }
     return;
   }
-  lista.replaceChildren(...itens.map(cartao));
-  caber(lista);
+  const antes = desenhados;
+  desenhados = new Map();
+  const novos = [];
+  const cartoes = itens.map((item) => {
+    const resumo = JSON.stringify(item);
+    const velho = antes.get(item.id);
+    if (velho && velho.resumo === resumo) {
+      desenhados.set(item.id, velho);
+      return velho.cartao;
+    }
+    const novo = cartao(item);
+    desenhados.set(item.id, { resumo, cartao: novo });
+    novos.push(novo);
+    return novo;
+  });
+  // A card that stays is never taken out and put back (that would restart its pulse and lay the
+  // list out again): a new card takes its old one's place, and only a change of tabs or of their
+  // order rebuilds the list.
+  const filhos = [...lista.children];
+  const mesmoLugar =
+    filhos.length === cartoes.length &&
+    cartoes.every((c, i) => c === filhos[i] || (novos.includes(c) && !cartoes.includes(filhos[i])));
+  if (mesmoLugar) {
+    cartoes.forEach((c, i) => {
+      if (c !== filhos[i]) filhos[i].replaceWith(c);
+    });
+  } else {
+    lista.replaceChildren(...cartoes);
+  }
+  for (const c of novos) caber(c);
+  if (novos.length) alinharPulsos();
+}
+
+// Every running card pulses in the same phase: the page is painted once per step for all of
+// them, not once per card.
+function alinharPulsos() {
+  for (const animacao of document.getAnimations?.() ?? []) {
+    if (animacao.animationName === "pulso") animacao.startTime = 0;
+  }
 }
 
 // Values that do not fit shrink in half-pixel steps instead of being cut, down to 9 pixels. All
@@ -248,7 +300,7 @@ function atualizar() {
 // Countdowns and run times move here every second, without asking the host.
 function tique() {
   for (const b of document.querySelectorAll("[data-prazo]")) prazoGratis(b, Number(b.dataset.prazo));
-  for (const b of document.querySelectorAll("[data-desde]")) b.textContent = duracao(Date.now() - Number(b.dataset.desde));
+  for (const b of document.querySelectorAll("[data-desde]")) escrever(b, duracao(Date.now() - Number(b.dataset.desde)));
 }
 
 function iniciarMini() {

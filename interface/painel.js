@@ -24,6 +24,10 @@ let configuracoes = [];
 let contaSalva = false;
 // The timer that disarms the delete button of the saved configurations.
 let desarme = null;
+// The tabs and the duel comparison as last drawn (as text): the host pushes them again with
+// every message of any tab, and what did not change is not drawn again.
+let abasDesenhadas = null;
+let comparacaoDesenhada = null;
 
 function elemento(id) {
   return document.getElementById(id);
@@ -79,6 +83,20 @@ function desenharAba(aba) {
   return item;
 }
 
+// The tab strip, the reopen list and the closed accounts, all at once: the running tabs' dots
+// start their pulse together.
+function desenharAbas() {
+  elemento("abas").replaceChildren(...abasAtuais.filter((a) => a.aberta).map(desenharAba));
+  const fechadas = abasAtuais.filter((a) => !a.aberta);
+  const reabrir = elemento("reabrir-aba");
+  reabrir.replaceChildren(
+    new Option(t("Contas salvas"), ""),
+    ...fechadas.map((a) => new Option(nomeAba(a.nome), a.id)),
+  );
+  reabrir.hidden = fechadas.length === 0;
+  renderContasSalvas(fechadas);
+}
+
 function renderAbas(dados) {
   abasAtuais = Array.isArray(dados?.abas) ? dados.abas : [];
   const ativa = dados?.ativa ?? null;
@@ -88,16 +106,11 @@ function renderAbas(dados) {
   elemento("painel").hidden = !abaAtiva;
   elemento("alca-painel").hidden = !abaAtiva;
   elemento("sem-aba").hidden = Boolean(abaAtiva);
-  elemento("abas").replaceChildren(...abasAtuais.filter((a) => a.aberta).map(desenharAba));
-
-  const fechadas = abasAtuais.filter((a) => !a.aberta);
-  const reabrir = elemento("reabrir-aba");
-  reabrir.replaceChildren(
-    new Option(t("Contas salvas"), ""),
-    ...fechadas.map((a) => new Option(nomeAba(a.nome), a.id)),
-  );
-  reabrir.hidden = fechadas.length === 0;
-  renderContasSalvas(fechadas);
+  const desenho = JSON.stringify([abaAtiva, abasAtuais]);
+  if (desenho !== abasDesenhadas) {
+    abasDesenhadas = desenho;
+    desenharAbas();
+  }
 
   if (mudou && abaAtiva) {
     carregado = false;
@@ -419,13 +432,16 @@ function custo() {
   const recomprar = ligado("recomprar");
   elemento("max-recompras").disabled = !carregado || emExecucao || !recomprar;
   const drinks = numeroDe("max-recompras");
-  elemento("custo").textContent = recomprar
-    ? t(
-        "Até {1} drinks de +20 por dia do jogo (renova às 21h), grátis da família ou pagos. Só os pagos gastam ouro: no máximo {2} por dia.",
-        formatar(drinks),
-        formatar(drinks * 125),
-      )
-    : t("Desligado. Cada drink dá +20 de energia: grátis da família ou 125 de ouro.");
+  texto(
+    "custo",
+    recomprar
+      ? t(
+          "Até {1} drinks de +20 por dia do jogo (renova às 21h), grátis da família ou pagos. Só os pagos gastam ouro: no máximo {2} por dia.",
+          formatar(drinks),
+          formatar(drinks * 125),
+        )
+      : t("Desligado. Cada drink dá +20 de energia: grátis da família ou 125 de ouro."),
+  );
 }
 
 const PONTO = " · ";
@@ -612,8 +628,14 @@ const BOTOES_DE_EXECUCAO = [
 
 const FASES = { rodando: () => t("RODANDO"), carregando: () => t("CARREGANDO"), parado: () => t("PARADO") };
 
+// Writes a text only when it differs: an unchanged text is not laid out or painted again.
+function escrever(el, valor, titulo) {
+  if (el.textContent !== valor) el.textContent = valor;
+  if (titulo !== undefined && el.title !== titulo) el.title = titulo;
+}
+
 function texto(id, valor) {
-  elemento(id).textContent = valor;
+  escrever(elemento(id), valor);
 }
 
 // A game reading: "—" until the page was read.
@@ -624,9 +646,11 @@ function compras(quantas, pontos) {
 }
 
 function placar(id, feitos, vitorias, derrotas) {
-  const el = elemento(id);
-  el.textContent = feitos ? `${formatar(vitorias)}${t("V")}${PONTO}${formatar(derrotas)}${t("D")}` : "";
-  el.title = t("{1} vitória(s), {2} derrota(s)", formatar(vitorias), formatar(derrotas));
+  escrever(
+    elemento(id),
+    feitos ? `${formatar(vitorias)}${t("V")}${PONTO}${formatar(derrotas)}${t("D")}` : "",
+    t("{1} vitória(s), {2} derrota(s)", formatar(vitorias), formatar(derrotas)),
+  );
 }
 
 function energia(gasta, limite) {
@@ -636,7 +660,8 @@ function energia(gasta, limite) {
   );
   texto("energia-limite", limite > 0 ? formatar(limite) : t("sem limite"));
   const barra = elemento("barra-energia");
-  barra.firstElementChild.style.width = `${limite > 0 ? Math.min(100, (gasta / limite) * 100) : 0}%`;
+  const largura = `${limite > 0 ? Math.min(100, (gasta / limite) * 100) : 0}%`;
+  if (barra.firstElementChild.style.width !== largura) barra.firstElementChild.style.width = largura;
   barra.classList.toggle("cheia", limite > 0 && gasta >= limite);
 }
 
@@ -656,6 +681,9 @@ function dicaSurvival(e) {
 
 // Names, classes and equipment come from the game page: they go in as text.
 function renderComparacao(a) {
+  const desenho = JSON.stringify(a ?? null);
+  if (desenho === comparacaoDesenhada) return;
+  comparacaoDesenhada = desenho;
   const corpo = elemento("matriz-duelo");
   if (!a) {
     texto("avaliacao-nome", t("Nenhum adversário avaliado nesta abertura."));
@@ -705,7 +733,7 @@ function renderEstado(estado) {
   const fase = e.executando ? "rodando" : e.carregando ? "carregando" : "parado";
   const chip = elemento("chip-estado");
   chip.dataset.estado = fase;
-  chip.textContent = FASES[fase]();
+  escrever(chip, FASES[fase]());
 
   texto("status-comprados", compras(e.statusComprados, e.statusPontos));
   texto("status-sessao", compras(e.statusSessao, e.statusPontosSessao));
@@ -762,6 +790,8 @@ function contagem(prazo) {
 // before it give way, cut with an ellipsis, when the tile is too narrow for both.
 // The countdown is contagem's text: one word and a time ("em 4:07", "dans 1h05").
 function detalhe(el, textoDetalhe) {
+  // The clock calls this every second: an unchanged text costs nothing.
+  if (el.textContent === textoDetalhe) return;
   const partes = /^(.*\s)(\S+ \d+(?::\d\d|h\d\d))$/s.exec(textoDetalhe);
   if (!partes) return el.replaceChildren(bloco("span", "palavras", textoDetalhe));
   el.replaceChildren(bloco("span", "palavras", partes[1]), bloco("span", "valor-detalhe", partes[2]));
@@ -790,14 +820,14 @@ function duracao(ms) {
 function relogio() {
   const tempo = elemento("tempo-sessao");
   if (sessao.inicio) {
-    tempo.textContent = sessao.fim
-      ? t("durou {1}", duracao(sessao.fim - sessao.inicio))
-      : t("há {1}", duracao(Date.now() - sessao.inicio));
     const hora = new Date(sessao.inicio).toLocaleTimeString(loc(), { hour: "2-digit", minute: "2-digit" });
-    tempo.title = t("Sessão iniciada às {1}", hora);
+    escrever(
+      tempo,
+      sessao.fim ? t("durou {1}", duracao(sessao.fim - sessao.inicio)) : t("há {1}", duracao(Date.now() - sessao.inicio)),
+      t("Sessão iniciada às {1}", hora),
+    );
   } else {
-    tempo.textContent = "";
-    tempo.title = "";
+    escrever(tempo, "", "");
   }
   if (!prazos) return;
   const duelo = elemento("proximo-duelo");

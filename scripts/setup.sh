@@ -8,7 +8,7 @@ pacotes=(
   libfmt-dev nlohmann-json3-dev libwebkit2gtk-4.1-dev libx11-dev libxext-dev
   libcurl4-openssl-dev libssl-dev libbrotli-dev libre2-dev libicu-dev uuid-dev
   libgtest-dev libgmock-dev googletest
-  xvfb xauth x11-utils dbus-x11 fonts-dejavu-core openbox
+  xvfb xauth x11-utils dbus-x11 fonts-dejavu-core openbox xdotool imagemagick
   nodejs npm
 )
 

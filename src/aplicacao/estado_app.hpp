@@ -62,11 +62,12 @@ struct InfoVersao {
 class DestinoEventos {
  public:
   virtual ~DestinoEventos() = default;
-  // Evaluates `script` in each panel view that exists at that moment, "painel", "controle"
-  // and "mini" in that order, and ignores the outcome; a missing view is skipped. Any thread;
-  // returns at once. Called under the tab-map lock: it must neither wait for the main thread
-  // nor take any lock of the application state or of a tab.
-  virtual void avaliar_nos_paineis(std::string script) = 0;
+  // Calls window.__receber?.(nome, dados) in each panel view that exists at that moment,
+  // "painel", "controle" and "mini" in that order, with `dados` the event's compact JSON text,
+  // and ignores the outcome; a missing view is skipped. Any thread; returns at once. Called
+  // under the tab-map lock: it must neither wait for the main thread nor take any lock of the
+  // application state or of a tab.
+  virtual void entregar_nos_paineis(std::string nome, std::string dados) = 0;
 };
 
 // Window-side work that the tab operations ask for. Called from worker threads with no lock

@@ -84,10 +84,10 @@ void emitir_layout(EstadoApp& app) { emitir_evento(app, "layout", layout_atual(a
 class EventosGtk final : public DestinoEventos {
  public:
   // Called under the tab-map lock: one post, no wait.
-  void avaliar_nos_paineis(std::string script) override {
-    j::postar([script = std::move(script)] {
+  void entregar_nos_paineis(std::string nome, std::string dados) override {
+    j::postar([nome = std::move(nome), dados = std::move(dados)] {
       for (const char* view : {VIEW_PAINEL, VIEW_CONTROLE, VIEW_MINI}) {
-        if (j::existe_view(view)) j::executar_script(view, script);
+        if (j::existe_view(view)) j::entregar_evento(view, nome, dados);
       }
     });
   }
@@ -129,6 +129,11 @@ void dispor_webviews(EstadoApp& app) {
       (void)j::mostrar_view(jogo.rotulo, true);
     }
     for (const auto& rotulo : d.pilha) (void)j::elevar_view(rotulo);
+    // Beneath the active tab's view the others are never seen: the window skips them when it
+    // paints, and their pages go on running.
+    bool com_ativa = false;
+    for (const auto& jogo : entrada.jogos) com_ativa = com_ativa || jogo.id == entrada.ativa;
+    for (const auto& jogo : entrada.jogos) (void)j::cobrir_view(jogo.rotulo, com_ativa && jogo.id != entrada.ativa);
   });
 }
 

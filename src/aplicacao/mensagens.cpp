@@ -63,8 +63,7 @@ void publicar_aba(ContextoAba& aba) {
 
 void emitir_evento(EstadoApp& app, std::string_view nome, const nlohmann::json& valor) {
   if (!app.eventos) return;
-  app.eventos->avaliar_nos_paineis(
-      fmt::format("window.__receber?.({}, {})", json_compacto(nlohmann::json(nome)), json_compacto(valor)));
+  app.eventos->entregar_nos_paineis(std::string(nome), json_compacto(valor));
 }
 
 void enviar_estado_da_aba(EstadoApp& app, std::string_view id) {

@@ -293,6 +293,10 @@ Resultado<Retangulo> area_da_view(std::string_view rotulo);
 Resultado<> mostrar_view(std::string_view rotulo, bool visivel);
 // Puts the view above every other view of its window (the others keep their order).
 Resultado<> elevar_view(std::string_view rotulo);
+// A covered view lies wholly beneath another one: its page keeps running and rendering frames,
+// but the window does not paint it. Uncovering it repaints it.
+Resultado<> cobrir_view(std::string_view rotulo, bool coberta);
+bool view_coberta(std::string_view rotulo);
 // Gives the view the keyboard focus (and its window, when it is mapped).
 Resultado<> focar_view(std::string_view rotulo);
 
@@ -330,8 +334,13 @@ struct ResultadoScript {
 void avaliar_script(std::string_view rotulo, std::string script,
                     std::function<void(ResultadoScript)> ao_concluir);
 std::future<ResultadoScript> avaliar_script(std::string_view rotulo, std::string script);
-// Post and forget (events pushed into panel pages): the result is dropped.
+// Post and forget: the result is dropped.
 void executar_script(std::string_view rotulo, std::string script);
+// An event pushed into a panel page: window.__receber?.(nome, dados) with the data parsed from
+// its JSON text (valid UTF-8), through one fixed function, so the page compiles the call once.
+// A script text per event would be compiled, and kept by the page's code cache, once per event.
+// Post and forget; a missing view or a page without __receber ignores it.
+void entregar_evento(std::string_view rotulo, std::string nome, std::string dados_json);
 
 // Inserts `texto` at the caret of the page's focused element as one input (as typing or pasting
 // would): true when the editor took it. The layer wipes its copies of the text.

@@ -141,15 +141,20 @@ void atender(int fd, const ServidorPaginaTeste& servidor, std::string_view respo
 
 }  // namespace
 
-Resultado<OuvinteLocal> abrir_ouvinte_local() {
+Resultado<OuvinteLocal> abrir_ouvinte_local(std::uint16_t porta) {
   DescritorArquivo ouvinte(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!ouvinte) return falha(fmt::format("socket: {}", texto_do_sistema(errno)));
   sockaddr_in endereco{};
   endereco.sin_family = AF_INET;
-  endereco.sin_port = 0;
+  endereco.sin_port = htons(porta);
+  // A fixed port is taken again at once after a restart, past the closed connections it held.
+  if (porta != 0) {
+    int sim = 1;
+    (void)setsockopt(ouvinte.get(), SOL_SOCKET, SO_REUSEADDR, &sim, sizeof sim);
+  }
   endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (bind(ouvinte.get(), reinterpret_cast<const sockaddr*>(&endereco), sizeof endereco) != 0) {
-    return falha(fmt::format("bind 127.0.0.1:0: {}", texto_do_sistema(errno)));
+    return falha(fmt::format("bind 127.0.0.1:{}: {}", porta, texto_do_sistema(errno)));
   }
   if (listen(ouvinte.get(), 128) != 0) return falha(fmt::format("listen: {}", texto_do_sistema(errno)));
   socklen_t tamanho = sizeof endereco;

@@ -2,6 +2,7 @@
 // The mock game server of the verification mode: every request on the loopback listener gets
 // the mock game page. Its only logic is the hold of the opening scenario.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <stop_token>
 #include <string>
@@ -34,8 +35,8 @@ struct OuvinteLocal {
   std::string endereco;  // "127.0.0.1:<port>"
 };
 
-// A TCP listener on 127.0.0.1 with a port the system chooses (backlog 128).
-Resultado<OuvinteLocal> abrir_ouvinte_local();
+// A TCP listener on 127.0.0.1 (backlog 128), on `porta`, or on a port the system chooses when 0.
+Resultado<OuvinteLocal> abrir_ouvinte_local(std::uint16_t porta = 0);
 
 // The reply to every request: status line, headers and the page.
 std::string resposta_pagina_teste(std::string_view pagina);

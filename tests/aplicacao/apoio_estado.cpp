@@ -10,9 +10,9 @@ namespace {
 constexpr std::string_view PREFIXO = "window.__receber?.(";
 }
 
-void EventosGravados::avaliar_nos_paineis(std::string script) {
+void EventosGravados::entregar_nos_paineis(std::string nome, std::string dados) {
   std::lock_guard trava(m_);
-  scripts_.push_back(std::move(script));
+  scripts_.push_back(std::string(PREFIXO) + nlohmann::json(nome).dump() + ", " + dados + ")");
 }
 
 std::vector<std::string> EventosGravados::scripts() const {

@@ -26,10 +26,11 @@ struct Evento {
   nlohmann::json dados;
 };
 
-// Keeps every pushed script; reads each back as the event it carries.
+// Keeps every pushed event as the call the page receives, "window.__receber?.(NAME, DATA)";
+// reads each back as the event it carries.
 class EventosGravados final : public DestinoEventos {
  public:
-  void avaliar_nos_paineis(std::string script) override;
+  void entregar_nos_paineis(std::string nome, std::string dados) override;
   std::vector<std::string> scripts() const;
   std::vector<Evento> eventos() const;
   std::vector<std::string> nomes() const;

@@ -33,9 +33,9 @@ class EventosDosDois final : public DestinoEventos {
  public:
   teste::EventosGravados gravados;
   std::shared_ptr<DestinoEventos> gtk = destino_eventos_gtk();
-  void avaliar_nos_paineis(std::string script) override {
-    gravados.avaliar_nos_paineis(script);
-    gtk->avaliar_nos_paineis(std::move(script));
+  void entregar_nos_paineis(std::string nome, std::string dados) override {
+    gravados.entregar_nos_paineis(nome, dados);
+    gtk->entregar_nos_paineis(std::move(nome), std::move(dados));
   }
   int contar(const std::string& nome) {
     int n = 0;
@@ -190,8 +190,18 @@ TEST_F(Janelas, ViewsDosJogosEmPilhaComZoomEDadosDeCadaAba) {
     EXPECT_EQ(area->largura, 1080);
     EXPECT_EQ(area->altura, 948);
   }
+  // The window does not paint the view beneath: its frames go on all the same.
+  EXPECT_FALSE(j::view_coberta(a));
+  EXPECT_TRUE(j::view_coberta(b));
   long b0 = quadros(b);
   EXPECT_TRUE(esperar_que([&] { return quadros(b) - b0 > 10; }));
+  // Switching tabs turns it around.
+  ASSERT_TRUE(selecionar_aba(*app, "b"));
+  EXPECT_TRUE(esperar_que([&] { return j::view_coberta(a) && !j::view_coberta(b); }));
+  long a0 = quadros(a);
+  EXPECT_TRUE(esperar_que([&] { return quadros(a) - a0 > 10; }));
+  ASSERT_TRUE(selecionar_aba(*app, "a"));
+  EXPECT_TRUE(esperar_que([&] { return !j::view_coberta(a) && j::view_coberta(b); }));
   auto contexto_a = app->abasAbertas.travar()->at("a");
   EXPECT_EQ(medir_area_do_jogo(*app, *contexto_a).value(), 380.0);
   EXPECT_FALSE(jogo_ocupa_a_janela(*app, *contexto_a).value());

@@ -59,6 +59,7 @@ const FORA_DAS_PAGINAS = new Set([
   'velk: %s chamada antes de janelas::iniciar\n',
   'velk: %s chamada fora da thread principal\n',
   'velk: o processo da página %s terminou (%d)\n',
+  'velk-pulso: maior atraso %lld ms\n',
   'A biblioteca da página (/dom.js) não está embutida no programa.\n',
   // The mark the bridge puts under a page's own thrown text: a cause, never shown.
   'Erro lançado pelo script da página.',

@@ -1,5 +1,6 @@
 // Game views: browser data of their own per folder, navigation filter and new windows,
-// clearing the data, animation frames beneath the active view, zoom.
+// clearing the data, animation frames beneath the active view (also when the window does not
+// paint it), zoom.
 #include <fstream>
 #include <future>
 
@@ -173,6 +174,10 @@ TEST(Jogo, ViewDeBaixoContinuaAnimandoEZoom) {
   ASSERT_TRUE(j::posicionar_view("jogo-p-ativa", {0, 0, 800, 600}));
   ASSERT_TRUE(j::posicionar_view("jogo-p-inativa", {0, 0, 800, 600}));
   ASSERT_TRUE(j::elevar_view("jogo-p-ativa"));
+  // Covered: the window does not paint it; its page must go on drawing frames all the same.
+  ASSERT_TRUE(j::cobrir_view("jogo-p-inativa", true));
+  EXPECT_TRUE(j::view_coberta("jogo-p-inativa"));
+  EXPECT_FALSE(j::view_coberta("jogo-p-ativa"));
 
   auto quadros = [](const char* rotulo) {
     auto r = teste::avaliar(rotulo, "window.quadros");
@@ -190,7 +195,10 @@ TEST(Jogo, ViewDeBaixoContinuaAnimandoEZoom) {
 
   // Swap: the other one on top; both still run.
   ASSERT_TRUE(j::elevar_view("jogo-p-inativa"));
+  ASSERT_TRUE(j::cobrir_view("jogo-p-inativa", false));
+  ASSERT_TRUE(j::cobrir_view("jogo-p-ativa", true));
   EXPECT_TRUE(anda("jogo-p-ativa"));
+  EXPECT_TRUE(anda("jogo-p-inativa"));
 
   // Zoom 0.5: the page sees twice the width.
   EXPECT_EQ(teste::avaliar_json("jogo-p-ativa", "innerWidth"), "800");

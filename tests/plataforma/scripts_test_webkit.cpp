@@ -5,7 +5,9 @@
 #include <atomic>
 #include <fstream>
 #include <thread>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "plataforma/apoio_gtk.hpp"
 
@@ -165,6 +167,31 @@ TEST(Scripts, InsertTextNoCampoFocadoECaptura) {
   auto falhou = j::capturar_png("nenhuma", arquivo);
   ASSERT_EQ(falhou.wait_for(10s), std::future_status::ready);
   EXPECT_FALSE(falhou.get());
+}
+
+// Events reach the page's __receber in the order sent, the data whole (quotes, line breaks,
+// accents, nesting); through one fixed function, so the page's code cache holds that one call
+// however many events come.
+TEST(Scripts, EventosChegamAoReceberEmOrdem) {
+  teste::garantir_laco();
+  abrir("jogo-e-1", "<script>window.recebidos=[];window.__receber=(n,d)=>window.recebidos.push([n,d]);</script>");
+  const std::vector<std::pair<std::string, std::string>> eventos = {
+      {"abas", R"({"ativa":null,"abas":[]})"},
+      {"estado", R"({"mensagem":"Automação \"parada\".\nLinha 2 ✓","n":[1,2.5,null,true],"o":{"a":{}}})"},
+      {"layout", "null"},
+  };
+  for (const auto& [nome, dados] : eventos) j::entregar_evento("jogo-e-1", nome, dados);
+  ASSERT_TRUE(teste::esperar_verdadeiro("jogo-e-1", "window.recebidos.length===3"));
+  nlohmann::json esperado = nlohmann::json::array();
+  for (const auto& [nome, dados] : eventos) esperado.push_back({nome, nlohmann::json::parse(dados)});
+  EXPECT_EQ(nlohmann::json::parse(teste::avaliar_json("jogo-e-1", "window.recebidos")), esperado);
+
+  // A page without __receber, and a view that does not exist, ignore the event.
+  ASSERT_TRUE(j::carregar_html("jogo-e-1", "<p>sem receptor</p>", "http://corvane.test/"));
+  ASSERT_TRUE(teste::esperar_verdadeiro("jogo-e-1", "document.readyState==='complete'&&!window.recebidos"));
+  j::entregar_evento("jogo-e-1", "abas", "{}");
+  j::entregar_evento("nenhuma", "abas", "{}");
+  EXPECT_EQ(teste::avaliar_json("jogo-e-1", "document.body.textContent"), R"("sem receptor")");
 }
 
 }  // namespace

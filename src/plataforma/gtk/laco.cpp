@@ -1,6 +1,7 @@
 // Start, event loop, end, and the main-thread dispatcher.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -61,6 +62,39 @@ void apagar_tarefa(gpointer dados) {
   delete static_cast<Tarefa*>(dados);
 }
 
+// For benchmarks, with VELK_PULSO_PRINCIPAL set: a tick every 50 ms at the priority of posted
+// work; how late a tick runs is how long the loop was held by something else (a paint, a long
+// task). Every 30 s the longest delay is written to standard error. Off otherwise.
+struct Pulso {
+  gint64 esperado = 0;  // when the next tick is due, monotonic microseconds
+  gint64 fim_da_janela = 0;
+  gint64 maior_atraso = 0;
+};
+constexpr guint PERIODO_DO_PULSO_MS = 50;
+constexpr gint64 JANELA_DO_PULSO_US = 30'000'000;
+
+gboolean bater_pulso(gpointer dados) {
+  auto* p = static_cast<Pulso*>(dados);
+  const gint64 agora = g_get_monotonic_time();
+  p->maior_atraso = std::max(p->maior_atraso, agora - p->esperado);
+  if (agora >= p->fim_da_janela) {
+    std::fprintf(stderr, "velk-pulso: maior atraso %lld ms\n", static_cast<long long>(p->maior_atraso / 1000));
+    p->maior_atraso = 0;
+    p->fim_da_janela = agora + JANELA_DO_PULSO_US;
+  }
+  p->esperado = agora + gint64{PERIODO_DO_PULSO_MS} * 1000;
+  return G_SOURCE_CONTINUE;
+}
+
+void ligar_pulso_se_pedido() {
+  const char* pedido = std::getenv("VELK_PULSO_PRINCIPAL");
+  if (!pedido || !*pedido) return;
+  auto* p = new Pulso;  // lives as long as the loop
+  p->esperado = g_get_monotonic_time() + gint64{PERIODO_DO_PULSO_MS} * 1000;
+  p->fim_da_janela = p->esperado + JANELA_DO_PULSO_US;
+  g_timeout_add_full(G_PRIORITY_DEFAULT, PERIODO_DO_PULSO_MS, bater_pulso, p, nullptr);
+}
+
 }  // namespace
 
 namespace interno {
@@ -91,6 +125,7 @@ Resultado<> iniciar() {
 
 int executar_laco() {
   VELK_NA_PRINCIPAL();
+  ligar_pulso_se_pedido();
   if (!encerrado.load()) gtk_main();
   laco_acabou.store(true);
   return status_saida.load();

@@ -167,6 +167,32 @@ void executar_script(std::string_view rotulo, std::string script) {
   avaliar_script(rotulo, std::move(script), [](ResultadoScript) {});
 }
 
+namespace {
+
+constexpr const char* CORPO_DO_EVENTO = "window.__receber?.(nome, JSON.parse(dados));";
+
+void ao_entregar(GObject* objeto, GAsyncResult* resultado, gpointer) {
+  GError* erro = nullptr;
+  JSCValue* valor = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(objeto), resultado, &erro);
+  if (valor) g_object_unref(valor);
+  if (erro) g_error_free(erro);
+}
+
+}  // namespace
+
+void entregar_evento(std::string_view rotulo, std::string nome, std::string dados_json) {
+  no_principal_sem_esperar([rotulo = std::string(rotulo), nome = std::move(nome), dados = std::move(dados_json)] {
+    View* v = achar_view(rotulo);
+    if (!v) return;
+    GVariantDict argumentos;
+    g_variant_dict_init(&argumentos, nullptr);
+    g_variant_dict_insert_value(&argumentos, "nome", g_variant_new_string(nome.c_str()));
+    g_variant_dict_insert_value(&argumentos, "dados", g_variant_new_string(dados.c_str()));
+    webkit_web_view_call_async_javascript_function(v->view, CORPO_DO_EVENTO, -1, g_variant_dict_end(&argumentos),
+                                                   nullptr, nullptr, nullptr, ao_entregar, nullptr);
+  });
+}
+
 // ---------------------------------------------------------------------------------------------
 // Typing
 

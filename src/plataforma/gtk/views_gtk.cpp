@@ -318,6 +318,20 @@ gboolean ao_falhar_carga(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*, g
   return recusada(*static_cast<std::string*>(dados), uri) ? TRUE : FALSE;
 }
 
+// A covered view is still drawn, but through an empty clip: WebKit hands its page the next
+// frame only once the last one was drawn (skipping the draw would stop the page's animation
+// frames, which the page-alive watchdog counts), while the copy of its pixels, the costly part,
+// is clipped away.
+gboolean ao_desenhar(GtkWidget*, cairo_t* cr, gpointer dados) {
+  const View* v = achar_view(*static_cast<std::string*>(dados));
+  if (v && v->coberta) {
+    cairo_new_path(cr);
+    cairo_rectangle(cr, 0, 0, 0, 0);
+    cairo_clip(cr);
+  }
+  return FALSE;
+}
+
 void ao_confirmar_documento(WebKitWebView*, WebKitLoadEvent evento, gpointer dados) {
   if (evento != WEBKIT_LOAD_COMMITTED) return;
   if (View* v = achar_view(*static_cast<std::string*>(dados))) trocar_documento(*v);
@@ -352,6 +366,7 @@ void instalar(WebKitWebView* wv, const OpcoesView& o, bool painel, FiltroNavegac
   conectar(wv, "destroy", G_CALLBACK(ao_destruir_view), o.rotulo);
   conectar(wv, "web-process-terminated", G_CALLBACK(ao_terminar_processo), o.rotulo);
   conectar(wv, "load-changed", G_CALLBACK(ao_confirmar_documento), o.rotulo);
+  conectar(wv, "draw", G_CALLBACK(ao_desenhar), o.rotulo);
   gtk_widget_set_size_request(w, std::max(o.area.largura, 1), std::max(o.area.altura, 1));
   gtk_layout_put(j->layout, w, o.area.x, o.area.y);
   if (o.visivel) gtk_widget_show(w);
@@ -626,6 +641,23 @@ Resultado<> elevar_view(std::string_view rotulo) {
     gtk_widget_queue_draw(w);
     return {};
   });
+}
+
+Resultado<> cobrir_view(std::string_view rotulo, bool coberta) {
+  return com_view(rotulo, [coberta](View& v) -> Resultado<> {
+    if (v.coberta == coberta) return {};
+    v.coberta = coberta;
+    if (!coberta) gtk_widget_queue_draw(GTK_WIDGET(v.view));
+    return {};
+  });
+}
+
+bool view_coberta(std::string_view rotulo) {
+  auto r = no_principal([r = std::string(rotulo)] {
+    const View* v = achar_view(r);
+    return v && v->coberta;
+  });
+  return r && *r;
 }
 
 Resultado<> focar_view(std::string_view rotulo) {
