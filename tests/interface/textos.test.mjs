@@ -63,6 +63,11 @@ const FORA_DAS_PAGINAS = new Set([
   'A biblioteca da página (/dom.js) não está embutida no programa.\n',
   // The mark the bridge puts under a page's own thrown text: a cause, never shown.
   'Erro lançado pelo script da página.',
+  // The run profile's lines and row names (a benchmark's diagnostics on standard error).
+  'perfil\t%lld\t%lld\t%lld\t%lld\t%lld\t%lld\t%s\n',
+  'início do cenário', 'primeira rodada', 'conferências', 'zerar contadores', 'sem energia nem bebida',
+  'luta final sem energia', 'compra sem confirmação', 'sem ouro', 'dinheiro {1} {2}', 'comida {1}',
+  'teto de falhas', 'zerar falhas', 'survival sozinho',
   // Verification results and stops.
   'Falha no cenário local',
   'Painel solto não reabriu',
