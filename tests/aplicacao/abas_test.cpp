@@ -116,7 +116,7 @@ TEST(Abas, PreferenciasDanificadasDeixamAAbaAbertaSemContexto) {
   EXPECT_TRUE(amb.janelas->abertas().empty());
   EXPECT_EQ(resumir_abas(*amb.app).back(), (json{{"id", "c"}, {"nome", "Conta c"}, {"estado", nullptr}}));
 
-  const Chamador painel{"painel", "velk://app/index.html"};
+  const Chamador painel{"painel", "velk://app/index.html", true};
   for (const char* nome : {"preferencias", "estado", "iniciar"}) {
     auto c = executar_comando(*amb.app, painel, nome, nullptr, std::string("c"));
     ASSERT_FALSE(c) << nome;

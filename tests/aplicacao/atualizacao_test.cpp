@@ -259,7 +259,9 @@ TEST(Atualizacao, ProcuraGuardaOuLimpaAOferta) {
     const std::string caso = std::to_string(f.status) + " " + f.corpo.substr(0, 40) + " (" +
                              std::to_string(f.corpo.size() * f.repeticoes + f.fim.size()) + " bytes)";
     EXPECT_EQ(r["atualizacao"], Json::parse(oferta)) << caso;
-    if (!f.erro.empty()) EXPECT_EQ(r, registro(Json::parse(oferta), f.erro)) << caso;
+    if (!f.erro.empty()) {
+      EXPECT_EQ(r, registro(Json::parse(oferta), f.erro)) << caso;
+    }
     EXPECT_TRUE(r["erroProcura"].is_string() && !r["erroProcura"].get<std::string>().empty()) << caso;
     ASSERT_EQ(amb.eventos->eventos().size(), 1u) << caso;
     EXPECT_EQ(amb.eventos->eventos()[0].dados, r) << caso;
