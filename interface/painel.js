@@ -27,6 +27,7 @@ let desarme = null;
 // The tabs and the duel comparison as last drawn (as text): the host pushes them again with
 // every message of any tab, and what did not change is not drawn again.
 let abasDesenhadas = null;
+let versaoAbas = 0;
 let comparacaoDesenhada = null;
 
 function elemento(id) {
@@ -98,6 +99,9 @@ function desenharAbas() {
 }
 
 function renderAbas(dados) {
+  const versao = Number(dados?.versao) || 0;
+  if (versao && versao < versaoAbas) return;
+  versaoAbas = versao;
   abasAtuais = Array.isArray(dados?.abas) ? dados.abas : [];
   const ativa = dados?.ativa ?? null;
   const mudou = ativa !== abaAtiva;
@@ -168,9 +172,12 @@ function confirmarDesvinculo(item, aba, nome) {
   item.append(caixa);
 }
 
+const chaveConta = (aba) => JSON.stringify([aba.id, aba.nome, Boolean(aba.legada)]);
+
 function desenharContaSalva(aba) {
   const nome = nomeAba(aba.nome);
   const item = bloco("div", "conta-salva");
+  item.dataset.chave = chaveConta(aba);
   const linha = bloco("div", "linha-conta");
   const rotulo = bloco("span", "nome-conta", nome);
   rotulo.title = nome;
@@ -190,7 +197,9 @@ function renderContasSalvas(salvas) {
     lista.replaceChildren(bloco("p", "vazia", t("Nenhuma conta fechada. Ao fechar uma aba (×), ela aparece aqui.")));
     return;
   }
-  lista.replaceChildren(...salvas.map(desenharContaSalva));
+  // An account drawn the same keeps its element, so a confirmation the user opened stays open.
+  const anteriores = new Map([...lista.children].map((e) => [e.dataset.chave, e]));
+  lista.replaceChildren(...salvas.map((aba) => anteriores.get(chaveConta(aba)) ?? desenharContaSalva(aba)));
 }
 
 // ---------------------------------------------------------------------------------------------

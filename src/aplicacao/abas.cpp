@@ -96,7 +96,8 @@ nlohmann::json listar_abas(EstadoApp& app) {
                                   {"executando", executando}});
   }
   return {{"ativa", registro->ativa ? nlohmann::json(*registro->ativa) : nlohmann::json(nullptr)},
-          {"abas", std::move(abas)}};
+          {"abas", std::move(abas)},
+          {"versao", ++app.versaoAbas}};
 }
 
 Resultado<void> fechar_aba(EstadoApp& app, std::string_view id) {

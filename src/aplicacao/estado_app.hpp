@@ -116,6 +116,9 @@ class EstadoApp : public std::enable_shared_from_this<EstadoApp> {
   Protegido<AbasAbertas, NivelTrava::mapa_abas> abasAbertas;
   Protegido<InfoVersao, NivelTrava::info_versao> infoVersao;
   std::atomic<bool> fechando{false};
+  // Numbers each tab listing, taken under the register's lock: a page drops a listing older than
+  // the one it drew (an event built on a worker thread may arrive after a newer reply).
+  std::atomic<std::uint64_t> versaoAbas{0};
 
   // The application's own threads, last so that they end first: the periodic update check
   // (outside the verification mode); the start-up task and the window work handed off the main

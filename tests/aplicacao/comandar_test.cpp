@@ -38,7 +38,13 @@ TEST(Comandar, PortaoERotaDaAba) {
   EXPECT_EQ(chamar(PAINEL, R"({"nome":"zoom-jogo","dados":{"zoom":"1"}})"), "Zoom inválido.");
   EXPECT_EQ(chamar(PAINEL, R"({"nome":"zoom-jogo","dados":null})"), "Zoom inválido.");
   EXPECT_EQ(chamar(PAINEL, R"({"nome":"largura-painel","dados":{"largura":true}})"), "Largura inválida.");
-  EXPECT_EQ(chamar(PAINEL, R"({"nome":"listar-abas"})"), listar_abas(*amb.app).dump());
+  // Listings are numbered in the order they are taken, so a page can drop one that arrives late.
+  auto lista = nlohmann::json::parse(chamar(PAINEL, R"({"nome":"listar-abas"})"));
+  auto depois = listar_abas(*amb.app);
+  EXPECT_LT(lista.at("versao"), depois.at("versao"));
+  lista.erase("versao");
+  depois.erase("versao");
+  EXPECT_EQ(lista, depois);
 }
 
 // The request with its data nested `niveis` deep in arrays (or objects), the request itself counted.

@@ -39,9 +39,11 @@ TEST(Partida, JanelaPrincipalComPainelQueComanda) {
     return std::ranges::any_of(views, [](const std::string& v) { return v.starts_with("jogo-principal-"); });
   }));
 
-  EXPECT_EQ(nlohmann::json::parse(chamar_do_painel(R"({nome:"listar-abas",dados:null,abaId:null})")),
-            nlohmann::json::parse(
-                R"({"abas":[{"aberta":true,"executando":false,"id":"principal","legada":true,"nome":"Conta 1"}],"ativa":"principal"})"));
+  auto lista = nlohmann::json::parse(chamar_do_painel(R"({nome:"listar-abas",dados:null,abaId:null})"));
+  EXPECT_GT(lista.value("versao", 0), 0);
+  lista.erase("versao");
+  EXPECT_EQ(lista, nlohmann::json::parse(
+                       R"({"abas":[{"aberta":true,"executando":false,"id":"principal","legada":true,"nome":"Conta 1"}],"ativa":"principal"})"));
   EXPECT_EQ(nlohmann::json::parse(chamar_do_painel(R"({nome:"layout",dados:null,abaId:null})"))["janela"], "painel");
   EXPECT_EQ(chamar_do_painel(R"({nome:"renomear-aba",dados:{nome:" "},abaId:"principal"})"), "erro: Nome inválido.");
 }

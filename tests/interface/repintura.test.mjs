@@ -84,6 +84,24 @@ describe("the panel", () => {
     assert.ok(p.el("abas").firstElementChild.classList.contains("rodando"));
     assert.notEqual(p.el("abas").firstElementChild, strip);
   });
+
+  test("an open unlink confirmation outlives redraws, and a late older listing is dropped", async (t) => {
+    const p = await painelCarregado({ agora: AGORA });
+    t.after(p.fechar);
+    const fechada = { id: "b", nome: "Conta 2", aberta: false, legada: false, executando: false };
+    p.receber("abas", { ativa: ABA, abas: [...TABS.abas, fechada], versao: 5 });
+    p.janela.document.querySelector(".conta-salva .perigo").click();
+    assert.equal(p.janela.document.querySelectorAll(".confirmar").length, 1);
+
+    // The first tab starts running: the strip is drawn again, the confirmation stays.
+    p.receber("abas", { ativa: ABA, abas: [{ ...TABS.abas[0], executando: true }, fechada], versao: 6 });
+    assert.equal(p.janela.document.querySelectorAll(".conta-salva .confirmar").length, 1);
+
+    // A listing taken before (built on another thread, delivered after) changes nothing.
+    p.receber("abas", { ativa: ABA, abas: TABS.abas, versao: 4 });
+    assert.equal(p.janela.document.querySelectorAll(".conta-salva").length, 1);
+    assert.ok(p.el("abas").firstElementChild.classList.contains("rodando"));
+  });
 });
 
 describe("the mini window", () => {
