@@ -10,8 +10,8 @@
 # It opens the mini window with the panel's button, makes it tall enough for every card (the
 # display is 1920x3600), starts every account with the cards' buttons (an "Iniciar" is found on a
 # capture of the window by its colour, clicked, and the window captured again, until none is
-# left), lets them play MINUTES minutes, stops them the same way ("Parar") and measures 60 s of
-# rest. Each account's "missoes.log" tells whether it runs. Every 30 s it prints a sample; the last line is
+# left), gives the mini back its opening size (340x400) while they play MINUTES minutes, stops
+# them the same way ("Parar") and measures 60 s of rest. Each account's "missoes.log" tells whether it runs. Every 30 s it prints a sample; the last line is
 #   soak: T tabs, M min, crashes C, host cpu H %, main thread busiest B ms, idle cpu I %, memory growth G MB/h
 # where
 # - crashes: the program ending before the soak ends it, plus every web process that ended
@@ -302,6 +302,8 @@ levar_contas_a() {
 }
 
 levar_contas_a rodando "#FAFAFA" || echo "soak: nem todas as contas começaram" >&2
+# While they play, the mini window has the size it opens with, as a user keeps it.
+xdotool windowsize "$mini" 340 400
 
 # ---------------------------------------------------------------------------------------------
 # Playing
@@ -350,7 +352,10 @@ crescimento=$(awk 'NR > 1 {n++; sx += $1; sy += $2; sxx += $1 * $1; sxy += $1 * 
 
 ocioso="n/a"
 if [ "$quedas" -eq 0 ]; then
+  xdotool windowsize "$mini" 900 3500
+  sleep 3
   levar_contas_a parado "#25191B" || echo "soak: nem todas as contas pararam" >&2
+  xdotool windowsize "$mini" 340 400
   sleep 10
   a0=$(( $(tiques /proc/"$programa_pid"/stat) + $(tiques /proc/"$painel_web"/stat) ))
   [ "$mini_web" != "$painel_web" ] && a0=$((a0 + $(tiques /proc/"$mini_web"/stat)))

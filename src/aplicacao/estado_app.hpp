@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -119,6 +120,9 @@ class EstadoApp : public std::enable_shared_from_this<EstadoApp> {
   // Numbers each tab listing, taken under the register's lock: a page drops a listing older than
   // the one it drew (an event built on a worker thread may arrive after a newer reply).
   std::atomic<std::uint64_t> versaoAbas{0};
+  // Game views are made one at a time: each is a burst of work on the main thread, and a tab's
+  // wait for its own view must not also cover the views of every tab that opened with it.
+  std::timed_mutex criacaoDeViews;
 
   // The application's own threads, last so that they end first: the periodic update check
   // (outside the verification mode); the start-up task and the window work handed off the main

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -158,7 +160,14 @@ void executar_abertura_do_jogo(const std::shared_ptr<ContextoAba>& aba, CriadorV
     // sends nothing; frames inside the page load freely.
     jogo.origem = app.urlBase;
     jogo.filtro = [base = app.urlBase](std::string_view uri) { return mesma_origem_do_jogo(base, uri); };
-    if (auto ok = criador.criar(view, jogo); !ok) return std::unexpected(ok.error());
+    {
+      std::unique_lock vez(app.criacaoDeViews, std::defer_lock);
+      while (!vez.try_lock_for(std::chrono::milliseconds(100))) {
+        if (aba->fechada.load()) return Desfecho::fechada_no_caminho;
+      }
+      if (aba->fechada.load()) return Desfecho::fechada_no_caminho;
+      if (auto ok = criador.criar(view, jogo); !ok) return std::unexpected(ok.error());
+    }
 
     // From here on a failure closes the new view: left in the window it would run the
     // account's game unseen, out of reach of the tab that no longer knows it.

@@ -199,7 +199,10 @@ TEST(Abas, ListarSegueAOrdemDoRegistro) {
   Ambiente amb(registro_com({"a", "b", "c"}, {"a", "b", "c"}, "a"));
   for (const char* id : {"c", "a"}) ASSERT_TRUE(preparar_aba(*amb.app, id));
   amb.app->abasAbertas.travar()->at("c")->situacao.travar()->executando = true;
-  EXPECT_EQ(listar_abas(*amb.app),
+  auto lista = listar_abas(*amb.app);
+  EXPECT_EQ(lista.value("versao", 0), listar_abas(*amb.app).value("versao", 0) - 1);
+  lista.erase("versao");
+  EXPECT_EQ(lista,
             json::parse(R"({"ativa":"a","abas":[
               {"id":"a","nome":"Conta a","aberta":true,"legada":false,"executando":false},
               {"id":"b","nome":"Conta b","aberta":true,"legada":false,"executando":false},

@@ -65,7 +65,11 @@ TEST_F(Mensagens, MensagemDeEsperaMudaSoOTextoDeStatus) {
   EXPECT_EQ(eventos[0].nome, "estado");
   EXPECT_EQ(eventos[0].dados["mensagem"], "Survival em andamento: aguardando para seguir a sequência.");
   EXPECT_EQ(eventos[1].nome, "abas");
-  EXPECT_EQ(eventos[1].dados, listar_abas(*amb.app));
+  auto sem_versao = [](nlohmann::json lista) {
+    lista.erase("versao");
+    return lista;
+  };
+  EXPECT_EQ(sem_versao(eventos[1].dados), sem_versao(listar_abas(*amb.app)));
 }
 
 TEST_F(Mensagens, AbaQueNaoEstaAtivaEmpurraSoAbas) {

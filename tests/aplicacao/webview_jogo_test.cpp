@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "aplicacao/apoio_estado.hpp"
@@ -168,6 +171,54 @@ TEST_F(Abertura, CriaAViewGuardaORotuloDispoeEIniciaATarefaDaPagina) {
   CriadorGravado segundo;
   executar_abertura_do_jogo(outra, segundo);
   EXPECT_NE(segundo.view.rotulo, v.rotulo);
+}
+
+// Views are made one at a time, so each tab's wait covers its own view only; a tab closed while
+// it waits for its turn makes none.
+TEST(AberturaEmFila, UmaViewDeCadaVezEAbaFechadaNaFilaNaoCria) {
+  Ambiente amb;
+  std::atomic<int> juntas{0}, maximo{0};
+  std::vector<CriadorGravado> criadores(4);
+  std::vector<std::shared_ptr<ContextoAba>> abas;
+  for (int i = 0; i < 4; ++i) {
+    abas.push_back(amb.contexto("t" + std::to_string(i)));
+    std::filesystem::create_directories(abas.back()->pasta);
+    criadores[i].durante_criar = [&] {
+      maximo = std::max(maximo.load(), ++juntas);
+      std::this_thread::sleep_for(30ms);
+      --juntas;
+    };
+  }
+  {
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < 4; ++i) threads.emplace_back([&, i] { executar_abertura_do_jogo(abas[i], criadores[i]); });
+  }
+  EXPECT_EQ(maximo.load(), 1);
+  for (const auto& c : criadores) EXPECT_EQ(c.passos.front(), "criar");
+
+  // The turn is held while a tab waits; it is closed meanwhile.
+  std::promise<void> liberar;
+  auto primeira = amb.contexto("p"), fila = amb.contexto("f");
+  std::filesystem::create_directories(primeira->pasta);
+  std::filesystem::create_directories(fila->pasta);
+  CriadorGravado segurando, esperando;
+  std::promise<void> dentro;
+  segurando.durante_criar = [&] {
+    dentro.set_value();
+    liberar.get_future().wait();
+  };
+  std::jthread a([&] { executar_abertura_do_jogo(primeira, segurando); });
+  dentro.get_future().wait();
+  std::jthread b([&] { executar_abertura_do_jogo(fila, esperando); });
+  std::this_thread::sleep_for(150ms);
+  fila->fechar();
+  b.join();
+  EXPECT_TRUE(esperando.passos.empty());
+  liberar.set_value();
+  a.join();
+  EXPECT_EQ(segurando.passos.front(), "criar");
+  for (const auto& t : abas) t->tarefas.juntar();
+  primeira->tarefas.juntar();
 }
 
 TEST_F(Abertura, ZoomUmNaoTocaNaView) {
