@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "apoio_programa.hpp"
+#include "apoio_execucao.hpp"
 #include "configuracao.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "apoio_programa.hpp"
+#include "apoio_execucao.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
