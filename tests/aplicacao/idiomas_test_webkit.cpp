@@ -7,7 +7,7 @@
 #include <string>
 
 #include "aplicacao/apoio_janelas.hpp"
-#include "aplicacao/apoio_programa.hpp"
+#include "aplicacao/apoio_app_real.hpp"
 #include "aplicacao/contexto_aba.hpp"
 #include "aplicacao/janelas_app.hpp"
 #include "comum/relogio.hpp"

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "aplicacao/apoio_janelas.hpp"
-#include "aplicacao/apoio_programa.hpp"
+#include "aplicacao/apoio_app_real.hpp"
 #include "aplicacao/contexto_aba.hpp"
 
 namespace velk {

@@ -10,7 +10,7 @@
 
 #include "aplicacao/apoio_atualizacao.hpp"
 #include "aplicacao/apoio_janelas.hpp"
-#include "aplicacao/apoio_programa.hpp"
+#include "aplicacao/apoio_app_real.hpp"
 #include "aplicacao/atualizacao.hpp"
 #include "aplicacao/contexto_aba.hpp"
 #include "modelo/configuracoes.hpp"

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "aplicacao/apoio_janelas.hpp"
-#include "aplicacao/apoio_programa.hpp"
+#include "aplicacao/apoio_app_real.hpp"
 #include "apoio/site.hpp"
 #include "aplicacao/contexto_aba.hpp"
 #include "apoio/arquivos.hpp"

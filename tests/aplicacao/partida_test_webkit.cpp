@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "aplicacao/apoio_programa.hpp"
+#include "aplicacao/apoio_app_real.hpp"
 #include "aplicacao/contexto_aba.hpp"
 #include "apoio/janelas.hpp"
 #include "modelo/registro.hpp"

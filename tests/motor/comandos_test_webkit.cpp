@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "aplicacao/apoio_programa.hpp"
+#include "aplicacao/apoio_app_real.hpp"
 #include "aplicacao/contexto_app.hpp"
 #include "aplicacao/janelas_app.hpp"
 #include "aplicacao/partida.hpp"

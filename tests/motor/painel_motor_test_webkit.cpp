@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "aplicacao/apoio_janelas.hpp"
-#include "aplicacao/apoio_programa.hpp"
+#include "aplicacao/apoio_app_real.hpp"
 #include "aplicacao/contexto_aba.hpp"
 #include "aplicacao/janelas_app.hpp"
 #include "aplicacao/mensagens.hpp"

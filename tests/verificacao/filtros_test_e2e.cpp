@@ -1,21 +1,16 @@
 // The built program run as a user runs it: "--teste-local --cenario=filtros" under the X server.
 // It must pass and list the 22 duel cases in table order, each with its duel count and the
 // page's search and switch counts.
-#include <chrono>
-#include <iostream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "apoio_programa.hpp"
-#include "configuracao.hpp"
+#include "apoio_execucao.hpp"
 
 namespace {
 
-using namespace std::chrono_literals;
-namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
 struct Linha {
@@ -53,32 +48,23 @@ const Linha ESPERADO[] = {
 };
 
 TEST(CenarioFiltros, AprovaOs22CasosEmOrdem) {
-  const std::string nome = "filtros";
-  const fs::path arquivo = fs::path(velk::config::raiz_verificacao) / ("resultado-teste-velk-" + nome + ".json");
-  fs::remove(arquivo);
-  auto e = velk::teste::executar_programa(VELK_PROGRAMA, {"--teste-local", "--cenario=" + nome}, 150s);
-  std::string texto = velk::teste::ler_texto(arquivo);
-  Json resultado = Json::parse(texto, nullptr, false);
-  std::cout << "filtros: " << e.duracao.count() << " ms" << std::endl;
-  EXPECT_EQ(e.status, 0) << texto << "\n" << e.erro;
-  ASSERT_TRUE(resultado.is_object() && resultado["aprovado"] == true) << texto;
-  EXPECT_EQ(resultado["cenario"], nome);
-  EXPECT_EQ(resultado["oculta"], true);
+  auto c = velk::teste::rodar_cenario("filtros");
+  ASSERT_TRUE(c.aprovado());
 
-  const Json& detalhes = resultado["detalhes"];
-  ASSERT_TRUE(detalhes.is_array()) << texto;
-  ASSERT_EQ(detalhes.size(), std::size(ESPERADO)) << texto;
+  const Json& detalhes = c.resultado["detalhes"];
+  ASSERT_TRUE(detalhes.is_array()) << c.texto;
+  ASSERT_EQ(detalhes.size(), std::size(ESPERADO)) << c.texto;
   for (std::size_t i = 0; i < std::size(ESPERADO); ++i) {
     const Linha& l = ESPERADO[i];
     const Json& d = detalhes[i];
     SCOPED_TRACE(l.caso);
     EXPECT_EQ(d["caso"], l.caso);
     EXPECT_EQ(d["duelos"], l.duelos);
-    const Json& c = d["contagens"];
-    EXPECT_EQ(c["buscas"], l.buscas) << c;
-    EXPECT_EQ(c["trocas"], l.trocas) << c;
-    EXPECT_TRUE(c["carregamentos"].is_number_unsigned() && c["carregamentos"] != 0) << c;
-    EXPECT_EQ(c.size(), 3u) << c;
+    const Json& contagens = d["contagens"];
+    EXPECT_EQ(contagens["buscas"], l.buscas) << contagens;
+    EXPECT_EQ(contagens["trocas"], l.trocas) << contagens;
+    EXPECT_TRUE(contagens["carregamentos"].is_number_unsigned() && contagens["carregamentos"] != 0) << contagens;
+    EXPECT_EQ(contagens.size(), 3u) << contagens;
     EXPECT_EQ(d.size(), 3u) << d;
   }
 }

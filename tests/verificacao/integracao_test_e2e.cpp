@@ -2,52 +2,33 @@
 // server, with no page switch, with the re-buy, with the re-buy and four disturbances, and with all
 // five disturbances of the mock page.
 // Each run must pass and write its result document into the verification root.
-#include <chrono>
-#include <iostream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "apoio_programa.hpp"
+#include "apoio_execucao.hpp"
 #include "configuracao.hpp"
 #include "verificacao/primitivas.hpp"
 
 namespace {
 
-using namespace std::chrono_literals;
-namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
 // Runs the scenario with the page switches `chaves` and gives its "detalhes". The runs of this
 // file write the same result document, so they run one after another.
 Json rodar_integracao(const std::vector<std::string>& chaves) {
-  const std::string nome = "integracao";
-  const fs::path raiz = velk::config::raiz_verificacao;
   // The older edition's folder holds a login sealed the old way: the run must open it.
-  auto preparado = velk::teste::preparar_login_legado(raiz, velk::SENHA_DE_TESTE);
+  auto preparado = velk::teste::preparar_login_legado(velk::config::raiz_verificacao, velk::SENHA_DE_TESTE);
   EXPECT_TRUE(preparado) << (preparado ? "" : preparado.error().mensagem());
-  const fs::path arquivo = raiz / ("resultado-teste-velk-" + nome + ".json");
-  fs::remove(arquivo);
 
-  std::vector<std::string> argumentos{"--teste-local", "--cenario=" + nome};
-  argumentos.insert(argumentos.end(), chaves.begin(), chaves.end());
-  auto e = velk::teste::executar_programa(VELK_PROGRAMA, argumentos, 150s);
-  std::string texto = velk::teste::ler_texto(arquivo);
-  Json resultado = Json::parse(texto, nullptr, false);
-  std::cout << "integracao";
-  for (const auto& c : chaves) std::cout << " " << c;
-  std::cout << ": " << e.duracao.count() << " ms" << std::endl;
-  EXPECT_EQ(e.status, 0) << texto << "\n" << e.erro;
-  EXPECT_TRUE(resultado.is_object() && resultado["aprovado"] == true) << texto;
-  if (!resultado.is_object() || resultado["aprovado"] != true) return Json::object();
-  EXPECT_EQ(resultado["cenario"], nome);
-  EXPECT_EQ(resultado["oculta"], true);
-  EXPECT_EQ(resultado["origensVerificadas"], true);
-  const Json& d = resultado["detalhes"];
+  auto c = velk::teste::rodar_cenario("integracao", chaves);
+  if (!c.aprovado()) return Json::object();
+  EXPECT_EQ(c.resultado["origensVerificadas"], true);
+  const Json& d = c.resultado["detalhes"];
   for (const char* chave : {"login", "reset", "retomada", "senhaProtegida", "cofreElectron"})
-    EXPECT_EQ(d[chave], true) << chave << ": " << texto;
+    EXPECT_EQ(d[chave], true) << chave << ": " << c.texto;
   EXPECT_EQ(d["concluidas"], 1);
   EXPECT_EQ(d["energiaGasta"], 1);
   return d;

@@ -5,19 +5,18 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <iostream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "apoio_programa.hpp"
+#include "apoio/arquivos.hpp"
+#include "apoio_execucao.hpp"
 #include "configuracao.hpp"
 
 namespace {
 
-using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
@@ -35,24 +34,10 @@ Json detalhes_esperados() {
   return d;
 }
 
-void rodar_janelas(const std::vector<std::string>& chaves, const std::vector<std::string>& ambiente) {
-  const fs::path arquivo = RAIZ / "resultado-teste-velk-janelas.json";
-  fs::remove(arquivo);
-  std::vector<std::string> argumentos{"--teste-local", "--cenario=janelas"};
-  argumentos.insert(argumentos.end(), chaves.begin(), chaves.end());
-  auto e = velk::teste::executar_programa(VELK_PROGRAMA, argumentos, 150s, ambiente);
-  std::cout << "janelas";
-  for (const auto& c : chaves) std::cout << " " << c;
-  std::cout << ": " << e.duracao.count() << " ms" << std::endl;
-
-  std::string texto = velk::teste::ler_texto(arquivo);
-  Json resultado = Json::parse(texto, nullptr, false);
-  EXPECT_EQ(e.status, 0) << texto << "\n" << e.erro;
-  ASSERT_TRUE(resultado.is_object()) << texto << "\n" << e.erro;
-  EXPECT_EQ(resultado["aprovado"], true) << texto;
-  EXPECT_EQ(resultado["cenario"], "janelas");
-  EXPECT_EQ(resultado["oculta"], true);
-  EXPECT_EQ(resultado["detalhes"], detalhes_esperados()) << texto;
+void rodar_janelas(const std::vector<std::string>& chaves) {
+  auto c = velk::teste::rodar_cenario("janelas", chaves, {{"BRASK_CAPTURA_IDIOMA", "en"}});
+  ASSERT_TRUE(c.resultado.is_object());
+  EXPECT_EQ(c.resultado["detalhes"], detalhes_esperados()) << c.texto;
 }
 
 struct Png {
@@ -70,7 +55,7 @@ std::uint32_t grande_endian(const std::string& b, std::size_t i) {
 
 // The size in the header of a PNG file.
 Png ler_png(const fs::path& arquivo) {
-  const std::string b = velk::teste::ler_texto(arquivo);
+  const std::string b = velk::teste::ler(arquivo);
   static const std::string ASSINATURA("\x89PNG\r\n\x1a\n", 8);
   if (b.size() < 33 || b.compare(0, 8, ASSINATURA) != 0 || b.compare(12, 4, "IHDR") != 0) return {};
   return {true, grande_endian(b, 16), grande_endian(b, 20)};
@@ -79,7 +64,7 @@ Png ler_png(const fs::path& arquivo) {
 // Without "--capturas" nothing is captured, whatever language is asked for.
 TEST(CenarioJanelas, PassaComTodasAsVerificacoes) {
   fs::remove(previa("painel"));
-  rodar_janelas({}, {"BRASK_CAPTURA_IDIOMA=en"});
+  rodar_janelas({});
   EXPECT_FALSE(fs::exists(previa("painel")));
 }
 
@@ -100,7 +85,7 @@ TEST(CenarioJanelas, CapturasEmIngles) {
       {"mini", 340, 400},
   }};
   for (const auto& p : PREVIAS) fs::remove(previa(p.nome));
-  rodar_janelas({"--capturas"}, {"BRASK_CAPTURA_IDIOMA=en"});
+  rodar_janelas({"--capturas"});
   for (const auto& p : PREVIAS) {
     Png png = ler_png(previa(p.nome));
     EXPECT_TRUE(png.valido) << p.nome;

@@ -1,4 +1,4 @@
-#include "aplicacao/apoio_programa.hpp"
+#include "aplicacao/apoio_app_real.hpp"
 
 #include <stdlib.h>
 
