@@ -139,14 +139,14 @@ int main(int argc, char** argv) {
   // runs play the activity steps of this table. A step left empty ends a run with an error that
   // names it when its turn comes.
   parametros.ganchos.tarefa_da_pagina = vigiar_pagina;
-  parametros.ganchos.comando_da_aba = rota_dos_comandos_da_aba(PassosDoCiclo{.missoes = executar_missoes,
-                                                                              .duelos = executar_duelos,
-                                                                              .survival = executar_survival,
-                                                                              .status = executar_status,
-                                                                              .comida = executar_comida,
-                                                                              .iniciar_trabalho = iniciar_trabalho,
-                                                                              .parar_trabalho = encerrar_trabalho,
-                                                                              .repor_energia = repor_energia});
+  parametros.ganchos.comandos = TabelaComandos(comandos_da_aba(PassosDoCiclo{.missoes = executar_missoes,
+                                                                             .duelos = executar_duelos,
+                                                                             .survival = executar_survival,
+                                                                             .status = executar_status,
+                                                                             .comida = executar_comida,
+                                                                             .iniciar_trabalho = iniciar_trabalho,
+                                                                             .parar_trabalho = encerrar_trabalho,
+                                                                             .repor_energia = repor_energia}));
 
   auto montado = montar_em_pilha_grande([] { return montar_contexto_app(recursos_embutidos()); });
   if (!montado) parar(montado.error());

@@ -136,7 +136,7 @@ std::expected<Recebido, FalhaTroca> trocar(const std::string& endereco, const Js
     std::string nome = curl_easy_strerror(CURLE_FAILED_INIT);
     return std::unexpected(FalhaTroca{nome, nome});
   }
-  const std::string texto = corpo.dump(-1, ' ', false, Json::error_handler_t::replace);
+  const std::string texto = json::compacto(corpo);
   const std::string agente = fmt::format("CorvaneAutomation/{}", config::versao);
   char erro[CURL_ERROR_SIZE] = "";
   Leitura leitura{curl.get(), limite, std::move(parar)};
@@ -254,12 +254,6 @@ Json mudar_e_avisar(EstadoApp& app, F&& mudar) {
   return registro;
 }
 
-const std::string* texto_de(const Json& objeto, const char* chave) {
-  if (!objeto.is_object()) return nullptr;
-  auto it = objeto.find(chave);
-  return it != objeto.end() && it->is_string() ? it->get_ptr<const std::string*>() : nullptr;
-}
-
 // The service's reply read by the program's strict reader, as panel messages are: its nesting
 // limit keeps a hostile reply from exhausting the stack here or in any later copy of the offer.
 Resultado<Json> ler_resposta(const std::vector<std::uint8_t>& corpo) {
@@ -289,8 +283,7 @@ Resultado<RespostaServidor> chamar_servidor(std::string_view verbo, const Json& 
   if (r->cortado) return falha(RESPOSTA_GRANDE);
   if (r->status == 403) {
     Json valor = ler_resposta(r->corpo).value_or(nullptr);
-    const std::string* mensagem = texto_de(valor, "mensagem");
-    return RespostaServidor(Recusa{mensagem ? *mensagem : RECUSA_PADRAO});
+    return RespostaServidor(Recusa{json::texto_em(valor, "mensagem").value_or(RECUSA_PADRAO)});
   }
   if (r->status >= 400) return falha(fmt::format("o servidor respondeu {}", r->status));
   auto valor = ler_resposta(r->corpo);
@@ -419,7 +412,7 @@ void procurar_atualizacao(EstadoApp& app, std::stop_token parar) {
     return;
   }
   Json& resposta = std::get<Json>(*r);
-  const bool oferta = texto_de(resposta, "versao") != nullptr;
+  const bool oferta = json::texto_em(resposta, "versao").has_value();
   mudar_e_avisar(app, [&](InfoVersao& info) {
     info.atualizacao = oferta ? std::move(resposta) : Json(nullptr);
     info.erroProcura.reset();
@@ -435,11 +428,10 @@ Resultado<Json> instalar_atualizacao_oferecida(EstadoApp& app, const AjustesAtua
     auto oferta = exigir_json(info->atualizacao, "Nenhuma atualização disponível.");
     if (!oferta) return oferta;
     if (info->instalando) return falha("A atualização já está sendo instalada.");
-    const std::string* v = texto_de(*oferta, "versao");
+    auto v = json::texto_em(*oferta, "versao");
     if (!v) return falha("Versão inválida.");
-    versao = *v;
-    const std::string* a = texto_de(*oferta, "assinatura");
-    assinatura = a ? *a : "";
+    versao = std::move(*v);
+    assinatura = json::texto_em(*oferta, "assinatura").value_or("");
     info->instalando = fmt::format("Baixando a versão {}…", versao);
     registro = registro_versao(*info);
   }

@@ -1,6 +1,7 @@
 #include "aplicacao/comandar.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 #include <fmt/format.h>
@@ -12,6 +13,7 @@
 #include "aplicacao/janelas_app.hpp"
 #include "aplicacao/mensagens.hpp"
 #include "aplicacao/portao.hpp"
+#include "aplicacao/registros_aba.hpp"
 #include "comum/segredo.hpp"
 #include "comum/texto.hpp"
 #include "modelo/configuracoes.hpp"
@@ -24,30 +26,6 @@ namespace velk {
 using Json = nlohmann::json;
 
 namespace {
-
-// A key of the command's data; missing, or of another JSON type, counts as absent.
-const Json* membro(const Json& dados, const char* chave) {
-  if (!dados.is_object()) return nullptr;
-  auto it = dados.find(chave);
-  return it == dados.end() ? nullptr : &*it;
-}
-
-std::optional<std::string> texto(const Json& dados, const char* chave) {
-  const Json* v = membro(dados, chave);
-  if (!v || !v->is_string()) return std::nullopt;
-  return v->get<std::string>();
-}
-
-std::optional<double> numero(const Json& dados, const char* chave) {
-  const Json* v = membro(dados, chave);
-  if (!v || !v->is_number()) return std::nullopt;
-  return v->get<double>();
-}
-
-bool verdadeiro(const Json& dados, const char* chave) {
-  const Json* v = membro(dados, chave);
-  return v && v->is_boolean() && v->get<bool>();
-}
 
 Resultado<Json> nova_aba(EstadoApp& app) {
   std::string id = uuid_v4();
@@ -62,7 +40,7 @@ Resultado<Json> nova_aba(EstadoApp& app) {
 }
 
 Resultado<Json> renomear_aba(EstadoApp& app, const Json& dados, const std::optional<std::string>& aba_id) {
-  std::string nome(aparar(texto(dados, "nome").value_or("")));
+  std::string nome(aparar(json::texto_em(dados, "nome").value_or("")));
   std::size_t tamanho = contar_caracteres(nome);
   if (tamanho == 0 || tamanho > 80) return falha("Nome inválido.");
   {
@@ -77,97 +55,159 @@ Resultado<Json> renomear_aba(EstadoApp& app, const Json& dados, const std::optio
 }
 
 Resultado<Json> salvar_preset(EstadoApp& app, const Json& dados) {
-  const Json* valor = membro(dados, "opcoes");
+  const Json* valor = json::membro(dados, "opcoes");
   auto opcoes = opcoes_de_valor(valor ? *valor : Json(nullptr));
   if (!opcoes) return falha("Configuração inválida.", opcoes.error());
-  VELK_OBTER(auto lista, salvar_configuracao(app.pastaDados, texto(dados, "nome").value_or(""), std::move(*opcoes)));
+  VELK_OBTER(auto lista,
+             salvar_configuracao(app.pastaDados, json::texto_em(dados, "nome").value_or(""), std::move(*opcoes)));
   Json valor_lista = configuracoes_para_valor(lista);
   emitir_evento(app, "configuracoes", valor_lista);
   return valor_lista;
 }
 
 Resultado<Json> excluir_preset(EstadoApp& app, const Json& dados) {
-  VELK_OBTER(auto lista, excluir_configuracao(app.pastaDados, texto(dados, "nome").value_or("")));
+  VELK_OBTER(auto lista, excluir_configuracao(app.pastaDados, json::texto_em(dados, "nome").value_or("")));
   Json valor_lista = configuracoes_para_valor(lista);
   emitir_evento(app, "configuracoes", valor_lista);
   return valor_lista;
 }
 
-// The global sub-commands; nothing when `nome` is not one of them.
-std::optional<Resultado<Json>> comando_global(EstadoApp& app, const Chamador& chamador, std::string_view nome,
-                                              const Json& dados, const std::optional<std::string>& aba_id) {
-  auto nada = [](Resultado<void> r) -> Resultado<Json> {
-    if (!r) return std::unexpected(r.error());
-    return Json(nullptr);
+// "selecionar-aba" and "fechar-aba": the tab named by the data's "id", then the new listing.
+template <auto operacao>
+Resultado<Json> sobre_aba(PedidoComando& p) {
+  auto id = json::texto_em(p.dados, "id");
+  if (!id) return falha("Aba inválida");
+  VELK_TENTAR(operacao(p.app, *id));
+  return listar_abas(p.app);
+}
+
+Resultado<Json> desvincular(PedidoComando& p) {
+  auto id = json::texto_em(p.dados, "id");
+  if (!id) return falha("Conta inválida");
+  VELK_OBTER(std::string mensagem, desvincular_aba(p.app, *id, json::verdadeiro(p.dados, "apagar")));
+  return Json{{"mensagem", std::move(mensagem)}, {"lista", listar_abas(p.app)}};
+}
+
+// A change of the layout, answered with the layout it leaves.
+Resultado<Json> com_layout(EstadoApp& app, Resultado<void> r) {
+  if (!r) return std::unexpected(r.error());
+  return layout_atual(app);
+}
+
+Resultado<Json> com_nada(Resultado<void> r) {
+  if (!r) return std::unexpected(r.error());
+  return Json(nullptr);
+}
+
+// The shell's own sub-commands.
+std::vector<ComandoHost> comandos_globais() {
+  return {
+      {.nome = "resumo", .do_mini = true, .executar = [](PedidoComando& p) -> Resultado<Json> {
+         return resumir_abas(p.app);
+       }},
+      {.nome = "listar-abas", .do_mini = true, .executar = [](PedidoComando& p) -> Resultado<Json> {
+         return listar_abas(p.app);
+       }},
+      {.nome = "nova-aba", .executar = [](PedidoComando& p) { return nova_aba(p.app); }},
+      {.nome = "selecionar-aba", .executar = sobre_aba<selecionar_aba>},
+      {.nome = "fechar-aba", .executar = sobre_aba<fechar_aba>},
+      {.nome = "renomear-aba", .executar = [](PedidoComando& p) { return renomear_aba(p.app, p.dados, p.aba_id); }},
+      {.nome = "desvincular-aba", .executar = desvincular},
+      {.nome = "salvar-configuracao", .executar = [](PedidoComando& p) { return salvar_preset(p.app, p.dados); }},
+      {.nome = "excluir-configuracao", .executar = [](PedidoComando& p) { return excluir_preset(p.app, p.dados); }},
+      {.nome = "listar-configuracoes", .executar = [](PedidoComando& p) -> Resultado<Json> {
+         VELK_OBTER(auto lista, carregar_configuracoes(p.app.pastaDados));
+         return configuracoes_para_valor(lista);
+       }},
+      {.nome = "layout", .do_mini = true, .executar = [](PedidoComando& p) -> Resultado<Json> {
+         Json layout = layout_atual(p.app);
+         layout["janela"] = p.janela;
+         return layout;
+       }},
+      {.nome = "idioma", .executar = [](PedidoComando& p) {
+         return com_layout(p.app, definir_idioma(p.app, json::texto_em(p.dados, "idioma").value_or("")));
+       }},
+      {.nome = "zoom-jogo", .executar = [](PedidoComando& p) -> Resultado<Json> {
+         auto zoom = json::numero_em(p.dados, "zoom");
+         if (!zoom) return falha("Zoom inválido.");
+         return com_layout(p.app, definir_zoom_jogo(p.app, *zoom));
+       }},
+      {.nome = "largura-painel", .executar = [](PedidoComando& p) -> Resultado<Json> {
+         auto largura = json::numero_em(p.dados, "largura");
+         if (!largura) return falha("Largura inválida.");
+         return com_nada(definir_largura_painel(p.app, *largura, json::verdadeiro(p.dados, "gravar")));
+       }},
+      {.nome = "abrir-mini", .executar = [](PedidoComando& p) { return com_layout(p.app, abrir_mini(p.app)); }},
+      {.nome = "fechar-mini", .do_mini = true, .executar = [](PedidoComando& p) {
+         return com_nada(fechar_mini(p.app));
+       }},
+      {.nome = "destacar-painel", .executar = [](PedidoComando& p) {
+         return com_layout(p.app, destacar_painel(p.app, true));
+       }},
+      {.nome = "recolher-painel", .executar = [](PedidoComando& p) {
+         return com_layout(p.app, destacar_painel(p.app, false));
+       }},
+      {.nome = "mostrar-principal", .do_mini = true, .executar = [](PedidoComando& p) {
+         return com_nada(mostrar_principal(p.app));
+       }},
+      {.nome = "info-versao", .executar = [](PedidoComando& p) -> Resultado<Json> { return info_versao(p.app); }},
+      {.nome = "procurar-atualizacao", .executar = [](PedidoComando& p) -> Resultado<Json> {
+         procurar_atualizacao(p.app);
+         return info_versao(p.app);
+       }},
+      {.nome = "instalar-atualizacao", .executar = [](PedidoComando& p) {
+         return instalar_atualizacao_oferecida(p.app);
+       }},
   };
-  auto abas = [&](Resultado<void> r) -> Resultado<Json> {
-    if (!r) return std::unexpected(r.error());
-    return listar_abas(app);
-  };
-  if (nome == "resumo") return resumir_abas(app);
-  if (nome == "listar-abas") return listar_abas(app);
-  if (nome == "nova-aba") return nova_aba(app);
-  if (nome == "selecionar-aba" || nome == "fechar-aba") {
-    auto id = texto(dados, "id");
-    if (!id) return falha("Aba inválida");
-    return abas(nome == "fechar-aba" ? fechar_aba(app, *id) : selecionar_aba(app, *id));
-  }
-  if (nome == "renomear-aba") return renomear_aba(app, dados, aba_id);
-  if (nome == "desvincular-aba") {
-    auto id = texto(dados, "id");
-    if (!id) return falha("Conta inválida");
-    auto mensagem = desvincular_aba(app, *id, verdadeiro(dados, "apagar"));
-    if (!mensagem) return std::unexpected(mensagem.error());
-    return Json{{"mensagem", *mensagem}, {"lista", listar_abas(app)}};
-  }
-  if (nome == "salvar-configuracao") return salvar_preset(app, dados);
-  if (nome == "excluir-configuracao") return excluir_preset(app, dados);
-  if (nome == "listar-configuracoes") {
-    auto lista = carregar_configuracoes(app.pastaDados);
-    if (!lista) return std::unexpected(lista.error());
-    return configuracoes_para_valor(*lista);
-  }
-  if (nome == "layout") {
-    Json layout = layout_atual(app);
-    layout["janela"] = chamador.rotulo;
-    return layout;
-  }
-  auto layout = [&](Resultado<void> r) -> Resultado<Json> {
-    if (!r) return std::unexpected(r.error());
-    return layout_atual(app);
-  };
-  if (nome == "idioma") return layout(definir_idioma(app, texto(dados, "idioma").value_or("")));
-  if (nome == "zoom-jogo") {
-    auto zoom = numero(dados, "zoom");
-    if (!zoom) return falha("Zoom inválido.");
-    return layout(definir_zoom_jogo(app, *zoom));
-  }
-  if (nome == "largura-painel") {
-    auto largura = numero(dados, "largura");
-    if (!largura) return falha("Largura inválida.");
-    return nada(definir_largura_painel(app, *largura, verdadeiro(dados, "gravar")));
-  }
-  if (nome == "abrir-mini") return layout(abrir_mini(app));
-  if (nome == "fechar-mini") return nada(fechar_mini(app));
-  if (nome == "destacar-painel") return layout(destacar_painel(app, true));
-  if (nome == "recolher-painel") return layout(destacar_painel(app, false));
-  if (nome == "mostrar-principal") return nada(mostrar_principal(app));
-  if (nome == "info-versao") return info_versao(app);
-  if (nome == "procurar-atualizacao") {
-    procurar_atualizacao(app);
-    return info_versao(app);
-  }
-  if (nome == "instalar-atualizacao") return instalar_atualizacao_oferecida(app);
-  return std::nullopt;
 }
 
 }  // namespace
 
+TabelaComandos::TabelaComandos() : linhas_(comandos_globais()) {}
+
+TabelaComandos::TabelaComandos(std::vector<ComandoHost> acrescimos) : TabelaComandos() {
+  for (auto& linha : acrescimos) {
+    if (achar(linha.nome)) throw std::invalid_argument(fmt::format("sub-comando repetido: {}", linha.nome));
+    linhas_.push_back(std::move(linha));
+  }
+}
+
+const ComandoHost* TabelaComandos::achar(std::string_view nome) const {
+  auto it = std::ranges::find(linhas_, nome, &ComandoHost::nome);
+  return it == linhas_.end() ? nullptr : &*it;
+}
+
+Resultado<Json> executar_comando_da_aba(const TabelaComandos& tabela, const std::shared_ptr<ContextoAba>& aba,
+                                        std::string_view nome, const Json& dados, std::stop_token parada) {
+  ContextoAba& a = *aba;
+  if (a.fechada.load()) return falha(TEXTO_ABA_FECHADA);
+  const ComandoHost* linha = tabela.achar(nome);
+  if (linha && linha->alcance == Alcance::global) linha = nullptr;
+  PedidoComando pedido{.app = *a.app, .dados = dados, .parada = std::move(parada), .aba_id = a.id, .aba = aba};
+  if (linha && linha->alcance == Alcance::aba) return linha->executar(pedido);
+  if (aba_executando(a)) return falha(TEXTO_PARE_A_AUTOMACAO);
+  if (linha && linha->alcance == Alcance::aba_parada) return linha->executar(pedido);
+  if (linha && linha->usa_vista && !a.jogo.obter()) return falha(TEXTO_AGUARDE_A_PAGINA);
+  if (a.ocupada.exchange(true)) return falha(TEXTO_AGUARDE_A_OPERACAO);
+
+  auto resposta = linha ? linha->executar(pedido) : falha(TEXTO_COMANDO_INVALIDO);
+  if (!pedido.manter_ocupada) a.ocupada.store(false);
+  // The panel learns the outcome through the tab's events; the status text stays as it stands
+  // (a run started meanwhile may already have written its own).
+  if (resposta) publicar_aba(a);
+  else (void)registrar_mensagem(a, resposta.error().mensagem(), true);
+  return resposta;
+}
+
 Resultado<Json> executar_comando(EstadoApp& app, const Chamador& chamador, std::string_view nome, const Json& dados,
                                  const std::optional<std::string>& aba_id, std::stop_token parada) {
-  if (auto ok = verificar_chamada(chamador.rotulo, chamador.uri, chamador.quadro_principal, nome); !ok)
-    return std::unexpected(ok.error());
-  if (auto r = comando_global(app, chamador, nome, dados, aba_id)) return std::move(*r);
+  const TabelaComandos& tabela = app.ganchos.comandos;
+  VELK_TENTAR(verificar_chamada(tabela, chamador.rotulo, chamador.uri, chamador.quadro_principal, nome));
+  if (const ComandoHost* linha = tabela.achar(nome); linha && linha->alcance == Alcance::global) {
+    PedidoComando pedido{
+        .app = app, .dados = dados, .parada = std::move(parada), .janela = chamador.rotulo, .aba_id = aba_id};
+    return linha->executar(pedido);
+  }
   std::shared_ptr<ContextoAba> aba;
   if (aba_id) {
     auto abertas = app.abasAbertas.travar();
@@ -178,8 +218,7 @@ Resultado<Json> executar_comando(EstadoApp& app, const Chamador& chamador, std::
     if (aba_id) VELK_TENTAR(conferir_preferencias_da_aba(app, *aba_id));
     return falha("Selecione uma conta.");
   }
-  if (!app.ganchos.comando_da_aba) return falha("Comando inválido.");
-  return app.ganchos.comando_da_aba(aba, nome, dados, std::move(parada));
+  return executar_comando_da_aba(tabela, aba, nome, dados, std::move(parada));
 }
 
 Resultado<Json> comandar(EstadoApp& app, const Chamador& chamador, std::string_view mensagem, std::stop_token parada) {
@@ -217,7 +256,7 @@ void encaminhar_chamada(EstadoApp& app, janelas::ChamadaComando chamada, janelas
     if (!estado) return resposta.recusar("Aplicativo encerrando.");
     auto r = comandar(*estado, {chamada.rotulo, chamada.uri, chamada.quadro_principal}, mensagem.vista(),
                       std::move(parada));
-    if (r) resposta.responder(r->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    if (r) resposta.responder(json::compacto(*r));
     else resposta.recusar(r.error().mensagem());
   });
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The one host command of the panel pages: the gate, the global sub-commands, and the route of
-// every other name to the open tab it names (through the hook `Ganchos::comando_da_aba`).
+// every other name to the open tab it names; all three read the rows of `Ganchos::comandos`.
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "aplicacao/tabela_comandos.hpp"
 #include "comum/erro.hpp"
 #include "plataforma/janelas.hpp"
 
@@ -23,7 +24,16 @@ struct Chamador {
   bool quadro_principal = false;  // the call came from the page's top frame (it carried the run's token)
 };
 
-// `parada` asks a per-tab command to end its waits (the program is ending).
+// The per-tab dispatch: the sub-command `nome` of the tab `aba`, through the checks that its row's
+// `Alcance` names (see tabela_comandos.hpp); a name without a row of a tab is answered
+// "Comando inválido." once those checks pass.
+Resultado<nlohmann::json> executar_comando_da_aba(const TabelaComandos& tabela, const std::shared_ptr<ContextoAba>& aba,
+                                                  std::string_view nome, const nlohmann::json& dados,
+                                                  std::stop_token parada = {});
+
+// The gate, then the global row of `nome`, else the per-tab dispatch on the open tab `aba_id`
+// ("Selecione uma conta." when there is none). `parada` asks a per-tab command to end its waits
+// (the program is ending).
 Resultado<nlohmann::json> executar_comando(EstadoApp& app, const Chamador& chamador, std::string_view nome,
                                            const nlohmann::json& dados, const std::optional<std::string>& aba_id,
                                            std::stop_token parada = {});

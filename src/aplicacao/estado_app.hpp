@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "aplicacao/tabela_comandos.hpp"
 #include "comum/erro.hpp"
 #include "comum/tarefas.hpp"
 #include "comum/travas.hpp"
@@ -31,12 +32,8 @@ class EstadoApp;
 // The work of the layers above the shell, set by the program entry before any tab opens and
 // never changed afterwards.
 struct Ganchos {
-  // The per-tab sub-commands of the host command (a name that no global sub-command takes, with
-  // an open tab); `parada` asks the call to end its waits (the program is ending). Empty: every
-  // such name is answered "Comando inválido.".
-  std::function<Resultado<nlohmann::json>(const std::shared_ptr<ContextoAba>& aba, std::string_view nome,
-                                          const nlohmann::json& dados, std::stop_token parada)>
-      comando_da_aba;
+  // The host command's sub-commands: the shell's own rows, and those the engine adds.
+  TabelaComandos comandos;
   // The page task of a tab, started on the tab's own tasks once its game view exists. Empty: none.
   std::function<void(std::shared_ptr<ContextoAba> aba, std::stop_token parada)> tarefa_da_pagina;
 };

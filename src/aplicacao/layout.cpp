@@ -61,7 +61,7 @@ nlohmann::json registro_de_layout(bool solto, double largura, double zoom, bool 
 std::string script_de_idioma(std::string_view idioma) {
   // A language read from a hand-edited file may hold anything, invalid UTF-8 included.
   return "window.__idioma=" +
-         nlohmann::json(std::string(idioma)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ";";
+         json::compacto(std::string(idioma)) + ";";
 }
 
 }  // namespace velk

@@ -7,6 +7,7 @@
 #include "comum/arquivos.hpp"
 #include "comum/perfil.hpp"
 #include "comum/relogio.hpp"
+#include "modelo/json.hpp"
 
 namespace velk {
 
@@ -23,11 +24,6 @@ Resultado<void> anotar(const ContextoAba& aba, SituacaoAba& situacao, std::strin
 bool e_a_aba_ativa(EstadoApp& app, std::string_view id) {
   auto registro = app.registroAbas.travar();
   return registro->ativa && *registro->ativa == id;
-}
-
-// Page text may hold invalid UTF-8: it is replaced, never thrown on.
-std::string json_compacto(const nlohmann::json& valor) {
-  return valor.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace
@@ -63,7 +59,7 @@ void publicar_aba(ContextoAba& aba) {
 
 void emitir_evento(EstadoApp& app, std::string_view nome, const nlohmann::json& valor) {
   if (!app.eventos) return;
-  app.eventos->entregar_nos_paineis(std::string(nome), json_compacto(valor));
+  app.eventos->entregar_nos_paineis(std::string(nome), json::compacto(valor));
 }
 
 void enviar_estado_da_aba(EstadoApp& app, std::string_view id) {

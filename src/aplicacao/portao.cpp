@@ -18,10 +18,10 @@ Resultado<void> verificar_origem(std::string_view rotulo, std::string_view uri, 
   return {};
 }
 
-Resultado<void> verificar_chamada(std::string_view rotulo, std::string_view uri, bool quadro_principal,
-                                  std::string_view nome) {
+Resultado<void> verificar_chamada(const TabelaComandos& tabela, std::string_view rotulo, std::string_view uri,
+                                  bool quadro_principal, std::string_view nome) {
   if (auto ok = verificar_origem(rotulo, uri, quadro_principal); !ok) return ok;
-  if (rotulo == "mini" && std::ranges::find(COMANDOS_DO_MINI, nome) == COMANDOS_DO_MINI.end())
+  if (const ComandoHost* linha = tabela.achar(nome); rotulo == "mini" && (!linha || !linha->do_mini))
     return falha("Comando não disponível no mini painel.");
   return {};
 }

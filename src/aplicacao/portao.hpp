@@ -1,6 +1,6 @@
 #pragma once
 // Who may use the host command: only the program's own pages in its three panel views, and
-// from the mini window only its seven commands.
+// from the mini window only the sub-commands whose row allows it.
 #include <array>
 #include <optional>
 #include <string>
@@ -8,23 +8,23 @@
 
 #include <nlohmann/json.hpp>
 
+#include "aplicacao/tabela_comandos.hpp"
 #include "comum/erro.hpp"
 
 namespace velk {
 
 inline constexpr std::string_view ORIGEM_PROPRIA = "velk://app";
 inline constexpr std::array<std::string_view, 3> ROTULOS_COM_COMANDO{"painel", "controle", "mini"};
-inline constexpr std::array<std::string_view, 7> COMANDOS_DO_MINI{
-    "resumo", "listar-abas", "layout", "iniciar", "parar", "fechar-mini", "mostrar-principal"};
 
 // The whole origin must be the program's own ("velk://app"), not just its scheme or host.
 bool endereco_proprio(std::string_view uri);
 // Who calls: one of the three panel views, showing the program's own page, from that page's top
 // frame (`quadro_principal`: the call carried the run's token); else "Origem inválida.".
 Resultado<void> verificar_origem(std::string_view rotulo, std::string_view uri, bool quadro_principal);
-// The origin, then the mini window's list.
-Resultado<void> verificar_chamada(std::string_view rotulo, std::string_view uri, bool quadro_principal,
-                                  std::string_view nome);
+// The origin, then, for the mini window, the row of `nome` in `tabela` (a name without a row is
+// not available there either).
+Resultado<void> verificar_chamada(const TabelaComandos& tabela, std::string_view rotulo, std::string_view uri,
+                                  bool quadro_principal, std::string_view nome);
 
 // A missing value becomes an error with one fixed sentence.
 template <class T>

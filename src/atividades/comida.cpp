@@ -10,9 +10,9 @@
 #include "aplicacao/texto_pagina.hpp"
 #include "atividades/passos.hpp"
 #include "comum/relogio.hpp"
+#include "modelo/json.hpp"
 #include "motor/guarda.hpp"
 #include "motor/laco.hpp"
-#include "motor/leitura.hpp"
 #include "motor/ponte.hpp"
 
 namespace velk {
@@ -51,18 +51,18 @@ Resultado<void> conferir_slots(ContextoAba& aba, const Opcoes& opcoes) {
   VELK_TENTAR(ir_para(aba, CAMINHO_DO_PERSONAGEM));
 
   auto lida = esperar_etapa(aba, LIMITE_DOS_SLOTS_MS,
-                            [](const LeituraPagina& l) { return presente(l, "comida") != nullptr; });
+                            [](const LeituraPagina& l) { return json::presente(l, "comida") != nullptr; });
   if (!lida) {
     if (!etapa_nao_confirmada(lida.error())) return std::unexpected(std::move(lida.error()));
     return agendar_comida(aba, "Comida: os slots não apareceram no personagem. Nova verificação em 10 minutos.",
                           NOVA_VERIFICACAO_MS, true);
   }
   const Json& comida = (*lida)["comida"];
-  const Json* slots = membro(comida, "slots");
+  const Json* slots = json::membro(comida, "slots");
   const std::optional<std::size_t> n = slot_vazio(slots);
   if (!n) return agendar_comida(aba, "Comida: os 3 slots estão ativos.", NOVA_VERIFICACAO_MS, false);
 
-  const Json* inventario = membro(comida, "inventario");
+  const Json* inventario = json::membro(comida, "inventario");
   const std::optional<std::string> id =
       primeiro_presente_em(opcoes.comidas, lista_de_textos(*slots), lista_de_textos(inventario ? *inventario : Json()));
   if (!id)
@@ -89,8 +89,8 @@ Resultado<void> conferir_slots(ContextoAba& aba, const Opcoes& opcoes) {
 
   // Whatever ends this wait (its time-out, a stop, the guard) leaves the slot unconfirmed.
   const auto confirmada = esperar_etapa(aba, LIMITE_DA_CONFIRMACAO_MS, [&](const LeituraPagina& l) {
-    const Json* c = membro(l, "comida");
-    const Json* s = c ? membro(*c, "slots") : nullptr;
+    const Json* c = json::membro(l, "comida");
+    const Json* s = c ? json::membro(*c, "slots") : nullptr;
     return s && s->is_array() && *n < s->size() && (*s)[*n] == *id;
   });
   if (!confirmada)

@@ -11,10 +11,10 @@
 #include "aplicacao/webview_jogo.hpp"
 #include "atividades/passos.hpp"
 #include "comum/relogio.hpp"
+#include "modelo/json.hpp"
 #include "motor/acoes.hpp"
 #include "motor/guarda.hpp"
 #include "motor/laco.hpp"
-#include "motor/leitura.hpp"
 #include "motor/ponte.hpp"
 
 namespace velk {
@@ -31,14 +31,14 @@ constexpr std::uint64_t PROXIMO_EM_TESTE_MS = 3000;
 constexpr std::array<std::chrono::milliseconds, 2> PAUSAS_DA_CONFERENCIA{2500ms, 6000ms};
 
 std::optional<std::uint64_t> valor_na_leitura(const LeituraPagina& leitura, std::string_view chave) {
-  const Json* atributos = membro(leitura, "atributos");
+  const Json* atributos = json::membro(leitura, "atributos");
   return atributos ? valor_atributo(*atributos, chave) : std::nullopt;
 }
 
 bool botao_de_compra(const LeituraPagina& leitura, std::string_view chave) {
-  const Json* atributos = membro(leitura, "atributos");
-  const Json* entrada = atributos ? membro(*atributos, chave) : nullptr;
-  return entrada && verdadeiro(*entrada, "botao");
+  const Json* atributos = json::membro(leitura, "atributos");
+  const Json* entrada = atributos ? json::membro(*atributos, chave) : nullptr;
+  return entrada && json::verdadeiro(*entrada, "botao");
 }
 
 // A counted purchase taken back. The count never goes below 0: a counters reset may have come
@@ -91,7 +91,7 @@ Resultado<void> comprar_ponto(ContextoAba& aba, const Opcoes& opcoes) {
   }
   const std::optional<std::uint64_t> antes = valor_na_leitura(*pronta, chave);
   if (!antes) return falha("Valor do atributo não reconhecido.");
-  const Json* texto_dinheiro = membro(*pronta, "dinheiro");
+  const Json* texto_dinheiro = json::membro(*pronta, "dinheiro");
   const Resultado<double> dinheiro = ler_numero(texto_dinheiro ? *texto_dinheiro : Json(), true);
   if (!dinheiro || *dinheiro < PRECO_STATUS)
     return agendar_status(aba, "Status: dinheiro abaixo de 1.500. Aguardando.", NOVA_TENTATIVA_MS);

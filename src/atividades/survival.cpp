@@ -15,11 +15,11 @@
 #include "aplicacao/webview_jogo.hpp"
 #include "comum/relogio.hpp"
 #include "modelo/dados.hpp"
+#include "modelo/json.hpp"
 #include "motor/acoes.hpp"
 #include "motor/avisos.hpp"
 #include "motor/guarda.hpp"
 #include "motor/laco.hpp"
-#include "motor/leitura.hpp"
 #include "motor/pagina.hpp"
 #include "motor/ponte.hpp"
 #include "motor/tempo.hpp"
@@ -92,8 +92,6 @@ std::uint64_t somar(std::uint64_t a, std::uint64_t b) {
 // Energy of the daily budget is booked in hundredths: x × 100 rounded, halves away from zero.
 double centesimos(double x) { return std::round(x * 100); }
 
-std::string compacto(const Json& valor) { return valor.dump(-1, ' ', false, Json::error_handler_t::replace); }
-
 Resultado<void> registrar(ContextoAba& aba, std::string_view mensagem) { return registrar_mensagem(aba, mensagem, true); }
 
 void pausar_luta(ContextoAba& aba, std::chrono::milliseconds pausa) { pausar(aba, pausa_da_aba(aba, pausa)); }
@@ -107,19 +105,19 @@ Resultado<void> mudar_progresso(ContextoAba& aba, Mudanca&& mudanca) {
 }
 
 bool tela_survival_pronta(const LeituraPagina& leitura) {
-  const Json* caminho = membro(leitura, "caminho");
+  const Json* caminho = json::membro(leitura, "caminho");
   if (!caminho || !caminho->is_string() || sem_barras_finais(caminho->get_ref<const std::string&>()) != CAMINHO_SURVIVAL)
     return false;
-  const Json* survival = membro(leitura, "survival");
-  return survival && presente(*survival, "energia");
+  const Json* survival = json::membro(leitura, "survival");
+  return survival && json::presente(*survival, "energia");
 }
 
 bool entrada_pronta(const LeituraPagina& leitura) {
-  const Json* entrada = membro(leitura, "entradaSurvival");
-  return entrada && verdadeiro(*entrada, "habilitado") && !verdadeiro(leitura, "carregando");
+  const Json* entrada = json::membro(leitura, "entradaSurvival");
+  return entrada && json::verdadeiro(*entrada, "habilitado") && !json::verdadeiro(leitura, "carregando");
 }
 
-bool luta_aberta(const LeituraPagina& leitura) { return texto_de(leitura, "caminho") == CAMINHO_LUTA_SURVIVAL; }
+bool luta_aberta(const LeituraPagina& leitura) { return json::texto_de(leitura, "caminho") == CAMINHO_LUTA_SURVIVAL; }
 
 // Only the engine's own marker says the click certainly did not go out; a page that threw the
 // same text proves nothing.
@@ -150,9 +148,9 @@ Resultado<std::optional<LeituraPagina>> entrar_pelo_lobby(ContextoAba& aba) {
     VELK_TENTAR(reagendar_survival(aba, UM_MINUTO_MS, TEXTO_INDISPONIVEL));
     return std::nullopt;
   }
-  const Json& entrada = *membro(*lobby, "entradaSurvival");
-  if (!verdadeiro(entrada, "gratuito")) {
-    const auto falta = segundos_ate_gratis(texto_de(entrada, "cotacao"));
+  const Json& entrada = *json::membro(*lobby, "entradaSurvival");
+  if (!json::verdadeiro(entrada, "gratuito")) {
+    const auto falta = segundos_ate_gratis(json::texto_de(entrada, "cotacao"));
     const std::uint64_t espera = falta ? somar(*falta, FOLGA_DA_GRATUIDADE_MS) : UM_MINUTO_MS + FOLGA_DA_GRATUIDADE_MS;
     VELK_TENTAR(reagendar_survival(aba, espera, TEXTO_AGUARDA_GRATUITA));
     return std::nullopt;
@@ -163,7 +161,7 @@ Resultado<std::optional<LeituraPagina>> entrar_pelo_lobby(ContextoAba& aba) {
   VELK_OBTER(auto tela, tolerar_etapa_nao_confirmada(aguardar_etapa_survival(aba, ESPERA_ETAPA_MS)));
   if (tela) return tela;
   VELK_OBTER(const LeituraPagina leitura, garantir_pagina(aba));
-  const Json* visiveis = membro(leitura, "botoesVisiveis");
+  const Json* visiveis = json::membro(leitura, "botoesVisiveis");
   std::string botoes;
   for (const std::string& rotulo : lista_de_textos(visiveis ? *visiveis : Json()))
     botoes += (botoes.empty() ? "" : ", ") + rotulo;
@@ -175,8 +173,8 @@ Resultado<std::optional<LeituraPagina>> entrar_pelo_lobby(ContextoAba& aba) {
 // first, and the round.
 Resultado<void> atacar(ContextoAba& aba, const Opcoes& opcoes, const LeituraPagina& tela) {
   const double gasta = aba.dados.travar()->progresso.energiaGasta;
-  const Json& survival = *membro(tela, "survival");
-  const Json* valor_custo = membro(survival, "energia");
+  const Json& survival = *json::membro(tela, "survival");
+  const Json* valor_custo = json::membro(survival, "energia");
   if (!valor_custo || !valor_custo->is_number()) return falha(TEXTO_CUSTO_NAO_RECONHECIDO);
   const double custo = valor_custo->get<double>();
   if (custo != 3 && custo != 5) return falha(TEXTO_CUSTO_DIFERENTE);
@@ -193,8 +191,8 @@ Resultado<void> atacar(ContextoAba& aba, const Opcoes& opcoes, const LeituraPagi
   }
 
   const double reserva = aba.situacao.travar()->reservaEnergia.value_or(0);
-  if (!verdadeiro(survival, "habilitado")) return reagendar_survival(aba, UM_MINUTO_MS, TEXTO_AGUARDA_ENERGIA);
-  const Json* topo = membro(tela, "energia");
+  if (!json::verdadeiro(survival, "habilitado")) return reagendar_survival(aba, UM_MINUTO_MS, TEXTO_AGUARDA_ENERGIA);
+  const Json* topo = json::membro(tela, "energia");
   VELK_OBTER(const double energia, ler_numero(topo ? *topo : Json(), false));
   if (!(reserva + custo <= energia)) return reagendar_survival(aba, UM_MINUTO_MS, TEXTO_AGUARDA_ENERGIA);
 
@@ -226,9 +224,9 @@ Resultado<void> luta_travada(ContextoAba& aba, bool vitoria, const LeituraPagina
     contar_rodada(p, vitoria);
     p.proximoSurvival = somar(agora_ms(), ESPERA_APOS_TRAVAR_MS);
   }));
-  const Json* botoes = membro(ultima, "botoesVisiveis");
+  const Json* botoes = json::membro(ultima, "botoesVisiveis");
   VELK_TENTAR(registrar(aba, fmt::format(fmt::runtime(TEXTO_TRAVADA), vitoria ? "vitória" : "derrota",
-                                         botoes ? compacto(*botoes) : std::string("null"))));
+                                         botoes ? json::compacto(*botoes) : std::string("null"))));
   VELK_OBTER(const std::string rotulo, webview_da_aba(aba));
   VELK_TENTAR(vista_jogo_atual().recarregar(rotulo));
   pausar_luta(aba, 1500ms);
@@ -333,8 +331,9 @@ Resultado<void> acompanhar_luta_survival(ContextoAba& aba, const Opcoes& opcoes)
   bool vitoria = false;
   while (true) {
     VELK_OBTER(const LeituraPagina leitura, garantir_pagina(aba));
-    if (verdadeiro(leitura, "okay") && (verdadeiro(leitura, "ganhou") || verdadeiro(leitura, "perdeu"))) {
-      vitoria = verdadeiro(leitura, "ganhou");
+    if (json::verdadeiro(leitura, "okay") &&
+        (json::verdadeiro(leitura, "ganhou") || json::verdadeiro(leitura, "perdeu"))) {
+      vitoria = json::verdadeiro(leitura, "ganhou");
       break;
     }
     if (!pagina_viva(aba, leitura)) {
@@ -345,7 +344,7 @@ Resultado<void> acompanhar_luta_survival(ContextoAba& aba, const Opcoes& opcoes)
       pausar_luta(aba, 1000ms);
     } else if (agora_ms() > limite) {
       return falha(TEXTO_SEM_RESULTADO);
-    } else if (verdadeiro(leitura, "skip")) {
+    } else if (json::verdadeiro(leitura, "skip")) {
       auto pulou = acao_guardada(aba, "survival-resultado", "Skip");
       if (!pulou && !pulou.error().comeca_com("Controle indisponível")) return pulou;
       pausar_luta(aba, 400ms);
@@ -359,16 +358,16 @@ Resultado<void> acompanhar_luta_survival(ContextoAba& aba, const Opcoes& opcoes)
   std::uint64_t proximo_okay = somar(agora_ms(), INTERVALO_OKAY_MS);
   while (true) {
     VELK_OBTER(const LeituraPagina leitura, conferir_sessao(aba));
-    const bool carregando = verdadeiro(leitura, "carregando");
+    const bool carregando = json::verdadeiro(leitura, "carregando");
     if (!carregando && !luta_aberta(leitura)) break;
     const std::uint64_t agora = agora_ms();
     if (agora > travada) return luta_travada(aba, vitoria, leitura);
     if (!carregando) {
-      if (presente(leitura, "aviso")) {
+      if (json::presente(leitura, "aviso")) {
         VELK_TENTAR(tratar_aviso(aba, leitura));
         continue;
       }
-      if (verdadeiro(leitura, "okay") && agora >= proximo_okay) {
+      if (json::verdadeiro(leitura, "okay") && agora >= proximo_okay) {
         proximo_okay = somar(agora, INTERVALO_OKAY_MS);
         (void)executar_acao(aba, "survival-resultado", "Okay");
       }

@@ -10,10 +10,10 @@
 #include "aplicacao/webview_jogo.hpp"
 #include "atividades/passos.hpp"
 #include "comum/relogio.hpp"
+#include "modelo/json.hpp"
 #include "motor/guarda.hpp"
 #include "motor/laco.hpp"
 #include "modelo/dados.hpp"
-#include "motor/leitura.hpp"
 
 namespace velk {
 
@@ -33,10 +33,8 @@ constexpr std::string_view CAMINHO_DOS_DUELOS = "/game/duel";
 constexpr std::string_view CONTROLE_INDISPONIVEL = "Controle indisponível";
 
 bool estado_trabalho(const LeituraPagina& leitura, std::string_view estado) {
-  return texto_de(leitura, "trabalho") == estado;
+  return json::texto_de(leitura, "trabalho") == estado;
 }
-
-std::string compacto(const Json& valor) { return valor.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 // The shortest decimal that reads back as the same number, never in exponent form: 20, 12.5.
 std::string decimal_curto(double valor) {
@@ -58,7 +56,7 @@ std::optional<std::string> npc_da_cidade(ContextoAba& aba, const Cidade& cidade)
 Resultado<std::optional<std::string>> descobrir_npc(ContextoAba& aba, const Cidade& cidade) {
   VELK_TENTAR(ir_para(aba, CAMINHO_DO_JOGO));
   VELK_OBTER(const LeituraPagina leitura, garantir_pagina(aba));
-  const Json* personagens = membro(leitura, "personagens");
+  const Json* personagens = json::membro(leitura, "personagens");
   for (const std::string& candidato : lista_de_textos(personagens ? *personagens : Json())) {
     if (std::ranges::find(cidade.personagens_missao, candidato) != cidade.personagens_missao.end() ||
         candidato == cidade.npc_bebidas)
@@ -80,15 +78,15 @@ Resultado<std::optional<LeituraPagina>> abrir_npc_trabalho(ContextoAba& aba, std
   if (auto clique = acao_guardada(aba, "personagem", npc); !clique) {
     if (!clique.error().comeca_com(CONTROLE_INDISPONIVEL)) return std::unexpected(std::move(clique.error()));
     VELK_OBTER(const LeituraPagina leitura, garantir_pagina(aba));
-    const Json* personagens = membro(leitura, "personagens");
+    const Json* personagens = json::membro(leitura, "personagens");
     VELK_TENTAR(registrar_mensagem(aba,
                                    fmt::format("Trabalho: {} não está na tela (personagens: {}).", npc,
-                                               compacto(personagens ? *personagens : Json())),
+                                               json::compacto(personagens ? *personagens : Json())),
                                    true));
     return std::nullopt;
   }
   auto dialogo = esperar_etapa(aba, LIMITE_DO_DIALOGO_MS,
-                               [](const LeituraPagina& l) { return presente(l, "trabalho") != nullptr; });
+                               [](const LeituraPagina& l) { return json::presente(l, "trabalho") != nullptr; });
   if (dialogo) return std::optional<LeituraPagina>(std::move(*dialogo));
   if (etapa_nao_confirmada(dialogo.error())) return std::nullopt;
   return std::unexpected(std::move(dialogo.error()));
@@ -172,13 +170,13 @@ Resultado<void> encerrar_trabalho(ContextoAba& aba, const Opcoes& opcoes) {
     // wait ends the summaries.
     while (auto resumo = esperar_etapa(aba, LIMITE_DO_RESUMO_MS,
                                        [](const LeituraPagina& l) { return estado_trabalho(l, "resumo"); })) {
-      const Json* texto = membro(*resumo, "trabalhoTotal");
+      const Json* texto = json::membro(*resumo, "trabalhoTotal");
       total = texto && texto->is_string() ? std::optional(texto->get<std::string>()) : std::nullopt;
       VELK_TENTAR(acao_guardada(aba, "botao", "Okay"));
       dormir(aba, 300ms);
     }
     VELK_OBTER(const LeituraPagina depois, garantir_pagina(aba));
-    if (presente(depois, "trabalho")) VELK_TENTAR(fechar_janela_trabalho(aba));
+    if (json::presente(depois, "trabalho")) VELK_TENTAR(fechar_janela_trabalho(aba));
   }
 
   VELK_TENTAR(mudar_dados(aba, [](Dados& d) {

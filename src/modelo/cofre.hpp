@@ -1,8 +1,8 @@
 #pragma once
 // The password vault: a saved login keeps its password only sealed, as base64 text with a
-// format tag. This program seals with the user's own key (the Linux stand-in for the Windows
-// data-protection API, see plataforma/chave_usuario.hpp); passwords of the older edition are
-// opened with the key of its "Local State" file and sealed again by the caller.
+// format tag. This program seals with the user's own key (plataforma/chave_usuario.hpp), so a
+// copied data folder opens for no other user; passwords of the older edition are opened with
+// the key of its "Local State" file and sealed again by the caller.
 #include <cstdint>
 #include <filesystem>
 #include <span>

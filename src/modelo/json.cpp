@@ -442,7 +442,7 @@ Leitura<Documento> analisar_valor(const nlohmann::json& valor, std::string& text
   // nlohmann's writer recurses once a level: a value nested thousands deep would run the
   // stack out before the reader could refuse it.
   if (fundo_demais(valor, 0)) return std::unexpected(FalhaLeitura{"recursion limit exceeded"});
-  texto = valor.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  texto = compacto(valor);
   auto documento = analisar(texto);
   if (!documento) return std::unexpected(FalhaLeitura{documento.error().descricao});
   documento->com_posicoes_ = false;
@@ -817,5 +817,201 @@ Resultado<void> gravar_arquivo(const std::filesystem::path& caminho, std::string
   if (auto ok = gravar_no_lugar(caminho, texto); !ok) return std::unexpected(arquivo::erro_ao_gravar(caminho, ok.error()));
   return {};
 }
+
+// ---- In-memory values ----------------------------------------------------------------------
+
+const nlohmann::json* membro(const nlohmann::json& objeto, std::string_view chave) {
+  if (!objeto.is_object()) return nullptr;
+  auto it = objeto.find(chave);
+  return it == objeto.end() ? nullptr : &*it;
+}
+
+const nlohmann::json* presente(const nlohmann::json& objeto, std::string_view chave) {
+  const nlohmann::json* m = membro(objeto, chave);
+  return m && !m->is_null() ? m : nullptr;
+}
+
+const nlohmann::json& valor_de(const nlohmann::json& objeto, std::string_view chave) {
+  static const nlohmann::json nulo;
+  const nlohmann::json* m = membro(objeto, chave);
+  return m ? *m : nulo;
+}
+
+bool verdadeiro(const nlohmann::json& objeto, std::string_view chave) {
+  const nlohmann::json* m = membro(objeto, chave);
+  return m && m->is_boolean() && m->get<bool>();
+}
+
+std::string_view texto_de(const nlohmann::json& objeto, std::string_view chave) {
+  const nlohmann::json* m = membro(objeto, chave);
+  return m && m->is_string() ? std::string_view(m->get_ref<const std::string&>()) : std::string_view();
+}
+
+std::optional<std::string> texto_em(const nlohmann::json& objeto, std::string_view chave) {
+  const nlohmann::json* m = membro(objeto, chave);
+  if (!m || !m->is_string()) return std::nullopt;
+  return m->get<std::string>();
+}
+
+std::optional<double> numero_em(const nlohmann::json& objeto, std::string_view chave) {
+  const nlohmann::json* m = membro(objeto, chave);
+  if (!m || !m->is_number()) return std::nullopt;
+  return m->get<double>();
+}
+
+std::optional<bool> booleano_em(const nlohmann::json& objeto, std::string_view chave) {
+  const nlohmann::json* m = membro(objeto, chave);
+  if (!m || !m->is_boolean()) return std::nullopt;
+  return m->get<bool>();
+}
+
+std::optional<std::uint64_t> inteiro_nao_negativo(const nlohmann::json& valor) {
+  if (valor.is_number_unsigned()) return valor.get<std::uint64_t>();
+  if (valor.is_number_integer()) {
+    const auto n = valor.get<std::int64_t>();
+    if (n >= 0) return static_cast<std::uint64_t>(n);
+    return std::nullopt;
+  }
+  if (valor.is_number_float()) {
+    // The page writes whole numbers without a fraction; a whole float still counts.
+    const double d = valor.get<double>();
+    if (std::isfinite(d) && d >= 0 && d < 18446744073709551616.0 && std::trunc(d) == d)
+      return static_cast<std::uint64_t>(d);
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// The bytes at `i`, not ASCII: a whole well-formed UTF-8 sequence (its length, true), or the
+// longest start of one that goes wrong there (at least one byte, false), which is replaced by
+// one U+FFFD; the byte that showed it wrong is read again as the start of what follows.
+std::pair<std::size_t, bool> sequencia_utf8(std::string_view t, std::size_t i) {
+  const auto c = static_cast<unsigned char>(t[i]);
+  std::size_t n = 0;
+  unsigned char baixo = 0x80, alto = 0xBF;  // the range of the second byte
+  if (c >= 0xC2 && c <= 0xDF) n = 2;
+  else if (c == 0xE0) n = 3, baixo = 0xA0;  // no overlong form
+  else if (c == 0xED) n = 3, alto = 0x9F;   // no surrogate
+  else if (c >= 0xE1 && c <= 0xEF) n = 3;
+  else if (c == 0xF0) n = 4, baixo = 0x90;  // no overlong form
+  else if (c == 0xF4) n = 4, alto = 0x8F;   // nothing beyond U+10FFFF
+  else if (c >= 0xF1 && c <= 0xF3) n = 4;
+  else return {1, false};
+  for (std::size_t k = 1; k < n; ++k) {
+    if (i + k >= t.size()) return {k, false};
+    const auto d = static_cast<unsigned char>(t[i + k]);
+    if (d < (k == 1 ? baixo : 0x80) || d > (k == 1 ? alto : 0xBF)) return {k, false};
+  }
+  return {n, true};
+}
+
+// A text's runs go from its own buffer into `saida`, with no buffer between.
+template <class Saida>
+void escrever_texto_compacto(Saida& saida, std::string_view t) {
+  saida += std::string_view("\"", 1);
+  std::size_t corrida = 0;  // where the bytes written as they stand start
+  auto trocar = [&](std::size_t de, std::size_t ate, std::string_view por) {
+    if (de > corrida) saida += t.substr(corrida, de - corrida);
+    saida += por;
+    corrida = ate;
+  };
+  for (std::size_t i = 0; i < t.size();) {
+    const auto c = static_cast<unsigned char>(t[i]);
+    if (c >= 0x80) {
+      auto [n, valida] = sequencia_utf8(t, i);
+      if (!valida) trocar(i, i + n, "\xEF\xBF\xBD");
+      i += n;
+      continue;
+    }
+    std::string_view escape;
+    switch (c) {
+      case '"': escape = "\\\""; break;
+      case '\\': escape = "\\\\"; break;
+      case '\b': escape = "\\b"; break;
+      case '\f': escape = "\\f"; break;
+      case '\n': escape = "\\n"; break;
+      case '\r': escape = "\\r"; break;
+      case '\t': escape = "\\t"; break;
+      default: break;
+    }
+    char unidade[] = "\\u00xx";
+    if (escape.empty() && c < 0x20) {
+      constexpr const char* hexa = "0123456789abcdef";
+      unidade[4] = hexa[c >> 4];
+      unidade[5] = hexa[c & 0xF];
+      escape = std::string_view(unidade, 6);
+    }
+    if (!escape.empty()) trocar(i, i + 1, escape);
+    ++i;
+  }
+  if (t.size() > corrida) saida += t.substr(corrida);
+  saida += std::string_view("\"", 1);
+}
+
+template <class Saida>
+void escrever_valor_compacto(Saida& saida, const nlohmann::json& valor) {
+  using Tipo = nlohmann::json::value_t;
+  switch (valor.type()) {
+    case Tipo::object: {
+      saida += std::string_view("{");
+      bool primeiro = true;
+      for (const auto& [chave, item] : valor.items()) {
+        if (!primeiro) saida += std::string_view(",");
+        primeiro = false;
+        escrever_texto_compacto(saida, chave);
+        saida += std::string_view(":");
+        escrever_valor_compacto(saida, item);
+      }
+      saida += std::string_view("}");
+      return;
+    }
+    case Tipo::array: {
+      saida += std::string_view("[");
+      bool primeiro = true;
+      for (const auto& item : valor) {
+        if (!primeiro) saida += std::string_view(",");
+        primeiro = false;
+        escrever_valor_compacto(saida, item);
+      }
+      saida += std::string_view("]");
+      return;
+    }
+    case Tipo::string: escrever_texto_compacto(saida, valor.get_ref<const std::string&>()); return;
+    case Tipo::null: saida += std::string_view("null"); return;
+    case Tipo::boolean: saida += std::string_view(valor.get<bool>() ? "true" : "false"); return;
+    case Tipo::number_integer:
+    case Tipo::number_unsigned: {
+      char numero[24];
+      auto fim = valor.is_number_unsigned() ? std::to_chars(numero, numero + sizeof numero, valor.get<std::uint64_t>())
+                                            : std::to_chars(numero, numero + sizeof numero, valor.get<std::int64_t>());
+      saida += std::string_view(numero, fim.ptr);
+      return;
+    }
+    default:
+      // Floats (in nlohmann's own shortest form) and the kinds the program never builds: no text
+      // of the value is in them.
+      saida += std::string_view(valor.dump());
+      return;
+  }
+}
+
+std::string despejar(const nlohmann::json& valor, int recuo, bool ascii) {
+  return valor.dump(recuo, ' ', ascii, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::string compacto(const nlohmann::json& valor) {
+  std::string texto;
+  escrever_valor_compacto(texto, valor);
+  return texto;
+}
+
+void escrever_compacto(TextoSecreto& destino, const nlohmann::json& valor) { escrever_valor_compacto(destino, valor); }
+
+std::string compacto_ascii(const nlohmann::json& valor) { return despejar(valor, -1, true); }
+
+std::string com_recuo(const nlohmann::json& valor, int recuo) { return despejar(valor, recuo, false); }
 
 }  // namespace velk::json

@@ -2,7 +2,8 @@
 // The JSON files of the program ("abas.json", "preferencias.json", "configuracoes.json"):
 // a strict reader that keeps each value's place in the text, per-record field tables that
 // drive reading (from text or from an in-memory value), the pretty writer and the value
-// builder, and the atomic file write.
+// builder, and the atomic file write. Also the program's one kit for in-memory values: their
+// members read by type, and their text in the forms the program sends and logs.
 #include <concepts>
 #include <cstdint>
 #include <deque>
@@ -19,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "comum/erro.hpp"
+#include "comum/segredo.hpp"
 
 namespace velk::json {
 
@@ -188,6 +190,39 @@ class Escritor {
   bool apos_chave_ = false;
 };
 void escrever_texto_json(std::string& saida, std::string_view valor);
+
+// ---- In-memory values ----------------------------------------------------------------------
+// A member counts as true only when it is the JSON value true, as present when it exists and is
+// not null; a member of another type than the one asked for counts as absent.
+
+// The member, null included; nullptr when `objeto` is no object or lacks it.
+const nlohmann::json* membro(const nlohmann::json& objeto, std::string_view chave);
+// The member when it is there and not null.
+const nlohmann::json* presente(const nlohmann::json& objeto, std::string_view chave);
+// The member, or null when `objeto` is no object or lacks it.
+const nlohmann::json& valor_de(const nlohmann::json& objeto, std::string_view chave);
+bool verdadeiro(const nlohmann::json& objeto, std::string_view chave);
+// The text member read in place; the empty text when it is no text.
+std::string_view texto_de(const nlohmann::json& objeto, std::string_view chave);
+std::optional<std::string> texto_em(const nlohmann::json& objeto, std::string_view chave);
+std::optional<double> numero_em(const nlohmann::json& objeto, std::string_view chave);
+std::optional<bool> booleano_em(const nlohmann::json& objeto, std::string_view chave);
+// A whole non-negative JSON number (16, never "16" or 16.5).
+std::optional<std::uint64_t> inteiro_nao_negativo(const nlohmann::json& valor);
+
+// The compact text of a value, as the program sends it to its pages and logs it: no white space,
+// keys in the value's order, invalid UTF-8 in a text replaced by U+FFFD (a page's texts are not
+// always valid), the same bytes as nlohmann's dump(-1, ' ', false, replace).
+std::string compacto(const nlohmann::json& valor);
+// The same text appended to `destino`. The texts of the value go straight from their own buffers
+// into `destino`, with no copy anywhere else, so a value that carries a password leaves it only
+// where the caller wipes it.
+void escrever_compacto(TextoSecreto& destino, const nlohmann::json& valor);
+// The compact text with every character beyond ASCII escaped (a script literal that must match
+// the page's text exactly whatever the script's own encoding).
+std::string compacto_ascii(const nlohmann::json& valor);
+// Indented by `recuo` spaces a level (a negative `recuo`: compact), invalid UTF-8 replaced.
+std::string com_recuo(const nlohmann::json& valor, int recuo);
 
 // ---- Field tables -------------------------------------------------------------------------
 

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "comum/texto.hpp"
-#include "motor/leitura.hpp"
+#include "modelo/json.hpp"
 
 namespace velk {
 
@@ -37,7 +37,7 @@ const Json& nulo() {
 
 const Json& ou_nulo(const Json* valor) { return valor ? *valor : nulo(); }
 
-const Json& cartao(const Json& duelo, std::string_view lado) { return ou_nulo(membro(duelo, lado)); }
+const Json& cartao(const Json& duelo, std::string_view lado) { return ou_nulo(json::membro(duelo, lado)); }
 
 // A positive integer: a JSON integer above 0 (12.5, 16.0, -3 and null are not).
 std::optional<std::uint64_t> inteiro_positivo(const Json* valor) {
@@ -93,8 +93,8 @@ Json pontuar_duelo(const Json& duelo) {
   double soma = 0;
   bool completa = true;
   for (const Criterio& c : CRITERIOS) {
-    const Json& m = ou_nulo(membro(c.do_cartao ? eu : duelo, c.meu));
-    const Json& o = ou_nulo(membro(c.do_cartao ? oponente : duelo, c.outro));
+    const Json& m = ou_nulo(json::membro(c.do_cartao ? eu : duelo, c.meu));
+    const Json& o = ou_nulo(json::membro(c.do_cartao ? oponente : duelo, c.outro));
     Json razao = nullptr;
     if (m.is_number() && o.is_number() && m.get<double>() > 0 && o.get<double>() > 0) {
       const double r = m.get<double>() / o.get<double>();
@@ -115,14 +115,14 @@ Json pontuar_duelo(const Json& duelo) {
     pontos = numero_ou_nulo(std::round(100 * i / (i + 1)));
   }
 
-  const Json* classe = membro(oponente, "classe");
+  const Json* classe = json::membro(oponente, "classe");
   const bool classe_conhecida = classe && (*classe == "bully" || *classe == "tactician" || *classe == "rogue");
   auto equipamentos = [](const Json& lado) {
-    const Json* e = membro(lado, "equipamentos");
+    const Json* e = json::membro(lado, "equipamentos");
     return e && e->is_array() ? *e : Json::array();
   };
   return {
-      {"nome", ou_nulo(membro(duelo, "nomeOponente"))},
+      {"nome", ou_nulo(json::membro(duelo, "nomeOponente"))},
       {"classe", classe_conhecida ? *classe : Json(nullptr)},
       {"linhas", std::move(linhas)},
       {"indice", std::move(indice)},
@@ -134,19 +134,20 @@ Json pontuar_duelo(const Json& duelo) {
 
 Resultado<void> avaliar_adversario(const Json& duelo, const Opcoes& opcoes, std::uint64_t ultimo_gratis_ms,
                                    std::uint64_t agora_ms, std::uint32_t lutas_hoje) {
-  const auto meu = inteiro_positivo(membro(duelo, "meuNivel"));
+  const auto meu = inteiro_positivo(json::membro(duelo, "meuNivel"));
   if (!meu) return falha(TEXTO_SEU_NIVEL);
-  const auto outro = inteiro_positivo(membro(duelo, "nivelOponente"));
+  const auto outro = inteiro_positivo(json::membro(duelo, "nivelOponente"));
   if (!outro) return falha(TEXTO_NIVEL_ADVERSARIO);
-  const std::string_view nome_oponente = texto_de(duelo, "nomeOponente");
-  if (texto_de(duelo, "meuNome").empty() || nome_oponente.empty()) return falha(TEXTO_NOME_NAO_RECONHECIDO);
+  const std::string_view nome_oponente = json::texto_de(duelo, "nomeOponente");
+  if (json::texto_de(duelo, "meuNome").empty() || nome_oponente.empty()) return falha(TEXTO_NOME_NAO_RECONHECIDO);
   if (!nivel_na_faixa(opcoes, *meu, *outro)) return falha(TEXTO_FORA_DA_FAIXA);
   if (ultimo_gratis_ms != 0) {
     // A time later than now counts as no time elapsed.
     const std::uint64_t decorrido = agora_ms > ultimo_gratis_ms ? agora_ms - ultimo_gratis_ms : 0;
     if (decorrido < INTERVALO_GRATUITO_MS) return falha(TEXTO_AGUARDE_INTERVALO);
   }
-  if (!verdadeiro(duelo, "gratuito") || !verdadeiro(duelo, "habilitado")) return falha(TEXTO_SEM_DUELO_GRATUITO);
+  if (!json::verdadeiro(duelo, "gratuito") || !json::verdadeiro(duelo, "habilitado"))
+    return falha(TEXTO_SEM_DUELO_GRATUITO);
   if (lutas_hoje >= MAX_DUELOS_POR_ADVERSARIO)
     return falha(fmt::format(fmt::runtime(TEXTO_DUELOS_DO_ADVERSARIO), MAX_DUELOS_POR_ADVERSARIO));
   if (!opcoes.alvoDuelo.empty() && normalizar_nome_jogador(nome_oponente) != normalizar_nome_jogador(opcoes.alvoDuelo))
@@ -154,7 +155,7 @@ Resultado<void> avaliar_adversario(const Json& duelo, const Opcoes& opcoes, std:
 
   const Json& oponente = cartao(duelo, "oponente");
   if (!opcoes.classeDuelo.empty()) {
-    const Json* classe = membro(oponente, "classe");
+    const Json* classe = json::membro(oponente, "classe");
     bool escolhida = false;
     if (classe && classe->is_string()) {
       const std::string& c = classe->get_ref<const std::string&>();
@@ -177,7 +178,7 @@ Resultado<void> avaliar_adversario(const Json& duelo, const Opcoes& opcoes, std:
                                                          {"tenacidade", opcoes.max_tenacidade}};
   for (const auto& [atributo, teto] : tetos) {
     if (teto == 0) continue;
-    const Json* valor = membro(oponente, atributo);
+    const Json* valor = json::membro(oponente, atributo);
     if (!valor || !valor->is_number() || !(valor->get<double>() <= teto))
       return falha(fmt::format(fmt::runtime(TEXTO_ATRIBUTO_ACIMA), atributo));
   }

@@ -8,8 +8,8 @@
 
 #include "aplicacao/mensagens.hpp"
 #include "comum/texto.hpp"
+#include "modelo/json.hpp"
 #include "motor/acoes.hpp"
-#include "motor/leitura.hpp"
 #include "motor/tempo.hpp"
 
 namespace velk {
@@ -39,7 +39,7 @@ const RE2& sem_ouro() {
 }
 
 std::string_view texto_do_aviso(const Json& aviso) {
-  const Json* t = membro(aviso, "texto");
+  const Json* t = json::membro(aviso, "texto");
   return t && t->is_string() ? std::string_view(t->get_ref<const std::string&>()) : std::string_view();
 }
 
@@ -78,7 +78,7 @@ std::string_view inicio_por_caracteres(std::string_view texto, std::size_t carac
 }
 
 Resultado<EscolhaDeAviso> escolher_botao_do_aviso(const Json& aviso) {
-  const Json* botoes = membro(aviso, "botoes");
+  const Json* botoes = json::membro(aviso, "botoes");
   if (!botoes || !botoes->is_array()) return falha(TEXTO_AVISO_NAO_RECONHECIDO);
   const std::string_view texto = texto_do_aviso(aviso);
   const bool bonus = RE2::PartialMatch(texto, bonus_diario());
@@ -87,7 +87,7 @@ Resultado<EscolhaDeAviso> escolher_botao_do_aviso(const Json& aviso) {
   }
   if (bonus && tem(*botoes, "Okay")) return EscolhaDeAviso{"Okay"};
   if (auto dispensa = primeiro_botao_presente(BOTOES_DISPENSA, *botoes)) return EscolhaDeAviso{std::move(*dispensa)};
-  const Json* campos = membro(aviso, "temCampos");
+  const Json* campos = json::membro(aviso, "temCampos");
   if (RE2::PartialMatch(minusculas(texto), nunca_confirmar()) || (campos && *campos == true) ||
       botao_nao_informativo(*botoes))
     return falha(TEXTO_SEM_ACAO_SEGURA);
@@ -97,7 +97,7 @@ Resultado<EscolhaDeAviso> escolher_botao_do_aviso(const Json& aviso) {
 
 Resultado<void> tratar_aviso(ContextoAba& aba, const LeituraPagina& leitura) {
   static const Json sem_aviso;
-  const Json* aviso = membro(leitura, "aviso");
+  const Json* aviso = json::membro(leitura, "aviso");
   auto escolha = escolher_botao_do_aviso(aviso ? *aviso : sem_aviso);
   if (!escolha) return std::unexpected(escolha.error());
 

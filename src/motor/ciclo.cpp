@@ -10,8 +10,8 @@
 #include "aplicacao/webview_jogo.hpp"
 #include "comum/relogio.hpp"
 #include "modelo/dados.hpp"
+#include "modelo/json.hpp"
 #include "motor/guarda.hpp"
-#include "motor/leitura.hpp"
 #include "motor/pagina.hpp"
 
 namespace velk {
@@ -29,13 +29,13 @@ Resultado<void> rodar(const Passo& passo, std::string_view nome, Argumentos&&...
 
 // The member when it is a JSON text.
 std::optional<std::string> texto_opcional(const Json& objeto, std::string_view chave) {
-  const Json* v = membro(objeto, chave);
+  const Json* v = json::membro(objeto, chave);
   if (!v || !v->is_string()) return std::nullopt;
   return v->get<std::string>();
 }
 
 std::function<bool(const LeituraPagina&)> no_caminho(std::string_view caminho) {
-  return [caminho](const LeituraPagina& l) { return texto_de(l, "caminho") == caminho; };
+  return [caminho](const LeituraPagina& l) { return json::texto_de(l, "caminho") == caminho; };
 }
 
 // The turn of the game day: the day's budget starts again, and the modes that waited for it come
@@ -98,7 +98,7 @@ struct Quadro {
 
 Quadro ler_quadro(ContextoAba& aba, const LeituraPagina& leitura) {
   Quadro q;
-  q.caminho = std::string(texto_de(leitura, "caminho"));
+  q.caminho = std::string(json::texto_de(leitura, "caminho"));
   q.progresso = aba.dados.travar()->progresso;
   const Progresso& p = q.progresso;
   bool finalAguardaBebida = false;
@@ -122,7 +122,7 @@ Quadro ler_quadro(ContextoAba& aba, const LeituraPagina& leitura) {
     perfil_lido_ou_falhou = s->xpInicio.has_value() || s->perfilFalhou;
   }
   q.agora = agora_ms();
-  q.final_bloqueado = verdadeiro(leitura, "finalBloqueado") ||
+  q.final_bloqueado = json::verdadeiro(leitura, "finalBloqueado") ||
                       (finalAguardaBebida && texto_opcional(leitura, "falarNpc").has_value());
   if (q.bebidasNaoConfirmadas != 0 || q.final_bloqueado || q.reservaEnergia) q.trabalho_liberado = false;
   else if (q.missoesAtivas) q.trabalho_liberado = !q.chegou(p.proximaMissao) || q.missoesPausadas;
@@ -152,9 +152,9 @@ Resultado<void> status_de_espera(ContextoAba& aba, std::string_view texto) {
 // kept when won), or the animation skipped; a page without either waits at most 90 s from the
 // last confirmed step.
 Resultado<void> terminar_luta_final(ContextoAba& aba, const LeituraPagina& leitura, std::uint64_t& ultimaEtapa) {
-  const bool ganhou = verdadeiro(leitura, "ganhou");
-  const bool perdeu = verdadeiro(leitura, "perdeu");
-  if (verdadeiro(leitura, "okay") && (ganhou || perdeu)) {
+  const bool ganhou = json::verdadeiro(leitura, "ganhou");
+  const bool perdeu = json::verdadeiro(leitura, "perdeu");
+  if (json::verdadeiro(leitura, "okay") && (ganhou || perdeu)) {
     VELK_TENTAR(acao_guardada(aba, "botao", "Okay"));
     {
       auto dados = aba.dados.travar();
@@ -173,10 +173,10 @@ Resultado<void> terminar_luta_final(ContextoAba& aba, const LeituraPagina& leitu
     ultimaEtapa = agora_ms();
     return {};
   }
-  if (verdadeiro(leitura, "skip")) {
+  if (json::verdadeiro(leitura, "skip")) {
     VELK_TENTAR(acao_guardada(aba, "botao", "Skip"));
     VELK_TENTAR(esperar_etapa(aba, LIMITE_DA_LUTA_FINAL_MS,
-                              [](const LeituraPagina& l) { return verdadeiro(l, "okay"); }));
+                              [](const LeituraPagina& l) { return json::verdadeiro(l, "okay"); }));
     ultimaEtapa = agora_ms();
     return {};
   }
@@ -241,7 +241,7 @@ Resultado<void> decidir(ContextoAba& aba, const Opcoes& opcoes, std::uint64_t& u
   if (q.survival_liberado && caminho.starts_with(CAMINHO_DO_SURVIVAL) &&
       (q.chegou(p.proximoSurvival) || p.survivalPendente))
     return confirmar(rodar(passos.survival, "survival", aba, opcoes));
-  if (q.survival_liberado && sem_barras_finais(caminho) == CAMINHO_DO_SURVIVAL && presente(leitura, "survival"))
+  if (q.survival_liberado && sem_barras_finais(caminho) == CAMINHO_DO_SURVIVAL && json::presente(leitura, "survival"))
     return confirmar(status_de_espera(aba, TEXTO_SURVIVAL_EM_ANDAMENTO));
   if (caminho.starts_with("/game/duel")) {
     VELK_TENTAR(ir_para(aba, CAMINHO_DO_JOGO));
@@ -250,7 +250,7 @@ Resultado<void> decidir(ContextoAba& aba, const Opcoes& opcoes, std::uint64_t& u
   if (na_luta_final) return terminar_luta_final(aba, leitura, ultimaEtapa);
   if (q.final_bloqueado && q.chegou(p.proximaMissao))
     return confirmar(destravar_luta_final(aba, opcoes, leitura, passos));
-  if (!q.final_bloqueado && verdadeiro(leitura, "final")) return confirmar(abrir_luta_final(aba));
+  if (!q.final_bloqueado && json::verdadeiro(leitura, "final")) return confirmar(abrir_luta_final(aba));
   if (trabalho_deve_parar(q, opcoes)) return confirmar(rodar(passos.parar_trabalho, "parar_trabalho", aba, opcoes));
   if (q.survival_liberado && q.chegou(p.proximoSurvival) && !q.viva && !p.survivalPendente)
     return status_de_espera(aba, TEXTO_SURVIVAL_SEM_TELA);
@@ -261,7 +261,7 @@ Resultado<void> decidir(ContextoAba& aba, const Opcoes& opcoes, std::uint64_t& u
   bool status_devido = false;
   {
     // The cash and the counters as they stand now, under the lock.
-    const Json* dinheiro = membro(leitura, "dinheiro");
+    const Json* dinheiro = json::membro(leitura, "dinheiro");
     auto lido = ler_numero(dinheiro ? *dinheiro : Json(), true);
     auto dados = aba.dados.travar();
     status_devido = deve_comprar_status(opcoes, dados->progresso, lido ? std::optional(*lido) : std::nullopt, q.agora);
@@ -269,7 +269,7 @@ Resultado<void> decidir(ContextoAba& aba, const Opcoes& opcoes, std::uint64_t& u
   if (status_devido) return confirmar(rodar(passos.status, "status", aba, opcoes));
   if (opcoes.comida && !opcoes.comidas.empty() && q.chegou(p.proximaComida))
     return confirmar(rodar(passos.comida, "comida", aba, opcoes));
-  if (verdadeiro(leitura, "esperando")) return confirmar(status_de_espera(aba, TEXTO_MISSAO_EM_ANDAMENTO));
+  if (json::verdadeiro(leitura, "esperando")) return confirmar(status_de_espera(aba, TEXTO_MISSAO_EM_ANDAMENTO));
   if (opcoes.trabalhar && opcoes.missoes && !p.trabalhando && q.trabalho_liberado && q.chegou(p.proximoTrabalho)) {
     const double alvo = q.missoesPausadas ? 0.0 : std::max(q.energiaNecessaria, 1.0);
     return confirmar(rodar(passos.iniciar_trabalho, "iniciar_trabalho", aba, opcoes, alvo));

@@ -12,10 +12,10 @@
 #include "comum/relogio.hpp"
 #include "comum/texto.hpp"
 #include "modelo/cofre.hpp"
+#include "modelo/json.hpp"
 #include "modelo/validacao.hpp"
 #include "motor/acoes.hpp"
 #include "motor/adocao.hpp"
-#include "motor/leitura.hpp"
 #include "motor/login.hpp"
 #include "motor/ponte.hpp"
 #include "motor/vista_jogo.hpp"
@@ -25,13 +25,6 @@ namespace velk {
 namespace {
 
 using Json = nlohmann::json;
-
-// A true/false member of the command's data; nothing when it is missing or of another type.
-std::optional<bool> booleano_em(const Json& dados, std::string_view chave) {
-  const Json* v = membro(dados, chave);
-  if (!v || !v->is_boolean()) return std::nullopt;
-  return v->get<bool>();
-}
 
 // A status line with a log line; its failure ends the command.
 Resultado<Json> registrar_e_responder(ContextoAba& aba, std::string_view mensagem, Json resposta) {
@@ -68,7 +61,7 @@ Resultado<Json> salvar_opcoes(ContextoAba& aba, const Json& dados) {
 Resultado<Json> configurar_login(ContextoAba& aba, const Json& dados) {
   {
     auto d = aba.dados.travar();
-    VELK_OBTER(const bool automatico, exigir_booleano(booleano_em(dados, "automatico"), TEXTO_OPCAO_INVALIDA));
+    VELK_OBTER(const bool automatico, exigir_booleano(json::booleano_em(dados, "automatico"), TEXTO_OPCAO_INVALIDA));
     VELK_OBTER(Conta* const conta, exigir_conta_salva(d->conta ? std::optional(&*d->conta) : std::nullopt));
     conta->automatico = automatico;
     VELK_TENTAR(salvar_preferencias(*d, aba.pasta));
@@ -124,9 +117,10 @@ Resultado<Json> recarregar(ContextoAba& aba) {
 // login it replaces, so they are cleared before the new one is used. The password is only read
 // where the caller keeps it (and wipes it): no copy is made here.
 Resultado<Json> salvar_conta(ContextoAba& aba, const Json& dados, const std::stop_token& parada) {
-  const std::string usuario(aparar(texto_de(dados, "usuario")));
-  const std::string_view senha = texto_de(dados, "senha");
-  VELK_OBTER(const bool automatico, exigir_booleano(booleano_em(dados, "automatico"), TEXTO_OPCAO_DE_LOGIN_INVALIDA));
+  const std::string usuario(aparar(json::texto_de(dados, "usuario")));
+  const std::string_view senha = json::texto_de(dados, "senha");
+  VELK_OBTER(const bool automatico,
+             exigir_booleano(json::booleano_em(dados, "automatico"), TEXTO_OPCAO_DE_LOGIN_INVALIDA));
   if (usuario.empty() || usuario.size() > USUARIO_MAXIMO || senha.size() > SENHA_MAXIMA)
     return falha(TEXTO_USUARIO_E_SENHA);
 
@@ -224,67 +218,66 @@ Resultado<void> iniciar(const std::shared_ptr<ContextoAba>& aba, const Json& dad
   return std::unexpected(iniciou.error());
 }
 
-bool usa_a_vista(std::string_view nome) {
-  return nome == "iniciar" || nome == "salvar-conta" || nome == "entrar" || nome == "recarregar";
-}
-
-// The page-using group, run with the busy flag held.
-Resultado<Json> despachar(const std::shared_ptr<ContextoAba>& aba, std::string_view nome, const Json& dados,
-                          const CicloDoMotor& ciclo, const std::stop_token& parada, bool& iniciada) {
-  if (nome == "entrar") return entrar(*aba, parada);
-  if (nome == "iniciar") {
-    VELK_TENTAR(iniciar(aba, dados, ciclo));
-    iniciada = true;
-    return Json(nullptr);
-  }
-  if (nome == "recarregar") return recarregar(*aba);
-  if (nome == "salvar-conta") return salvar_conta(*aba, dados, parada);
-  if (nome == "esquecer-conta") return esquecer_conta(*aba);
-  if (nome == "recomecar-fila") return recomecar_fila(*aba);
-  if (nome == "zerar-contadores") return zerar_contadores(*aba);
-  return falha(TEXTO_COMANDO_INVALIDO);
+// The text goes out before the flag clears: the loop, woken by the flag, reports the end of the
+// run, and that must be the last word on the status line. The tab stops even when the text could
+// not be logged.
+Resultado<Json> parar(ContextoAba& aba) {
+  auto resposta = registrar_e_responder(aba, TEXTO_PARANDO, nullptr);
+  aba.definir_ativo(false);
+  return resposta;
 }
 
 }  // namespace
 
-Resultado<Json> executar_comando_da_aba(const std::shared_ptr<ContextoAba>& aba, std::string_view nome, const Json& dados,
-                                        const CicloDoMotor& ciclo, std::stop_token parada) {
-  ContextoAba& a = *aba;
-  if (a.fechada.load()) return falha(TEXTO_ABA_FECHADA);
-  // Reading and stopping never wait for anything: a running tab can always be read and stopped.
-  if (nome == "parar") {
-    // The text goes out before the flag clears: the loop, woken by the flag, reports the end of
-    // the run, and that must be the last word on the status line. The tab stops even when the
-    // text could not be logged.
-    auto resposta = registrar_e_responder(a, TEXTO_PARANDO, nullptr);
-    a.definir_ativo(false);
-    return resposta;
-  }
-  if (nome == "estado") return estado_da_aba(a);
-  if (nome == "preferencias") return preferencias_da_aba(a);
-  if (aba_executando(a)) return falha(TEXTO_PARE_A_AUTOMACAO);
-  if (nome == "zerar-falhas-survival") return zerar_falhas_survival(a);
-  if (nome == "salvar-opcoes") return salvar_opcoes(a, dados);
-  if (nome == "configurar-login") return configurar_login(a, dados);
-  if (usa_a_vista(nome) && !a.jogo.obter()) return falha(TEXTO_AGUARDE_A_PAGINA);
-  if (a.ocupada.exchange(true)) return falha(TEXTO_AGUARDE_A_OPERACAO);
-
-  bool iniciada = false;
-  auto resposta = despachar(aba, nome, dados, ciclo, parada, iniciada);
-  // A started run keeps the flag until its loop ends.
-  if (!iniciada) a.ocupada.store(false);
-  // The panel learns the outcome through the tab's events; the status text stays as it stands
-  // (a run started meanwhile may already have written its own).
-  if (resposta) publicar_aba(a);
-  else (void)registrar_mensagem(a, resposta.error().mensagem(), true);
-  return resposta;
+std::vector<ComandoHost> comandos_da_aba(CicloDoMotor ciclo) {
+  using enum Alcance;
+  return {
+      {.nome = "parar", .do_mini = true, .alcance = aba, .executar = [](PedidoComando& p) { return parar(*p.aba); }},
+      {.nome = "estado", .alcance = aba, .executar = [](PedidoComando& p) -> Resultado<Json> {
+         return estado_da_aba(*p.aba);
+       }},
+      {.nome = "preferencias", .alcance = aba, .executar = [](PedidoComando& p) -> Resultado<Json> {
+         return preferencias_da_aba(*p.aba);
+       }},
+      {.nome = "zerar-falhas-survival", .alcance = aba_parada, .executar = [](PedidoComando& p) {
+         return zerar_falhas_survival(*p.aba);
+       }},
+      {.nome = "salvar-opcoes", .alcance = aba_parada, .executar = [](PedidoComando& p) {
+         return salvar_opcoes(*p.aba, p.dados);
+       }},
+      {.nome = "configurar-login", .alcance = aba_parada, .executar = [](PedidoComando& p) {
+         return configurar_login(*p.aba, p.dados);
+       }},
+      {.nome = "entrar", .usa_vista = true, .alcance = aba_exclusiva, .executar = [](PedidoComando& p) {
+         return entrar(*p.aba, p.parada);
+       }},
+      // A started run keeps the busy flag until its loop ends.
+      {.nome = "iniciar", .do_mini = true, .usa_vista = true, .alcance = aba_exclusiva,
+       .executar = [ciclo = std::move(ciclo)](PedidoComando& p) -> Resultado<Json> {
+         VELK_TENTAR(iniciar(p.aba, p.dados, ciclo));
+         p.manter_ocupada = true;
+         return Json(nullptr);
+       }},
+      {.nome = "recarregar", .usa_vista = true, .alcance = aba_exclusiva, .executar = [](PedidoComando& p) {
+         return recarregar(*p.aba);
+       }},
+      {.nome = "salvar-conta", .usa_vista = true, .alcance = aba_exclusiva, .executar = [](PedidoComando& p) {
+         return salvar_conta(*p.aba, p.dados, p.parada);
+       }},
+      {.nome = "esquecer-conta", .alcance = aba_exclusiva, .executar = [](PedidoComando& p) {
+         return esquecer_conta(*p.aba);
+       }},
+      {.nome = "recomecar-fila", .alcance = aba_exclusiva, .executar = [](PedidoComando& p) {
+         return recomecar_fila(*p.aba);
+       }},
+      {.nome = "zerar-contadores", .alcance = aba_exclusiva, .executar = [](PedidoComando& p) {
+         return zerar_contadores(*p.aba);
+       }},
+  };
 }
 
-decltype(Ganchos::comando_da_aba) rota_dos_comandos_da_aba(PassosDoCiclo passos) {
-  return [ciclo = ciclo_do_motor(std::move(passos))](const std::shared_ptr<ContextoAba>& aba, std::string_view nome,
-                                                      const Json& dados, std::stop_token parada) {
-    return executar_comando_da_aba(aba, nome, dados, ciclo, std::move(parada));
-  };
+std::vector<ComandoHost> comandos_da_aba(PassosDoCiclo passos) {
+  return comandos_da_aba(ciclo_do_motor(std::move(passos)));
 }
 
 std::optional<Conta> conta_do_usuario(const std::optional<Conta>& conta, std::string_view usuario) {

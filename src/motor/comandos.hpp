@@ -1,19 +1,21 @@
 #pragma once
-// The per-tab sub-commands of the host command: start or stop the tab's automation, save or
-// forget its game login, log in at once, reload the game page, save its options, reset counters,
-// or return its records for the panel. The handler guards the tab: a closed tab refuses
-// everything, a running tab accepts only reading and stopping, and the sub-commands that use the
-// game page run one at a time per tab (the busy flag `ocupada`, shared with the page task).
+// The per-tab sub-commands of the host command, as rows of its table: start or stop the tab's
+// automation, save or forget its game login, log in at once, reload the game page, save its
+// options, reset counters, or return its records for the panel. Each row's `Alcance` says how the
+// shell guards the tab: reading and stopping always, the rest only while the automation is
+// stopped, and those that use the game page one at a time per tab.
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <stop_token>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "aplicacao/contexto_aba.hpp"
 #include "aplicacao/estado_app.hpp"
+#include "aplicacao/tabela_comandos.hpp"
 #include "comum/erro.hpp"
 #include "modelo/dados.hpp"
 #include "motor/ciclo.hpp"
@@ -22,10 +24,6 @@
 namespace velk {
 
 inline constexpr const char* TEXTO_PARANDO = "Parando…";
-inline constexpr const char* TEXTO_PARE_A_AUTOMACAO = "Pare a automação desta aba antes de alterar as configurações.";
-inline constexpr const char* TEXTO_AGUARDE_A_PAGINA = "Aguarde a preparação da página para usar esta ação.";
-inline constexpr const char* TEXTO_AGUARDE_A_OPERACAO = "Aguarde a operação em andamento terminar.";
-inline constexpr const char* TEXTO_COMANDO_INVALIDO = "Comando inválido.";
 inline constexpr const char* TEXTO_ATIVE_UM_MODO = "Ative missões, duelos, Survival, Status ou Comida.";
 inline constexpr const char* TEXTO_FALHAS_ZERADAS =
     "Falhas do Survival zeradas. Energia, rodadas e próxima tentativa foram preservadas. Inicie a aba para retomar.";
@@ -47,16 +45,14 @@ inline constexpr std::size_t SENHA_MAXIMA = 1000;
 // How long "salvar-conta" waits for the game view's browser data to be cleared.
 inline constexpr std::chrono::milliseconds LIMITE_DA_LIMPEZA = std::chrono::seconds(15);
 
-// One per-tab sub-command `nome` with its `dados` (null when the page sent none). "iniciar" starts
-// the tab's engine loop with `ciclo` on the tab's own tasks; `parada` ends the waits of a login
-// the command runs (the program is ending). Replies a JSON value, or one Portuguese sentence
-// (the JSON reader's own text for options that cannot be read).
-Resultado<nlohmann::json> executar_comando_da_aba(const std::shared_ptr<ContextoAba>& aba, std::string_view nome,
-                                                  const nlohmann::json& dados, const CicloDoMotor& ciclo,
-                                                  std::stop_token parada = {});
-
-// The shell's route of the per-tab sub-commands, whose runs play with the steps of `passos`.
-decltype(Ganchos::comando_da_aba) rota_dos_comandos_da_aba(PassosDoCiclo passos);
+// The rows of the per-tab sub-commands, each with its `dados` (null when the page sent none).
+// "iniciar" starts the tab's engine loop with `ciclo` on the tab's own tasks; the `parada` of the
+// call ends the waits of a login the command runs (the program is ending). A handler replies a
+// JSON value, or one Portuguese sentence (the JSON reader's own text for options that cannot be
+// read).
+std::vector<ComandoHost> comandos_da_aba(CicloDoMotor ciclo);
+// The same, whose runs play with the steps of `passos`.
+std::vector<ComandoHost> comandos_da_aba(PassosDoCiclo passos);
 
 // The saved login when its user name is exactly `usuario` (byte for byte); else none.
 std::optional<Conta> conta_do_usuario(const std::optional<Conta>& conta, std::string_view usuario);

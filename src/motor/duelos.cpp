@@ -9,12 +9,12 @@
 #include "aplicacao/mensagens.hpp"
 #include "aplicacao/webview_jogo.hpp"
 #include "comum/relogio.hpp"
+#include "modelo/json.hpp"
 #include "motor/acoes.hpp"
 #include "motor/avaliacao_duelo.hpp"
 #include "motor/ciclo.hpp"
 #include "motor/guarda.hpp"
 #include "motor/laco.hpp"
-#include "motor/leitura.hpp"
 #include "motor/ponte.hpp"
 #include "motor/tempo.hpp"
 
@@ -40,10 +40,10 @@ const Json& nulo() {
 
 const Json& ou_nulo(const Json* valor) { return valor ? *valor : nulo(); }
 
-const Json& sugestao_de(const LeituraPagina& leitura) { return ou_nulo(membro(leitura, "sugestaoDuelo")); }
+const Json& sugestao_de(const LeituraPagina& leitura) { return ou_nulo(json::membro(leitura, "sugestaoDuelo")); }
 
 bool nivel_conhecido(const Json& sugestao) {
-  const Json* nivel = membro(sugestao, "nivel");
+  const Json* nivel = json::membro(sugestao, "nivel");
   return nivel && inteiro_sem_sinal(*nivel);
 }
 
@@ -64,7 +64,7 @@ std::string script_focar_busca() {
 // the nearest of four containers that is neither an attack nor "Other opponent", else Enter.
 // The name enters only as a JSON string value, every non-ASCII character escaped.
 std::string script_enviar_busca(std::string_view nome) {
-  const std::string literal = Json(std::string(nome)).dump(-1, ' ', true, Json::error_handler_t::replace);
+  const std::string literal = json::compacto_ascii(std::string(nome));
   return fmt::format(
       "(()=>{{const nome={};{}"
       "if(!campo||campo.value!==nome)return false;"
@@ -107,13 +107,13 @@ struct Busca {
 Resultado<void> lutar(ContextoAba& aba, const Opcoes& opcoes, std::uint64_t ultimo_gratis, std::uint32_t lutas_hoje) {
   VELK_TENTAR(acao_guardada(aba, "sem-consumiveis", nullptr));
   VELK_OBTER(const LeituraPagina pronta, garantir_pagina(aba));
-  const Json& duelo = ou_nulo(membro(pronta, "duelo"));
+  const Json& duelo = ou_nulo(json::membro(pronta, "duelo"));
   const std::uint64_t agora = agora_ms();
   VELK_TENTAR(avaliar_adversario(duelo, opcoes, ultimo_gratis, agora, lutas_hoje));
   {
     auto dados = aba.dados.travar();
-    dados->duelos[normalizar_nome_jogador(texto_de(duelo, "meuNome"))] = agora;
-    registrar_duelo_contra(*dados, texto_de(duelo, "nomeOponente"), agora);
+    dados->duelos[normalizar_nome_jogador(json::texto_de(duelo, "meuNome"))] = agora;
+    registrar_duelo_contra(*dados, json::texto_de(duelo, "nomeOponente"), agora);
     dados->progresso.proximoDuelo = agora + PROXIMO_DUELO_APOS_INICIO_MS;
     dados->progresso.dueloGratisEm = agora + INTERVALO_GRATUITO_MS;
     VELK_TENTAR(salvar_preferencias(*dados, aba.pasta));
@@ -122,22 +122,22 @@ Resultado<void> lutar(ContextoAba& aba, const Opcoes& opcoes, std::uint64_t ulti
   VELK_TENTAR(acao_guardada(aba, "iniciar-duelo", duelo));
 
   VELK_TENTAR(esperar_etapa(aba, LIMITE_DA_LUTA_MS, [](const LeituraPagina& l) {
-    return texto_de(l, "caminho").starts_with("/game/duel/fight/");
+    return json::texto_de(l, "caminho").starts_with("/game/duel/fight/");
   }));
   VELK_OBTER(LeituraPagina fim, esperar_etapa(aba, LIMITE_DO_RESULTADO_MS, [](const LeituraPagina& l) {
-               return verdadeiro(l, "skip") || verdadeiro(l, "okay");
+               return json::verdadeiro(l, "skip") || json::verdadeiro(l, "okay");
              }));
-  if (!verdadeiro(fim, "okay")) {
+  if (!json::verdadeiro(fim, "okay")) {
     VELK_TENTAR(acao_guardada(aba, "botao", "Skip"));
-    VELK_OBTER(
-        fim, esperar_etapa(aba, LIMITE_DO_RESULTADO_MS, [](const LeituraPagina& l) { return verdadeiro(l, "okay"); }));
+    VELK_OBTER(fim, esperar_etapa(aba, LIMITE_DO_RESULTADO_MS,
+                                  [](const LeituraPagina& l) { return json::verdadeiro(l, "okay"); }));
   }
-  const bool ganhou = verdadeiro(fim, "ganhou");
+  const bool ganhou = json::verdadeiro(fim, "ganhou");
   // Without a result the counters stay as they are and Okay is left for the user to see.
-  if (!ganhou && !verdadeiro(fim, "perdeu")) return falha(TEXTO_RESULTADO_NAO_RECONHECIDO);
+  if (!ganhou && !json::verdadeiro(fim, "perdeu")) return falha(TEXTO_RESULTADO_NAO_RECONHECIDO);
   VELK_TENTAR(acao_guardada(aba, "botao", "Okay"));
 
-  const std::string nome(nome_exibido(texto_de(duelo, "nomeOponente")));
+  const std::string nome(nome_exibido(json::texto_de(duelo, "nomeOponente")));
   std::uint32_t lutas = 0;
   bool repete = false;
   {
@@ -174,7 +174,8 @@ Resultado<void> reagendar_duelo(ContextoAba& aba, std::string_view mensagem, std
 
 Resultado<LeituraPagina> ler_sugestao_duelo(ContextoAba& aba) {
   return esperar_etapa(aba, LIMITE_DA_SUGESTAO_MS, [](const LeituraPagina& l) {
-    return nivel_conhecido(sugestao_de(l)) && verdadeiro(l, "outroOponente") && !verdadeiro(l, "carregando");
+    return nivel_conhecido(sugestao_de(l)) && json::verdadeiro(l, "outroOponente") &&
+           !json::verdadeiro(l, "carregando");
   });
 }
 
@@ -187,9 +188,10 @@ Resultado<std::optional<LeituraPagina>> buscar_jogador_duelo(ContextoAba& aba, s
   if (enviado != true) return falha(TEXTO_BUSCA_NAO_ENVIADA);
 
   const std::string procurado = normalizar_nome_jogador(nome);
-  auto achado = esperar_etapa(
-      aba, aba.app->teste ? LIMITE_DA_BUSCA_EM_TESTE_MS : LIMITE_DA_BUSCA_MS,
-      [&](const LeituraPagina& l) { return normalizar_nome_jogador(texto_de(sugestao_de(l), "nome")) == procurado; });
+  auto achado = esperar_etapa(aba, aba.app->teste ? LIMITE_DA_BUSCA_EM_TESTE_MS : LIMITE_DA_BUSCA_MS,
+                              [&](const LeituraPagina& l) {
+                                return normalizar_nome_jogador(json::texto_de(sugestao_de(l), "nome")) == procurado;
+                              });
   if (achado) return std::optional<LeituraPagina>(std::move(*achado));
   // A search that does not show the player is "not found", whatever the wait ran into, unless
   // the page moved under the step or the run was stopped.
@@ -200,12 +202,12 @@ Resultado<std::optional<LeituraPagina>> buscar_jogador_duelo(ContextoAba& aba, s
 
 Resultado<std::optional<LeituraPagina>> pedir_outro_oponente(ContextoAba& aba, const Json& sugestao) {
   VELK_TENTAR(acao_guardada(aba, "botao", "Other opponent"));
-  const Json* anterior = presente(sugestao, "href");
+  const Json* anterior = json::presente(sugestao, "href");
   auto outro = esperar_etapa(aba, LIMITE_DO_OUTRO_OPONENTE_MS, [&](const LeituraPagina& l) {
     const Json& nova = sugestao_de(l);
-    const Json* href = presente(nova, "href");
+    const Json* href = json::presente(nova, "href");
     const bool mudou = (href == nullptr) != (anterior == nullptr) || (href && *href != *anterior);
-    return verdadeiro(l, "outroOponente") && nivel_conhecido(nova) && mudou;
+    return json::verdadeiro(l, "outroOponente") && nivel_conhecido(nova) && mudou;
   });
   if (outro) return std::optional<LeituraPagina>(std::move(*outro));
   if (etapa_nao_confirmada(outro.error())) return std::optional<LeituraPagina>();
@@ -237,7 +239,7 @@ Resultado<void> executar_duelos(ContextoAba& aba, const Opcoes& opcoes) {
   }
 
   VELK_OBTER(const LeituraPagina inicio, garantir_pagina(aba));
-  const Json* nivel_lido = membro(inicio, "meuNivel");
+  const Json* nivel_lido = json::membro(inicio, "meuNivel");
   const std::optional<std::uint64_t> meu_nivel = nivel_lido ? inteiro_sem_sinal(*nivel_lido) : std::nullopt;
 
   VELK_TENTAR(ir_para(aba, "/game/duel"));
@@ -269,8 +271,8 @@ Resultado<void> executar_duelos(ContextoAba& aba, const Opcoes& opcoes) {
     ++considerados;
     const Json sugestao = sugestao_de(candidato);
 
-    if (!verdadeiro(sugestao, "gratuito")) {
-      const std::string_view cotacao = texto_de(sugestao, "cotacao");
+    if (!json::verdadeiro(sugestao, "gratuito")) {
+      const std::string_view cotacao = json::texto_de(sugestao, "cotacao");
       VELK_TENTAR(guardar_duelo_gratis_em(aba, cotacao));
       return reagendar_duelo(aba, TEXTO_AGUARDANDO_GRATUITO,
                              segundos_ate_gratis(cotacao).value_or(NOVA_BUSCA_MS) + FOLGA_DUELO_MS);
@@ -278,9 +280,9 @@ Resultado<void> executar_duelos(ContextoAba& aba, const Opcoes& opcoes) {
 
     bool pular = false;
     if (alvo.empty()) {
-      const Json* nome = membro(sugestao, "nome");
-      const std::string_view nome_texto = texto_de(sugestao, "nome");
-      const Json* nivel = membro(sugestao, "nivel");
+      const Json* nome = json::membro(sugestao, "nome");
+      const std::string_view nome_texto = json::texto_de(sugestao, "nome");
+      const Json* nivel = json::membro(sugestao, "nivel");
       const auto nivel_sugerido = nivel ? inteiro_sem_sinal(*nivel) : std::nullopt;
       if (duelos_hoje(aba, nome_texto) >= MAX_DUELOS_POR_ADVERSARIO) {
         const bool e_texto = nome && nome->is_string();
@@ -301,33 +303,33 @@ Resultado<void> executar_duelos(ContextoAba& aba, const Opcoes& opcoes) {
     }
 
     // The comparison page of this candidate.
-    VELK_TENTAR(acao_guardada(aba, "comparar-duelo", ou_nulo(membro(sugestao, "href"))));
+    VELK_TENTAR(acao_guardada(aba, "comparar-duelo", ou_nulo(json::membro(sugestao, "href"))));
     VELK_TENTAR(esperar_etapa(aba, LIMITE_DA_COMPARACAO_MS, [](const LeituraPagina& l) {
-      return presente(l, "duelo") && !verdadeiro(l, "carregando");
+      return json::presente(l, "duelo") && !json::verdadeiro(l, "carregando");
     }));
     VELK_TENTAR(pausar_passo(aba, 900ms));
     VELK_OBTER(const LeituraPagina comparacao, garantir_pagina(aba));
-    const Json* lido = presente(comparacao, "duelo");
+    const Json* lido = json::presente(comparacao, "duelo");
     if (!lido) return falha(TEXTO_COMPARACAO_NAO_CARREGOU);
     const Json& duelo = *lido;
 
     const std::uint64_t agora = agora_ms();
     {
       auto dados = aba.dados.travar();
-      auto it = dados->duelos.find(normalizar_nome_jogador(texto_de(duelo, "meuNome")));
+      auto it = dados->duelos.find(normalizar_nome_jogador(json::texto_de(duelo, "meuNome")));
       ultimo_gratis = it == dados->duelos.end() ? 0 : it->second;
     }
     const std::uint64_t decorrido = desde(ultimo_gratis, agora);
     const bool no_intervalo = ultimo_gratis != 0 && decorrido < INTERVALO_GRATUITO_MS;
-    if (no_intervalo || !verdadeiro(duelo, "gratuito")) {
-      const std::string_view cotacao = texto_de(duelo, "cotacao");
+    if (no_intervalo || !json::verdadeiro(duelo, "gratuito")) {
+      const std::string_view cotacao = json::texto_de(duelo, "cotacao");
       VELK_TENTAR(guardar_duelo_gratis_em(aba, cotacao));
       const std::uint64_t resto = no_intervalo ? INTERVALO_GRATUITO_MS - decorrido : 0;
       const std::uint64_t espera = std::max(segundos_ate_gratis(cotacao).value_or(NOVA_BUSCA_MS), resto);
       return reagendar_duelo(aba, TEXTO_PROXIMA_GRATUITA, espera + FOLGA_DUELO_MS);
     }
 
-    lutas_hoje = duelos_hoje(aba, texto_de(duelo, "nomeOponente"));
+    lutas_hoje = duelos_hoje(aba, json::texto_de(duelo, "nomeOponente"));
     Json avaliacao = pontuar_duelo(duelo);
     avaliacao["lutasHoje"] = lutas_hoje;
     avaliacao["maxLutas"] = MAX_DUELOS_POR_ADVERSARIO;

@@ -10,11 +10,11 @@
 #include "aplicacao/webview_jogo.hpp"
 #include "comum/relogio.hpp"
 #include "comum/perfil.hpp"
+#include "modelo/json.hpp"
 #include "modelo/opcoes.hpp"
 #include "motor/acoes.hpp"
 #include "motor/avisos.hpp"
 #include "motor/laco.hpp"
-#include "motor/leitura.hpp"
 #include "motor/login.hpp"
 #include "motor/pagina.hpp"
 #include "motor/ponte.hpp"
@@ -30,14 +30,10 @@ using Json = nlohmann::json;
 // The guard's plain waits; a stop is noticed by the next reading, which answers "interrompido".
 void esperar(ContextoAba& aba, std::chrono::milliseconds tempo) { pausar(aba, pausa_da_aba(aba, tempo)); }
 
-Resultado<LeituraPagina> ler_pagina(ContextoAba& aba) { return chamar_biblioteca(aba, "lerPagina", Json::array()); }
-
 bool area_aceita(const ContextoAba& aba, std::string_view caminho) {
   return caminho.starts_with("/game/godfather") || caminho.starts_with("/game/duel") ||
          (aba.passoPersonagem.load() && caminho == "/game/character");
 }
-
-std::string compacto(const Json& valor) { return valor.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 // The police encounter: answered once (Attack before Escape), the fight's result confirmed, a
 // lone Skip clicked once, until the page leaves the police page; then the main game page.
@@ -49,25 +45,27 @@ Resultado<void> resolver_policia(ContextoAba& aba) {
   while (true) {
     if (agora_ms() >= prazo) return falha(TEXTO_POLICIA_SEM_FIM);
     VELK_OBTER(const LeituraPagina leitura, conferir_sessao(aba));
-    if (presente(leitura, "aviso")) {
+    if (json::presente(leitura, "aviso")) {
       VELK_TENTAR(tratar_aviso(aba, leitura));
       continue;
     }
-    const Json* policia = presente(leitura, "policia");
+    const Json* policia = json::presente(leitura, "policia");
     if (!policia) {
-      if (texto_de(leitura, "caminho") == CAMINHO_DO_JOGO) return {};
+      if (json::texto_de(leitura, "caminho") == CAMINHO_DO_JOGO) return {};
       return carregar_no_jogo(aba, CAMINHO_DO_JOGO);
     }
-    if (verdadeiro(*policia, "resultado") && verdadeiro(*policia, "confirmar")) {
+    if (json::verdadeiro(*policia, "resultado") && json::verdadeiro(*policia, "confirmar")) {
       VELK_TENTAR(executar_acao(aba, "policia-resultado", "Okay"));
-    } else if (verdadeiro(*policia, "encontro") && !respondido) {
-      const char* rotulo = verdadeiro(*policia, "atacar") ? "Attack" : verdadeiro(*policia, "escapar") ? "Escape" : nullptr;
+    } else if (json::verdadeiro(*policia, "encontro") && !respondido) {
+      const char* rotulo = json::verdadeiro(*policia, "atacar")    ? "Attack"
+                           : json::verdadeiro(*policia, "escapar") ? "Escape"
+                                                                   : nullptr;
       if (rotulo) {
         VELK_TENTAR(executar_acao(aba, "policia-encontro", rotulo));
         respondido = true;
       }
-    } else if (verdadeiro(leitura, "skip") && !verdadeiro(*policia, "encontro") && !verdadeiro(*policia, "resultado") &&
-               !pulou) {
+    } else if (json::verdadeiro(leitura, "skip") && !json::verdadeiro(*policia, "encontro") &&
+               !json::verdadeiro(*policia, "resultado") && !pulou) {
       VELK_TENTAR(executar_acao(aba, "botao", "Skip"));
       pulou = true;
     }
@@ -85,7 +83,7 @@ std::string script_do_link(std::string_view caminho) {
       "let u;try{{u=new URL(a.href,location.href)}}catch(e){{continue}}"
       "if(u.origin===location.origin&&u.pathname.replace(/\\/$/,'')===alvo){{a.click();return true}}}}"
       "return false}})()",
-      compacto(Json(std::string(caminho))));
+      json::compacto(Json(std::string(caminho))));
 }
 
 }  // namespace
@@ -116,35 +114,36 @@ Resultado<void> carregar_no_jogo(ContextoAba& aba, std::string_view caminho) {
 std::string texto_etapa_nao_confirmada(std::uint64_t segundos, const LeituraPagina* ultima) {
   static const Json vazia = Json::object();
   const Json& l = ultima ? *ultima : vazia;
-  const Json* caminho = membro(l, "caminho");
-  const Json* entrada = membro(l, "entradaSurvival");
-  const Json* survival = membro(l, "survival");
-  const Json* custo = survival ? membro(*survival, "energia") : nullptr;
+  const Json* caminho = json::membro(l, "caminho");
+  const Json* entrada = json::membro(l, "entradaSurvival");
+  const Json* survival = json::membro(l, "survival");
+  const Json* custo = survival ? json::membro(*survival, "energia") : nullptr;
   auto sim = [](bool b) { return b ? "true" : "false"; };
   return fmt::format(fmt::runtime(TEXTO_ETAPA_EM), segundos,
                      caminho && caminho->is_string() ? caminho->get<std::string>() : std::string("carregando"),
-                     sim(entrada && verdadeiro(*entrada, "habilitado")), custo ? compacto(*custo) : std::string("null"),
-                     sim(presente(l, "sugestaoDuelo")), sim(presente(l, "duelo")), sim(verdadeiro(l, "skip")),
-                     sim(verdadeiro(l, "okay")));
+                     sim(entrada && json::verdadeiro(*entrada, "habilitado")),
+                     custo ? json::compacto(*custo) : std::string("null"), sim(json::presente(l, "sugestaoDuelo")),
+                     sim(json::presente(l, "duelo")), sim(json::verdadeiro(l, "skip")),
+                     sim(json::verdadeiro(l, "okay")));
 }
 
 Resultado<LeituraPagina> conferir_sessao(ContextoAba& aba) {
   if (!execucao_desejada(aba)) return falha(TEXTO_INTERROMPIDO);
   VELK_OBTER(LeituraPagina leitura, ler_pagina(aba));
-  if (verdadeiro(leitura, "carregando")) return leitura;
-  if (texto_de(leitura, "caminho").starts_with("/onboard/")) {
+  if (json::verdadeiro(leitura, "carregando")) return leitura;
+  if (json::texto_de(leitura, "caminho").starts_with("/onboard/")) {
     VELK_OBTER(const bool entrou, login_automatico(aba, false));
     if (!entrou) return falha(TEXTO_ENTRE_OU_CONFIGURE);
     VELK_OBTER(leitura, ler_pagina(aba));
   }
-  if (verdadeiro(leitura, "erro")) return falha(TEXTO_ERRO_DO_JOGO);
-  if (verdadeiro(leitura, "captcha")) return falha(TEXTO_RESOLVA_A_VERIFICACAO);
+  if (json::verdadeiro(leitura, "erro")) return falha(TEXTO_ERRO_DO_JOGO);
+  if (json::verdadeiro(leitura, "captcha")) return falha(TEXTO_RESOLVA_A_VERIFICACAO);
   atualizar_topo(aba, leitura);
-  if (const Json* comida = membro(leitura, "comida")) {
-    if (const Json* slots = membro(*comida, "slots"); slots && slots->is_array())
+  if (const Json* comida = json::membro(leitura, "comida")) {
+    if (const Json* slots = json::membro(*comida, "slots"); slots && slots->is_array())
       aba.situacao.travar()->comidasAtivas = nomes_comidas_equipadas(*slots);
   }
-  if (texto_de(leitura, "caminho").starts_with("/game/")) return leitura;
+  if (json::texto_de(leitura, "caminho").starts_with("/game/")) return leitura;
   return falha(TEXTO_ENTRE_ANTES_DE_INICIAR);
 }
 
@@ -157,7 +156,7 @@ Resultado<LeituraPagina> garantir_pagina(ContextoAba& aba) {
     if (passes >= PASSES_DA_GUARDA) return falha(TEXTO_NAO_ESTABILIZOU);
     VELK_OBTER(LeituraPagina leitura, conferir_sessao(aba));
 
-    if (verdadeiro(leitura, "carregando")) {
+    if (json::verdadeiro(leitura, "carregando")) {
       const std::uint64_t agora = agora_ms();
       if (!carregando) carregando_desde = agora;
       carregando = true;
@@ -170,16 +169,16 @@ Resultado<LeituraPagina> garantir_pagina(ContextoAba& aba) {
     carregando = false;
     ++passes;
 
-    if (presente(leitura, "aviso")) {
+    if (json::presente(leitura, "aviso")) {
       VELK_TENTAR(tratar_aviso(aba, leitura));
       continue;
     }
-    if (presente(leitura, "policia")) {
+    if (json::presente(leitura, "policia")) {
       VELK_TENTAR(resolver_policia(aba));
       interveio = true;
       continue;
     }
-    if (!area_aceita(aba, texto_de(leitura, "caminho"))) {
+    if (!area_aceita(aba, json::texto_de(leitura, "caminho"))) {
       VELK_TENTAR(carregar_no_jogo(aba, CAMINHO_DO_JOGO));
       esperar(aba, 500ms);
       interveio = true;
@@ -200,7 +199,7 @@ Resultado<void> acao_guardada(ContextoAba& aba, std::string_view tipo, const Jso
     const bool de_bebidas = valor.is_string() && std::ranges::any_of(CIDADES, [&](const Cidade& c) {
                               return c.npc_bebidas == valor.get_ref<const std::string&>();
                             });
-    if (!de_bebidas && verdadeiro(*leitura, "esperando")) return falha(TEXTO_RETOMAR_NAO_ENVIADA);
+    if (!de_bebidas && json::verdadeiro(*leitura, "esperando")) return falha(TEXTO_RETOMAR_NAO_ENVIADA);
   }
   return executar_acao(aba, tipo, valor);
 }
@@ -230,9 +229,9 @@ Resultado<LeituraPagina> ir_para(ContextoAba& aba, std::string_view caminho) {
   }
 
   return esperar_etapa(aba, LIMITE_DA_NAVEGACAO_MS, [alvo](const LeituraPagina& leitura) {
-    const Json* mostrado = membro(leitura, "caminho");
+    const Json* mostrado = json::membro(leitura, "caminho");
     return mostrado && mostrado->is_string() && sem_barras_finais(mostrado->get_ref<const std::string&>()) == alvo &&
-           !verdadeiro(leitura, "carregando");
+           !json::verdadeiro(leitura, "carregando");
   });
 }
 

@@ -12,10 +12,10 @@
 #include "aplicacao/webview_jogo.hpp"
 #include "comum/relogio.hpp"
 #include "modelo/dados.hpp"
+#include "modelo/json.hpp"
 #include "motor/acoes.hpp"
 #include "motor/guarda.hpp"
 #include "motor/laco.hpp"
-#include "motor/leitura.hpp"
 #include "motor/ofertas_missao.hpp"
 #include "motor/recompra.hpp"
 
@@ -24,13 +24,13 @@ namespace velk {
 namespace {
 
 bool mostra_personagens(const LeituraPagina& leitura, const Cidade& cidade) {
-  const auto mostrados = lista_de_textos(valor_de(leitura, "personagens"));
+  const auto mostrados = lista_de_textos(json::valor_de(leitura, "personagens"));
   return std::ranges::all_of(cidade.personagens_missao, [&](std::string_view id) {
     return std::ranges::find(mostrados, id) != mostrados.end();
   });
 }
 
-bool dialogo_fechado(const LeituraPagina& leitura) { return !verdadeiro(leitura, "start"); }
+bool dialogo_fechado(const LeituraPagina& leitura) { return !json::verdadeiro(leitura, "start"); }
 
 // Back, then the wait until no Start shows.
 Resultado<void> voltar(ContextoAba& aba) {
@@ -77,7 +77,7 @@ Resultado<void> executar_missoes(ContextoAba& aba, const Opcoes& opcoes) {
 
   // A dialog left open by an earlier try is closed first.
   VELK_OBTER(const LeituraPagina aberta, garantir_pagina(aba));
-  if (verdadeiro(aberta, "back")) VELK_TENTAR(voltar(aba));
+  if (json::verdadeiro(aberta, "back")) VELK_TENTAR(voltar(aba));
 
   std::vector<OfertaMissao> ofertas;
   for (const std::string_view personagem : cidade.personagens_missao) {

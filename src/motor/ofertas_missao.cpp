@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "modelo/json.hpp"
 #include "motor/guarda.hpp"
-#include "motor/leitura.hpp"
 
 namespace velk {
 
@@ -66,13 +66,13 @@ Resultado<std::uint64_t> ler_inteiro_sem_sinal(std::string_view texto) {
 Resultado<LeituraPagina> ler_oferta_personagem(ContextoAba& aba, std::string_view personagem) {
   VELK_TENTAR(acao_guardada(aba, "personagem", std::string(personagem)));
   return esperar_etapa(aba, LIMITE_DA_OFERTA_MS, [](const LeituraPagina& leitura) {
-    return verdadeiro(leitura, "start") && presente(leitura, "oferta");
+    return json::verdadeiro(leitura, "start") && json::presente(leitura, "oferta");
   });
 }
 
 Resultado<OfertaMissao> ler_oferta_missao(const LeituraPagina& leitura, std::string_view personagem) {
-  const Json& oferta = valor_de(leitura, "oferta");
-  auto campo = [&](std::string_view chave) -> const Json& { return valor_de(oferta, chave); };
+  const Json& oferta = json::valor_de(leitura, "oferta");
+  auto campo = [&](std::string_view chave) -> const Json& { return json::valor_de(oferta, chave); };
   VELK_OBTER(const double energia, ler_numero(campo("energia"), false));
   VELK_OBTER(const std::uint64_t tempo, ler_duracao(campo("tempo")));
   if (!(energia > 0) || tempo == 0) return falha(TEXTO_OFERTA_INVALIDA);

@@ -12,10 +12,10 @@
 #include "aplicacao/mensagens.hpp"
 #include "aplicacao/registros_aba.hpp"
 #include "comum/relogio.hpp"
+#include "modelo/json.hpp"
 #include "motor/acoes.hpp"
 #include "motor/guarda.hpp"
 #include "motor/laco.hpp"
-#include "motor/leitura.hpp"
 #include "motor/login.hpp"
 #include "motor/ponte.hpp"
 #include "motor/tempo.hpp"
@@ -26,10 +26,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string compacto(const Json& valor) { return valor.dump(-1, ' ', false, Json::error_handler_t::replace); }
-
-Resultado<LeituraPagina> ler_pagina(ContextoAba& aba) { return chamar_biblioteca(aba, "lerPagina", Json::array()); }
-
 std::uint64_t desde(std::uint64_t momento, std::uint64_t agora) { return agora - std::min(momento, agora); }
 
 template <class T>
@@ -38,14 +34,14 @@ std::optional<T> opcional(Resultado<T> r) {
 }
 
 std::optional<double> numero(const LeituraPagina& leitura, std::string_view chave, bool milhares) {
-  const Json* valor = membro(leitura, chave);
+  const Json* valor = json::membro(leitura, chave);
   return valor ? opcional(ler_numero(*valor, milhares)) : std::nullopt;
 }
 
 // The rank when the top bar does not name it: the first other resource in name order.
 std::optional<double> rank_sem_nome(const LeituraPagina& leitura) {
   static constexpr std::array<std::string_view, 5> CONHECIDOS{"cash", "gold", "energy", "brain", "timer"};
-  const Json* recursos = membro(leitura, "recursos");
+  const Json* recursos = json::membro(leitura, "recursos");
   if (!recursos || !recursos->is_object()) return std::nullopt;
   for (const auto& [nome, valor] : recursos->items()) {
     if (std::ranges::find(CONHECIDOS, nome) == CONHECIDOS.end()) return opcional(ler_numero(valor, true));
@@ -80,8 +76,9 @@ Preparo ler_preparo(ContextoAba& aba, const std::stop_token& parada) {
     publicar_aba(aba);
     return Preparo::lida;
   }
-  const std::string_view caminho = texto_de(*leitura, "caminho");
-  if (!(caminho.starts_with("/game/") || caminho.starts_with("/onboard/")) || verdadeiro(*leitura, "carregando")) {
+  const std::string_view caminho = json::texto_de(*leitura, "caminho");
+  if (!(caminho.starts_with("/game/") || caminho.starts_with("/onboard/")) ||
+      json::verdadeiro(*leitura, "carregando")) {
     aba.ocupada.store(false);
     return Preparo::abrindo;
   }
@@ -112,28 +109,31 @@ void ler_topo_ocioso(ContextoAba& aba) {
 // A library diagnostic (a text) as a log line; null when the call failed.
 Resultado<void> anotar_diagnostico(ContextoAba& aba, const char* tipo, const char* modelo) {
   auto resposta = chamar_biblioteca(aba, "acao", Json::array({tipo, nullptr}));
-  return anotar_no_registro(aba, fmt::format(fmt::runtime(modelo), resposta ? compacto(*resposta) : "null"));
+  return anotar_no_registro(aba, fmt::format(fmt::runtime(modelo), resposta ? json::compacto(*resposta) : "null"));
 }
 
 // Hovers the portrait and waits for the balloon: the reading that shows it, or why not.
 Resultado<LeituraPagina> abrir_balao(ContextoAba& aba) {
   VELK_TENTAR(acao_guardada(aba, "perfil", nullptr));
-  return esperar_etapa(aba, LIMITE_DO_BALAO_MS, [](const LeituraPagina& leitura) { return presente(leitura, "perfil"); });
+  return esperar_etapa(aba, LIMITE_DO_BALAO_MS,
+                       [](const LeituraPagina& leitura) { return json::presente(leitura, "perfil"); });
 }
 
 }  // namespace
+
+Resultado<LeituraPagina> ler_pagina(ContextoAba& aba) { return chamar_biblioteca(aba, "lerPagina", Json::array()); }
 
 void atualizar_topo(ContextoAba& aba, const LeituraPagina& leitura) {
   const std::optional<double> energia = numero(leitura, "energia", false);
   if (!energia) return;
   const std::optional<double> maxima = numero(leitura, "energiaMaxima", false);
   const std::optional<double> dinheiro_lido = numero(leitura, "dinheiro", true);
-  const Json* meu_nivel = membro(leitura, "meuNivel");
-  const std::optional<std::uint64_t> nivel_lido = meu_nivel ? inteiro_nao_negativo(*meu_nivel) : std::nullopt;
+  const Json* meu_nivel = json::membro(leitura, "meuNivel");
+  const std::optional<std::uint64_t> nivel_lido = meu_nivel ? json::inteiro_nao_negativo(*meu_nivel) : std::nullopt;
   const std::optional<double> gold = ler_recurso(leitura, "gold");
   std::optional<double> rank = ler_recurso(leitura, "rank");
   if (!rank) rank = rank_sem_nome(leitura);
-  const Json* recursos = membro(leitura, "recursos");
+  const Json* recursos = json::membro(leitura, "recursos");
 
   bool mudou = false;
   bool anotar_topo = false;
@@ -153,7 +153,8 @@ void atualizar_topo(ContextoAba& aba, const LeituraPagina& leitura) {
       mudou = true;
     }
   }
-  if (anotar_topo) (void)anotar_no_registro(aba, fmt::format(fmt::runtime(TEXTO_TOPO_DO_JOGO), compacto(*recursos)));
+  if (anotar_topo)
+    (void)anotar_no_registro(aba, fmt::format(fmt::runtime(TEXTO_TOPO_DO_JOGO), json::compacto(*recursos)));
 
   {
     auto s = aba.situacao.travar();
@@ -175,7 +176,7 @@ void atualizar_topo(ContextoAba& aba, const LeituraPagina& leitura) {
 }
 
 bool pagina_viva(ContextoAba& aba, const LeituraPagina& leitura) {
-  const Json* quadros = membro(leitura, "quadros");
+  const Json* quadros = json::membro(leitura, "quadros");
   if (!quadros || !quadros->is_number()) return true;
   const double valor = quadros->get<double>();
   const std::uint64_t agora = agora_ms();
@@ -216,11 +217,11 @@ Resultado<void> ler_topo_e_perfil(ContextoAba& aba) {
     return anotar_diagnostico(aba, "perfil-html", TEXTO_BALAO_NAO_APARECEU);
   }
 
-  const Json& perfil = *presente(*desfecho, "perfil");
+  const Json& perfil = *json::presente(*desfecho, "perfil");
   const std::optional<double> xp = numero(perfil, "xp", true);
   const std::optional<double> falta = numero(perfil, "falta", true);
-  const Json* nivel_lido = membro(perfil, "nivel");
-  const std::optional<std::uint64_t> nivel = nivel_lido ? inteiro_nao_negativo(*nivel_lido) : std::nullopt;
+  const Json* nivel_lido = json::membro(perfil, "nivel");
+  const std::optional<std::uint64_t> nivel = nivel_lido ? json::inteiro_nao_negativo(*nivel_lido) : std::nullopt;
   auto s = aba.situacao.travar();
   if (xp) s->xp = xp;
   if (falta) s->xpFalta = falta;

@@ -34,6 +34,9 @@ inline constexpr std::uint64_t QUADROS_PARADOS_MS = 3000;
 // it to stop. It never ends on an error.
 void vigiar_pagina(std::shared_ptr<ContextoAba> aba, std::stop_token parada);
 
+// The page library's reading of the game page ("lerPagina").
+Resultado<LeituraPagina> ler_pagina(ContextoAba& aba);
+
 // Copies the top-bar values of a reading (energy, maximum energy, money, level, gold, rank) into
 // the tab's run state and pushes the tab's state when they changed. An unreadable energy changes
 // nothing; a missing money, level, gold or rank keeps the last one, while the maximum energy

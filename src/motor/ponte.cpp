@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -10,6 +9,7 @@
 #include "aplicacao/recursos.hpp"
 #include "comum/perfil.hpp"
 #include "comum/segredo.hpp"
+#include "modelo/json.hpp"
 #include "motor/vista_jogo.hpp"
 
 namespace velk {
@@ -21,29 +21,6 @@ namespace j = janelas;
 
 // The page's own thrown texts carry this cause, which is never shown.
 constexpr const char* MARCA_DA_PAGINA = "Erro lançado pelo script da página.";
-
-// nlohmann's writer, writing straight into a wiped text.
-class SaidaSecreta final : public nlohmann::detail::output_adapter_protocol<char> {
- public:
-  explicit SaidaSecreta(TextoSecreto& destino) : destino_(destino) {}
-  void write_character(char c) override { destino_ += std::string_view(&c, 1); }
-  void write_characters(const char* s, std::size_t n) override { destino_ += std::string_view(s, n); }
-
- private:
-  TextoSecreto& destino_;
-};
-
-// Appends the compact JSON text of `valor` (the writer's default form; invalid UTF-8 replaced),
-// the way dump() writes it. The writer keeps pieces of each string in a buffer of its own, so
-// it lives in storage that is wiped once it is gone.
-void escrever_compacto(TextoSecreto& destino, const Json& valor) {
-  using Escritor = nlohmann::detail::serializer<Json>;
-  alignas(Escritor) unsigned char area[sizeof(Escritor)];
-  auto* escritor = new (area) Escritor(std::make_shared<SaidaSecreta>(destino), ' ', Json::error_handler_t::replace);
-  escritor->dump(valor, false, false, 0);
-  escritor->~Escritor();
-  explicit_bzero(area, sizeof area);
-}
 
 bool hexa(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
@@ -153,7 +130,7 @@ Resultado<Json> chamar_biblioteca(ContextoAba& aba, std::string_view metodo, con
   chamada += "(";
   for (std::size_t i = 0; i < argumentos.size(); ++i) {
     if (i > 0) chamada += ",";
-    escrever_compacto(chamada, argumentos[i]);
+    json::escrever_compacto(chamada, argumentos[i]);
   }
   chamada += ")";
   auto valor = avaliar_script(aba, chamada.vista());

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "aplicacao/contexto_aba.hpp"
+#include "aplicacao/tabela_comandos.hpp"
 #include "comum/erro.hpp"
 #include "motor/canal_unico.hpp"
 #include "plataforma/janelas.hpp"
@@ -23,7 +24,6 @@ namespace velk {
 
 using namespace std::chrono_literals;
 
-inline constexpr const char* TEXTO_ABA_FECHADA = "A aba foi fechada.";
 inline constexpr const char* TEXTO_PAGINA_EM_PREPARO =
     "A página está sendo preparada. As configurações já podem ser editadas.";
 inline constexpr const char* TEXTO_JOGO_NAO_RESPONDEU = "O jogo não respondeu à leitura";

@@ -10,11 +10,11 @@
 #include "aplicacao/mensagens.hpp"
 #include "comum/relogio.hpp"
 #include "modelo/dados.hpp"
+#include "modelo/json.hpp"
 #include "motor/acoes.hpp"
 #include "motor/ciclo.hpp"
 #include "motor/guarda.hpp"
 #include "motor/laco.hpp"
-#include "motor/leitura.hpp"
 
 namespace velk {
 
@@ -29,9 +29,11 @@ std::optional<std::uint64_t> inteiro_escrito(const Json& valor) {
   return std::nullopt;
 }
 
-bool mostra_bebida(const LeituraPagina& leitura) { return presente(leitura, "bebida") != nullptr; }
+bool mostra_bebida(const LeituraPagina& leitura) { return json::presente(leitura, "bebida") != nullptr; }
 bool sem_bebida(const LeituraPagina& leitura) { return !mostra_bebida(leitura); }
-bool mostra_preco(const LeituraPagina& leitura) { return presente(valor_de(leitura, "bebida"), "preco") != nullptr; }
+bool mostra_preco(const LeituraPagina& leitura) {
+  return json::presente(json::valor_de(leitura, "bebida"), "preco") != nullptr;
+}
 
 Resultado<void> fechar_bebidas(ContextoAba& aba) { return acao_guardada(aba, "botao", "Close"); }
 
@@ -39,13 +41,13 @@ Resultado<void> fechar_bebidas(ContextoAba& aba) { return acao_guardada(aba, "bo
 // energy on an enabled button of the expected kind; the family's for free, unless the game
 // shows it a price; a paid one for exactly 125 while the game's daily count is below its limit.
 std::optional<std::uint64_t> custo_da_bebida(const Json& bebida, bool familia, std::uint64_t hoje) {
-  const Json& tipo = valor_de(bebida, "familia");
-  if (inteiro_escrito(valor_de(bebida, "energia")) != ENERGIA_DO_DRINK || !verdadeiro(bebida, "habilitado") ||
-      !tipo.is_boolean() || tipo.get<bool>() != familia)
+  const Json& tipo = json::valor_de(bebida, "familia");
+  if (inteiro_escrito(json::valor_de(bebida, "energia")) != ENERGIA_DO_DRINK ||
+      !json::verdadeiro(bebida, "habilitado") || !tipo.is_boolean() || tipo.get<bool>() != familia)
     return std::nullopt;
-  const auto preco = inteiro_escrito(valor_de(bebida, "preco"));
+  const auto preco = inteiro_escrito(json::valor_de(bebida, "preco"));
   if (familia) return preco.value_or(0) > 0 ? std::nullopt : std::optional<std::uint64_t>(0);
-  const auto maximo = inteiro_escrito(valor_de(bebida, "maximo"));
+  const auto maximo = inteiro_escrito(json::valor_de(bebida, "maximo"));
   if (preco == PRECO_DO_DRINK && maximo && hoje < *maximo) return PRECO_DO_DRINK;
   return std::nullopt;
 }
@@ -114,7 +116,9 @@ Resultado<void> compra_nao_confirmada(ContextoAba& aba, std::uint64_t hoje, std:
 
 }  // namespace
 
-Resultado<double> energia_da_pagina(const LeituraPagina& leitura) { return ler_numero(valor_de(leitura, "energia"), false); }
+Resultado<double> energia_da_pagina(const LeituraPagina& leitura) {
+  return ler_numero(json::valor_de(leitura, "energia"), false);
+}
 
 std::string decimal_curto(double valor) {
   char texto[400];
@@ -137,7 +141,7 @@ Resultado<void> repor_energia(ContextoAba& aba, const Opcoes& opcoes, std::optio
     VELK_TENTAR(acao_guardada(aba, "personagem", std::string(cidade_por_id(opcoes.cidade).npc_bebidas)));
   }
   VELK_OBTER(LeituraPagina leitura, esperar_etapa(aba, LIMITE_DA_BEBIDA_MS, mostra_bebida));
-  const bool familia = verdadeiro(valor_de(leitura, "bebida"), "familia");
+  const bool familia = json::verdadeiro(json::valor_de(leitura, "bebida"), "familia");
 
   if (!familia) {
     if (const auto ouro = aba.situacao.travar()->gold; ouro && *ouro < PRECO_DO_DRINK) {
@@ -148,8 +152,8 @@ Resultado<void> repor_energia(ContextoAba& aba, const Opcoes& opcoes, std::optio
     VELK_TENTAR(acao_guardada(aba, "cotacao", nullptr));
     VELK_OBTER(leitura, esperar_etapa(aba, LIMITE_DA_BEBIDA_MS, mostra_preco));
   }
-  const Json& bebida = valor_de(leitura, "bebida");
-  const auto hoje = inteiro_escrito(valor_de(bebida, "hoje"));
+  const Json& bebida = json::valor_de(leitura, "bebida");
+  const auto hoje = inteiro_escrito(json::valor_de(bebida, "hoje"));
   if (!hoje) return falha(TEXTO_LIMITE_DIARIO_NAO_RECONHECIDO);
   VELK_TENTAR(acertar_contador(aba, *hoje));
 
@@ -162,7 +166,7 @@ Resultado<void> repor_energia(ContextoAba& aba, const Opcoes& opcoes, std::optio
   // Booked and saved before the click: a purchase that may have gone out is never repeated.
   VELK_TENTAR(reservar_compra(aba, *custo));
   VELK_TENTAR(registrar_mensagem(aba, familia ? TEXTO_DRINK_DA_FAMILIA : TEXTO_COMPRANDO_DRINK, true));
-  const Json& botao = valor_de(bebida, "botao");
+  const Json& botao = json::valor_de(bebida, "botao");
   if (auto clique = acao_guardada(aba, "botao", botao.is_string() ? botao : Json("Drinks")); !clique) {
     if (clique.error().mensagem() == TEXTO_RETOMAR_NAO_ENVIADA) VELK_TENTAR(desfazer_compra(aba, *custo));
     return clique;
@@ -174,8 +178,8 @@ Resultado<void> repor_energia(ContextoAba& aba, const Opcoes& opcoes, std::optio
     if (aba.situacao.travar()->semOuro) return recusada = true;
     const auto energia = energia_da_pagina(l);
     if (!energia || !(*energia > energia_antes)) return false;
-    const Json* depois = presente(l, "bebida");
-    return familia || !depois || inteiro_escrito(valor_de(*depois, "hoje")) == *hoje + 1;
+    const Json* depois = json::presente(l, "bebida");
+    return familia || !depois || inteiro_escrito(json::valor_de(*depois, "hoje")) == *hoje + 1;
   });
   if (!confirmada && !etapa_nao_confirmada(confirmada.error())) return std::unexpected(std::move(confirmada.error()));
   if (!confirmada || recusada) return compra_nao_confirmada(aba, *hoje, *custo);

@@ -1,6 +1,6 @@
 #pragma once
-// The user's own sealing key: data sealed here opens only for the same Linux user, the way the
-// Windows data-protection API binds a seal to the Windows user. The key is 32 random bytes in a
+// The user's own sealing key: data sealed here opens only for the same Linux user, who alone can
+// read the key, and not from a copy of the data folder. The key is 32 random bytes in a
 // 0600 file of a 0700 folder outside the data folder, created once and never overwritten;
 // nothing is ever sealed without it and no key is built into the program.
 #include <cstddef>

@@ -1,7 +1,7 @@
 #pragma once
-// Windows and web views: the one interface of the program over GTK 3 and WebKitGTK 4.1
-// (DESIGN.md, "Platform layer"). This header includes no GTK or WebKit header; the only
-// implementation lives in src/plataforma/gtk/.
+// Windows and web views: the one interface of the program over GTK 3 and WebKitGTK 4.1, so
+// that the rest of the program never sees the toolkit. This header includes no GTK or WebKit
+// header; the only implementation lives in src/plataforma/gtk/.
 //
 // Threads. GTK and WebKit run on one thread, the main thread: the one that called `iniciar`
 // and runs `executar_laco`. Every function below may be called from any thread unless it says
@@ -321,7 +321,7 @@ enum class TipoResultadoScript {
   excecao,     // the script threw; `texto` is the thrown value as text ("Error: x", "x")
   nulo,        // no result: the page went away or was replaced while the script ran (the view
                // was sent elsewhere or committed another document before the answer came), or
-               // the value cannot leave the page (a function, a node, a promise). WebView2's null.
+               // the value cannot leave the page (a function, a node, a promise)
   falha,       // the layer could not run it (no such view, loop ended); `texto` says why
 };
 

@@ -13,12 +13,12 @@
 #include "comum/perfil.hpp"
 #include "comum/relogio.hpp"
 #include "modelo/dados.hpp"
+#include "modelo/json.hpp"
 #include "modelo/opcoes.hpp"
 #include "modelo/validacao.hpp"
 #include "motor/avaliacao_duelo.hpp"
 #include "motor/duelos.hpp"
 #include "motor/guarda.hpp"
-#include "motor/leitura.hpp"
 #include "motor/ponte.hpp"
 #include "verificacao/primitivas.hpp"
 #include "verificacao/resultado.hpp"
@@ -53,13 +53,15 @@ constexpr const char* SCRIPT_CONTAGENS =
 
 // A page switch as the page stores it: "1" only for the JSON value true.
 std::string chave_da_pagina(const Json& caso, std::string_view chave) {
-  return valor_de(caso, chave) == true ? "'1'" : "'0'";
+  return json::valor_de(caso, chave) == true ? "'1'" : "'0'";
 }
 
-std::string nome_do_caso(const Json& caso) { return texto_json(valor_de(caso, "nome")); }
+std::string nome_do_caso(const Json& caso) { return texto_json(json::valor_de(caso, "nome")); }
 
 // The day's duels against Adversario-1 that the case sets, when it sets them.
-std::optional<std::uint64_t> lutas_hoje(const Json& caso) { return inteiro_nao_negativo(valor_de(caso, "lutasHoje")); }
+std::optional<std::uint64_t> lutas_hoje(const Json& caso) {
+  return json::inteiro_nao_negativo(json::valor_de(caso, "lutasHoje"));
+}
 
 bool esgotado(const Json& caso) {
   auto lutas = lutas_hoje(caso);
@@ -68,12 +70,12 @@ bool esgotado(const Json& caso) {
 
 // The opponent whose day count a fought case must have raised.
 std::string adversario_do_caso(const Json& caso) {
-  const Json& alvo = valor_de(caso, "alvoDuelo");
+  const Json& alvo = json::valor_de(caso, "alvoDuelo");
   return alvo.is_string() ? alvo.get<std::string>() : std::string(ADVERSARIO_1);
 }
 
 bool inteiro_ao_menos(const Json& valor, std::uint64_t minimo) {
-  auto n = inteiro_nao_negativo(valor);
+  auto n = json::inteiro_nao_negativo(valor);
   return n && *n >= minimo;
 }
 
@@ -123,11 +125,11 @@ const Json& casos_filtros() {
 }
 
 Resultado<void> conferir_placar(const Json& caso, const Json& estado) {
-  const Json& esperado = valor_de(caso, "esperado");
-  if (valor_de(estado, "duelosRealizados") != esperado)
+  const Json& esperado = json::valor_de(caso, "esperado");
+  if (json::valor_de(estado, "duelosRealizados") != esperado)
     return falha(fmt::format(fmt::runtime(TEXTO_CASO_DUELOS), nome_do_caso(caso),
-                             texto_json(valor_de(estado, "mensagem"))));
-  if (valor_de(estado, "vitoriasDuelo") != esperado || valor_de(estado, "derrotasDuelo") != 0)
+                             texto_json(json::valor_de(estado, "mensagem"))));
+  if (json::valor_de(estado, "vitoriasDuelo") != esperado || json::valor_de(estado, "derrotasDuelo") != 0)
     return falha(com_nome(TEXTO_PLACAR_INCORRETO, caso));
   return {};
 }
@@ -135,33 +137,33 @@ Resultado<void> conferir_placar(const Json& caso, const Json& estado) {
 Resultado<void> conferir_desfecho(const Json& caso, const DesfechoDoCaso& d) {
   const Json& contagens = d.contagens;
   // The step moves between the page's own screens: a reload would lose what the page holds.
-  if (valor_de(contagens, "carregamentos") != d.carregamentosAntes) return falha(TEXTO_RECARREGOU);
+  if (json::valor_de(contagens, "carregamentos") != d.carregamentosAntes) return falha(TEXTO_RECARREGOU);
 
   if (esgotado(caso)) {
     if (d.comparacoesDepois != d.comparacoesAntes) return falha(com_nome(TEXTO_COMPAROU_ESGOTADO, caso));
     const std::uint64_t proxima_virada = (dia_do_jogo(d.inicio) + 1) * MS_POR_DIA;
-    if (!d.alvoValidado.empty() && !inteiro_ao_menos(valor_de(d.estado, "proximoDuelo"), proxima_virada))
+    if (!d.alvoValidado.empty() && !inteiro_ao_menos(json::valor_de(d.estado, "proximoDuelo"), proxima_virada))
       return falha(TEXTO_ESGOTADO_NAO_AGUARDOU);
   } else if (!d.alvoValidado.empty() &&
-             (valor_de(contagens, "buscas") != 1 || valor_de(contagens, "trocas") != 0)) {
+             (json::valor_de(contagens, "buscas") != 1 || json::valor_de(contagens, "trocas") != 0)) {
     return falha(TEXTO_ALVO_VIROU_BUSCA);
   }
 
-  const Json& vencido_depois = valor_de(caso, "vencidoDepois");
+  const Json& vencido_depois = json::valor_de(caso, "vencidoDepois");
   if (vencido_depois.is_string() && d.alvoVitoria != vencido_depois.get_ref<const std::string&>())
     return falha(com_nome(TEXTO_VENCIDO_INCORRETO, caso));
 
-  if (valor_de(caso, "vencido").is_string() &&
-      (valor_de(contagens, "buscas") != 1 ||
-       (valor_de(caso, "semTrocas") == true && valor_de(contagens, "trocas") != 0)))
+  if (json::valor_de(caso, "vencido").is_string() &&
+      (json::valor_de(contagens, "buscas") != 1 ||
+       (json::valor_de(caso, "semTrocas") == true && json::valor_de(contagens, "trocas") != 0)))
     return falha(fmt::format(fmt::runtime(TEXTO_BUSCA_DO_VENCIDO), nome_do_caso(caso), texto_json(contagens)));
 
-  if (valor_de(caso, "esperado") == 1) {
-    const Json& pontos = valor_de(valor_de(d.estado, "avaliacaoDuelo"), "pontos");
+  if (json::valor_de(caso, "esperado") == 1) {
+    const Json& pontos = json::valor_de(json::valor_de(d.estado, "avaliacaoDuelo"), "pontos");
     if (!pontos.is_number() || !(pontos.get<double>() > 60)) return falha(TEXTO_MATRIZ_NAO_LEU);
     if (d.duelosVazio) return falha(TEXTO_INTERVALO_NAO_PERSISTIU);
     if (d.lutasDoAdversario != lutas_hoje(caso).value_or(0) + 1) return falha(TEXTO_LUTA_NAO_CONTADA);
-    if (!inteiro_ao_menos(valor_de(d.estado, "dueloGratisEm"), d.inicio + INTERVALO_GRATUITO_MS))
+    if (!inteiro_ao_menos(json::valor_de(d.estado, "dueloGratisEm"), d.inicio + INTERVALO_GRATUITO_MS))
       return falha(TEXTO_GRATIS_NAO_GUARDADO);
   }
   return {};
@@ -210,14 +212,14 @@ class Filtros {
   Resultado<void> documento_sem_corpo() {
     VELK_TENTAR(script(SCRIPT_TIRAR_CORPO));
     VELK_OBTER(const Json leitura, chamar_biblioteca(aba_, "lerPagina", Json::array()));
-    if (valor_de(leitura, "carregando") != true) return falha(TEXTO_LEITURA_SEM_PENDENTE);
+    if (json::valor_de(leitura, "carregando") != true) return falha(TEXTO_LEITURA_SEM_PENDENTE);
     VELK_OBTER(const Json login, chamar_biblioteca(aba_, "login", Json::array()));
-    if (valor_de(login, "pronto") != false) return falha(TEXTO_LOGIN_SEM_CORPO);
+    if (json::valor_de(login, "pronto") != false) return falha(TEXTO_LOGIN_SEM_CORPO);
     VELK_OBTER(const Json acao, chamar_biblioteca(aba_, "acao", Json::array({"botao", "Other opponent"})));
     if (acao != "interrompida") return falha(TEXTO_ACAO_SEM_DOCUMENTO);
     VELK_TENTAR(script(SCRIPT_DEVOLVER_CORPO));
     VELK_OBTER(const LeituraPagina pagina, garantir_pagina(aba_));
-    if (valor_de(pagina, "caminho") != Json(CAMINHO_DO_JOGO)) return falha(TEXTO_DUELO_NAO_RETOMOU);
+    if (json::valor_de(pagina, "caminho") != Json(CAMINHO_DO_JOGO)) return falha(TEXTO_DUELO_NAO_RETOMOU);
     return {};
   }
 
@@ -231,7 +233,7 @@ class Filtros {
     dados->duelos_alvo.clear();
     if (auto lutas = lutas_hoje(caso))
       dados->duelos_alvo[normalizar_nome_jogador(ADVERSARIO_1)] = {hoje, static_cast<std::uint32_t>(*lutas)};
-    const Json& vencido = valor_de(caso, "vencido");
+    const Json& vencido = json::valor_de(caso, "vencido");
     if (vencido.is_string()) dados->progresso.alvoVitoria = vencido.get<std::string>();
   }
 
@@ -274,8 +276,8 @@ class Filtros {
       d.lutasDoAdversario = duelos_hoje_contra(*dados, adversario_do_caso(caso), agora_ms());
     }
     VELK_TENTAR(conferir_desfecho(caso, d));
-    return Json{{"caso", valor_de(caso, "nome")},
-                {"duelos", valor_de(d.estado, "duelosRealizados")},
+    return Json{{"caso", json::valor_de(caso, "nome")},
+                {"duelos", json::valor_de(d.estado, "duelosRealizados")},
                 {"contagens", std::move(d.contagens)}};
   }
 

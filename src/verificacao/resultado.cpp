@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include "modelo/json.hpp"
+
 namespace velk {
 
 using Json = nlohmann::json;
@@ -9,9 +11,7 @@ using Json = nlohmann::json;
 namespace {
 
 // Text that a page wrote may not be valid UTF-8: it is replaced, never thrown on.
-std::string escrever(const Json& valor, int recuo) {
-  return valor.dump(recuo, ' ', false, Json::error_handler_t::replace);
-}
+std::string escrever(const Json& valor, int recuo) { return json::com_recuo(valor, recuo); }
 
 }  // namespace
 

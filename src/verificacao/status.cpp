@@ -9,6 +9,7 @@
 #include "aplicacao/registros_aba.hpp"
 #include "comum/perfil.hpp"
 #include "modelo/dados.hpp"
+#include "modelo/json.hpp"
 #include "motor/ponte.hpp"
 #include "motor/vista_jogo.hpp"
 #include "verificacao/primitivas.hpp"
@@ -41,13 +42,6 @@ constexpr const char* SCRIPT_LER_COMIDA =
 constexpr std::string_view CAMINHO_DAS_MISSOES = "/game/godfather";
 constexpr std::uint64_t PONTOS_DE_ENDURANCE_ANTES_DA_FILA = 3;  // two of the first money case, one of the second
 constexpr double DINHEIRO_DEPOIS_DA_FILA = 200;
-
-// The key of an object, null when it is missing or the value is no object.
-Json campo(const Json& objeto, const char* chave) {
-  if (!objeto.is_object()) return nullptr;
-  auto it = objeto.find(chave);
-  return it == objeto.end() ? Json() : *it;
-}
 
 // A whole JSON number equal to `esperado`; a fraction, a text or a negative number never is.
 bool inteiro_igual(const Json& valor, std::uint64_t esperado) {
@@ -96,7 +90,7 @@ class CenarioStatus {
     VELK_TENTAR(zerar_mantem_fila());
     VELK_OBTER(Json fila, caso_fila());
     detalhes.push_back(Json{{"fila", std::move(fila)}});
-    const Json dinheiro = campo(estado_da_aba(aba_), "dinheiro");
+    const Json dinheiro = json::valor_de(estado_da_aba(aba_), "dinheiro");
     if (!dinheiro.is_number() || dinheiro.get<double>() != DINHEIRO_DEPOIS_DA_FILA)
       return falha(TEXTO_PAINEL_SEM_DINHEIRO);
     for (const CasoComida& caso : CASOS_COMIDA) {
@@ -114,7 +108,7 @@ class CenarioStatus {
 
   Resultado<Json> script(std::string_view texto) { return avaliar_script(aba_, texto); }
 
-  Json mensagem() { return campo(estado_da_aba(aba_), "mensagem"); }
+  Json mensagem() { return json::valor_de(estado_da_aba(aba_), "mensagem"); }
 
   Progresso progresso() { return aba_.dados.travar()->progresso; }
 
@@ -154,7 +148,7 @@ class CenarioStatus {
   Resultado<void> zerar_mantem_fila() {
     VELK_TENTAR(script(SCRIPT_PREPARAR_FILA));
     VELK_TENTAR(comando("zerar-contadores"));
-    const Json endurance = campo(campo(estado_da_aba(aba_), "statusPorAtributo"), "endurance");
+    const Json endurance = json::valor_de(json::valor_de(estado_da_aba(aba_), "statusPorAtributo"), "endurance");
     if (!inteiro_igual(endurance, PONTOS_DE_ENDURANCE_ANTES_DA_FILA)) return falha(TEXTO_ZERAR_APAGOU_FILA);
     return {};
   }
@@ -163,7 +157,7 @@ class CenarioStatus {
     VELK_TENTAR(comando("recomecar-fila"));
     VELK_TENTAR(rodar_caso(opcoes_da_fila(), [](const Progresso& p) { return p.statusComprados >= 3; }, 4000ms));
     VELK_OBTER(Json pagina, script(SCRIPT_LER_FILA));
-    VELK_TENTAR(conferir_fila_status(pagina, campo(estado_da_aba(aba_), "statusPorAtributo")));
+    VELK_TENTAR(conferir_fila_status(pagina, json::valor_de(estado_da_aba(aba_), "statusPorAtributo")));
     return pagina;
   }
 
@@ -191,17 +185,18 @@ std::string script_preparar_comida(const CasoComida& caso) {
 }
 
 Resultado<void> conferir_compra_status(const CasoDinheiro& caso, const Json& leitura, const Json& mensagem) {
-  if (campo(leitura, "dinheiro") != caso.dinheiro || campo(leitura, "endurance") != caso.endurance ||
-      !campo(leitura, "attack").is_null() || !inteiro_igual(campo(leitura, "compras"), caso.compras))
+  if (json::valor_de(leitura, "dinheiro") != caso.dinheiro || json::valor_de(leitura, "endurance") != caso.endurance ||
+      !json::valor_de(leitura, "attack").is_null() || !inteiro_igual(json::valor_de(leitura, "compras"), caso.compras))
     return falha(fmt::format(fmt::runtime(TEXTO_COMPRA_STATUS_INCORRETA), caso.maximo, texto_json(leitura),
                              texto_json(mensagem)));
   return {};
 }
 
 Resultado<void> conferir_fila_status(const Json& leitura, const Json& por_atributo) {
-  if (campo(leitura, "dinheiro") != "200" || campo(leitura, "endurance") != "11" || campo(leitura, "luck") != "12" ||
-      !campo(leitura, "attack").is_null() || !inteiro_igual(campo(por_atributo, "endurance"), 1) ||
-      !inteiro_igual(campo(por_atributo, "luck"), 2))
+  if (json::valor_de(leitura, "dinheiro") != "200" || json::valor_de(leitura, "endurance") != "11" ||
+      json::valor_de(leitura, "luck") != "12" || !json::valor_de(leitura, "attack").is_null() ||
+      !inteiro_igual(json::valor_de(por_atributo, "endurance"), 1) ||
+      !inteiro_igual(json::valor_de(por_atributo, "luck"), 2))
     return falha(
         fmt::format(fmt::runtime(TEXTO_FILA_SEM_PRIORIDADE), texto_json(leitura), texto_json(por_atributo)));
   return {};
@@ -209,8 +204,9 @@ Resultado<void> conferir_fila_status(const Json& leitura, const Json& por_atribu
 
 Resultado<void> conferir_comida(const CasoComida& caso, const Json& leitura, std::uint64_t equipadas,
                                 const Json& mensagem) {
-  if (campo(leitura, "slots") != caso.slots_esperados || !inteiro_igual(campo(leitura, "equipadas"), caso.equipadas) ||
-      !campo(leitura, "removida").is_null() || equipadas != caso.equipadas)
+  if (json::valor_de(leitura, "slots") != caso.slots_esperados ||
+      !inteiro_igual(json::valor_de(leitura, "equipadas"), caso.equipadas) ||
+      !json::valor_de(leitura, "removida").is_null() || equipadas != caso.equipadas)
     return falha(fmt::format(fmt::runtime(TEXTO_COMIDA_INCORRETA), texto_json(leitura), texto_json(mensagem)));
   return {};
 }

@@ -12,6 +12,7 @@
 #include "atividades/survival.hpp"
 #include "comum/perfil.hpp"
 #include "comum/relogio.hpp"
+#include "modelo/json.hpp"
 #include "modelo/validacao.hpp"
 #include "motor/guarda.hpp"
 #include "motor/missoes.hpp"
@@ -63,13 +64,6 @@ bool confere_caminho(const CasoSurvival& caso) { return caso.esperado == 1 && !c
 
 namespace {
 
-// A member of an object; null for anything else.
-Json campo(const Json& objeto, const char* chave) {
-  if (!objeto.is_object()) return nullptr;
-  auto it = objeto.find(chave);
-  return it == objeto.end() ? Json() : *it;
-}
-
 bool inteiro(const Json& valor, std::int64_t n) { return valor.is_number_integer() && valor.get<std::int64_t>() == n; }
 
 std::uint64_t inteiro_ou_zero(const Json& valor) {
@@ -82,16 +76,16 @@ Resultado<Json> conferir_caso(const CasoSurvival& caso, const LeituraDoCaso& lei
   const std::string nome = texto_json(caso.nome);
   const auto do_caso = [&](const char* modelo) { return falha(fmt::format(fmt::runtime(modelo), nome)); };
 
-  const Json rodadas = campo(leitura.estado, "survivalsRealizados");
+  const Json rodadas = json::valor_de(leitura.estado, "survivalsRealizados");
   if (!inteiro(rodadas, caso.esperado)) return do_caso(TEXTO_CONTADOR_SURVIVAL_INCORRETO);
-  const Json energia = campo(leitura.estado, "energiaGasta");
+  const Json energia = json::valor_de(leitura.estado, "energiaGasta");
   if (!energia.is_number() || energia.get<double>() != caso.gastoFinal) return do_caso(TEXTO_ENERGIA_SURVIVAL_INCORRETA);
 
   const Json& controles = leitura.controles;
-  const Json skips = campo(controles, "skips");
+  const Json skips = json::valor_de(controles, "skips");
   if (!inteiro(skips, 3 * caso.esperado)) return do_caso(TEXTO_NAO_PULOU_LUTAS);
-  if (!campo(controles, "ouro").is_null()) return falha(TEXTO_COBROU_OURO);
-  if (!inteiro(campo(controles, "ataques"), caso.esperado)) return falha(TEXTO_RODADA_REPETIDA);
+  if (!json::valor_de(controles, "ouro").is_null()) return falha(TEXTO_COBROU_OURO);
+  if (!inteiro(json::valor_de(controles, "ataques"), caso.esperado)) return falha(TEXTO_RODADA_REPETIDA);
 
   if (confere_caminho(caso)) {
     const std::string_view esperado = caso.perdeu ? "/game/godfather" : "/game/duel/survival";
@@ -99,7 +93,7 @@ Resultado<Json> conferir_caso(const CasoSurvival& caso, const LeituraDoCaso& lei
     if (caminho != esperado) return falha(fmt::format(fmt::runtime(TEXTO_SAIU_DA_SEQUENCIA), caminho, nome));
   }
   if (caso.pago && !(caso.aberto && !caso.semAtaque) &&
-      inteiro_ou_zero(campo(leitura.estado, "proximoSurvival")) < leitura.inicio + 120000)
+      inteiro_ou_zero(json::valor_de(leitura.estado, "proximoSurvival")) < leitura.inicio + 120000)
     return falha(TEXTO_TEMPORIZADOR_GRATUITO);
   if (!leitura.missoesAtivas) return falha(TEXTO_DESATIVOU_MISSOES);
   if (leitura.salvo.survivalsRealizados != static_cast<std::uint64_t>(caso.esperado))
@@ -281,7 +275,7 @@ class Survival {
 
   Resultado<void> conferir_ataques_e_energia(std::int64_t ataques, double energia, const char* texto) {
     VELK_OBTER(const Json feitos, script(SCRIPT_ATAQUES));
-    const Json gasta = campo(estado(), "energiaGasta");
+    const Json gasta = json::valor_de(estado(), "energiaGasta");
     if (!inteiro(feitos, ataques) || !gasta.is_number() || gasta.get<double>() != energia) return falha(texto);
     return {};
   }
@@ -305,7 +299,8 @@ class Survival {
       auto s = aba_.situacao.travar();
       if (s->survivalAtivo || !s->missoesAtivas) return falha(TEXTO_TETO_NAO_PAUSOU);
     }
-    if (!inteiro(campo(estado(), "falhasSurvival"), 2) || !inteiro(campo(estado(), "falhasSurvivalConsecutivas"), 2))
+    if (!inteiro(json::valor_de(estado(), "falhasSurvival"), 2) ||
+        !inteiro(json::valor_de(estado(), "falhasSurvivalConsecutivas"), 2))
       return falha(TEXTO_DERROTAS_NAO_CONTADAS);
 
     VELK_OBTER(Dados lidos, carregar_preferencias(aba_.pasta));
@@ -317,7 +312,8 @@ class Survival {
     o3.maxFalhasSurvival = 3;
     VELK_TENTAR(script(SCRIPT_VITORIAS));
     VELK_TENTAR(survival(o3));
-    if (!inteiro(campo(estado(), "falhasSurvivalConsecutivas"), 0) || !inteiro(campo(estado(), "falhasSurvival"), 2))
+    if (!inteiro(json::valor_de(estado(), "falhasSurvivalConsecutivas"), 0) ||
+        !inteiro(json::valor_de(estado(), "falhasSurvival"), 2))
       return falha(TEXTO_VITORIA_ERRADA);
 
     Opcoes o4 = clonar_opcoes(o2);
@@ -389,8 +385,8 @@ class Survival {
         aba_, "iniciar", Json{{"duelos", false}, {"limiteEnergia", 6}, {"missoes", false}, {"survival", true}}, prazo_));
     VELK_TENTAR(esperar_automacao_parar(aba_, prazo_));
     const Json e = estado();
-    const Json gasta = campo(e, "energiaGasta");
-    if (!inteiro(campo(e, "survivalsRealizados"), 2) || !gasta.is_number() || gasta.get<double>() != 6)
+    const Json gasta = json::valor_de(e, "energiaGasta");
+    if (!inteiro(json::valor_de(e, "survivalsRealizados"), 2) || !gasta.is_number() || gasta.get<double>() != 6)
       return falha(TEXTO_ORCAMENTO_DESRESPEITADO);
     VELK_OBTER(const Json entradas, script(SCRIPT_ENTRADAS));
     if (!inteiro(entradas, 1)) return falha(TEXTO_SAIU_ANTES_DO_FIM);
@@ -401,7 +397,7 @@ class Survival {
   Resultado<void> zerar_contadores() {
     const std::uint64_t proximo = progresso().proximoSurvival;
     VELK_TENTAR(enviar_comando_aba(aba_, "zerar-contadores", nullptr, prazo_));
-    if (!inteiro(campo(estado(), "survivalsRealizados"), 0) || progresso().proximoSurvival != proximo)
+    if (!inteiro(json::valor_de(estado(), "survivalsRealizados"), 0) || progresso().proximoSurvival != proximo)
       return falha(TEXTO_RESET_MUDOU_INTERVALO);
     return {};
   }
@@ -409,7 +405,7 @@ class Survival {
   Resultado<void> conferir_personagens(std::initializer_list<const char*> imagens, bool no_menu, const char* texto) {
     VELK_TENTAR(script(script_personagens(imagens, no_menu)));
     VELK_OBTER(const Json leitura, chamar_biblioteca(aba_, "lerPagina", Json::array()));
-    if (campo(leitura, "personagens") != nomes_de(imagens)) return falha(texto);
+    if (json::valor_de(leitura, "personagens") != nomes_de(imagens)) return falha(texto);
     return {};
   }
 
@@ -426,7 +422,7 @@ class Survival {
     VELK_TENTAR(executar_missoes(aba_, miami));
     if (aba_.situacao.travar()->missoesAtivas) return falha(TEXTO_MISSOES_NAO_PAUSADAS);
     VELK_OBTER(const LeituraPagina leitura, garantir_pagina(aba_));
-    if (campo(leitura, "start") == true) return falha(TEXTO_MISSOES_NAO_PAUSADAS);
+    if (json::valor_de(leitura, "start") == true) return falha(TEXTO_MISSOES_NAO_PAUSADAS);
     aba_.trocar_ativo(false);
     return {};
   }

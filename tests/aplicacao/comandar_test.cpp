@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 #include "aplicacao/abas.hpp"
 #include "aplicacao/estado_app.hpp"
 #include "apoio/espera.hpp"
@@ -29,7 +33,6 @@ TEST(Comandar, PortaoERotaDaAba) {
   for (const char* texto : {R"({"nome":"listar-abas"})", "[]"})
     EXPECT_EQ(chamar({"painel", "velk://app/index.html", false}, texto), "Origem inválida.") << texto;
   EXPECT_EQ(chamar(MINI, R"({"nome":"idioma","dados":{"idioma":"pt"}})"), "Comando não disponível no mini painel.");
-  EXPECT_EQ(chamar(MINI, R"({"nome":"iniciar","dados":null,"abaId":"c"})"), "Selecione uma conta.");
   EXPECT_EQ(chamar(PAINEL, R"({"nome":"estado","dados":null,"abaId":null})"), "Selecione uma conta.");
   EXPECT_EQ(chamar(PAINEL, "[]"), "Pedido inválido.");
   EXPECT_EQ(chamar(PAINEL, R"({"nome":"fechar-aba","dados":{"id":3}})"), "Aba inválida");
@@ -70,23 +73,73 @@ TEST(Comandar, PedidoFundoDemaisRecusadoAntesDeSerCopiado) {
   }
 }
 
-TEST(Comandar, SubcomandosDaAbaVaoAoGancho) {
-  Ambiente sem_rota;
-  ASSERT_TRUE(preparar_aba(*sem_rota.app, "a"));
-  EXPECT_EQ(resposta(executar_comando(*sem_rota.app, PAINEL, "iniciar", nullptr, "a")), "Comando inválido.");
+TEST(Comandar, SubcomandosDaAbaVaoALinhaDaAba) {
+  Ambiente sem_linha;
+  ASSERT_TRUE(preparar_aba(*sem_linha.app, "a"));
+  EXPECT_EQ(resposta(executar_comando(*sem_linha.app, PAINEL, "iniciar", nullptr, "a")), "Comando inválido.");
 
   std::string vistos;
   Ganchos ganchos;
-  ganchos.comando_da_aba = [&](const std::shared_ptr<ContextoAba>& aba, std::string_view nome, const Json& dados,
-                               std::stop_token) {
-    vistos += aba->id + " " + std::string(nome) + " " + dados.dump();
-    return Resultado<Json>(Json{{"ok", true}});
-  };
-  Ambiente com_rota(registro_com({"a", "b", "c"}, {"a", "b"}, "a"), teste::INSTANTE_PADRAO, false, std::move(ganchos));
-  ASSERT_TRUE(preparar_aba(*com_rota.app, "a"));
-  EXPECT_EQ(resposta(executar_comando(*com_rota.app, PAINEL, "iniciar", {{"x", 1}}, "a")), R"({"ok":true})");
-  EXPECT_EQ(resposta(executar_comando(*com_rota.app, PAINEL, "iniciar", nullptr, "b")), "Selecione uma conta.");
+  ganchos.comandos = TabelaComandos({{.nome = "iniciar", .alcance = Alcance::aba, .executar = [&](PedidoComando& p) {
+                                        vistos += p.aba->id + " iniciar " + p.dados.dump();
+                                        return Resultado<Json>(Json{{"ok", true}});
+                                      }}});
+  Ambiente com_linha(registro_com({"a", "b", "c"}, {"a", "b"}, "a"), teste::INSTANTE_PADRAO, false, std::move(ganchos));
+  ASSERT_TRUE(preparar_aba(*com_linha.app, "a"));
+  EXPECT_EQ(resposta(executar_comando(*com_linha.app, PAINEL, "iniciar", {{"x", 1}}, "a")), R"({"ok":true})");
+  EXPECT_EQ(resposta(executar_comando(*com_linha.app, PAINEL, "iniciar", nullptr, "b")), "Selecione uma conta.");
   EXPECT_EQ(vistos, R"(a iniciar {"x":1})");
+}
+
+// A row added to the table is all a sub-command needs: the gate refuses it to a caller that is
+// not the program's own page, the mini window may call it or not as the row says, and it is
+// routed to its handler, global or of the open tab it names.
+TEST(Comandar, UmaLinhaAcrescentadaValeNoPortaoNaRotaENoMini) {
+  std::vector<std::string> vistos;
+  auto anotar = [&vistos](PedidoComando& p) -> Resultado<Json> {
+    vistos.push_back(std::string(p.janela) + "|" + (p.aba ? p.aba->id : "-") + "|" + p.dados.dump());
+    return Json{{"ok", true}};
+  };
+  Ganchos ganchos;
+  ganchos.comandos = TabelaComandos({
+      {.nome = "eco", .do_mini = true, .executar = anotar},
+      {.nome = "eco-painel", .executar = anotar},
+      {.nome = "eco-aba", .do_mini = true, .alcance = Alcance::aba_exclusiva, .executar = anotar},
+      {.nome = "eco-vista", .usa_vista = true, .alcance = Alcance::aba_exclusiva, .executar = anotar},
+  });
+  Ambiente amb(registro_com({"a", "b", "c"}, {"a", "b"}, "a"), teste::INSTANTE_PADRAO, false, std::move(ganchos));
+  auto aba = preparar_aba(*amb.app, "a");
+  ASSERT_TRUE(aba);
+  const Chamador QUADRO{"painel", "velk://app/index.html", false};
+  const Chamador JOGO{"jogo-a", "https://corvane.game/game", true};
+  struct Caso {
+    const Chamador& chamador;
+    const char* pedido;
+    const char* resposta;
+    const char* visto;  // what the handler saw, or nullptr when it did not run
+  } casos[] = {
+      {MINI, R"({"nome":"eco","dados":1})", R"({"ok":true})", "mini|-|1"},
+      {PAINEL, R"({"nome":"eco"})", R"({"ok":true})", "painel|-|null"},
+      {QUADRO, R"({"nome":"eco"})", "Origem inválida.", nullptr},
+      {JOGO, R"({"nome":"eco"})", "Origem inválida.", nullptr},
+      {MINI, R"({"nome":"eco-painel"})", "Comando não disponível no mini painel.", nullptr},
+      {PAINEL, R"({"nome":"eco-painel"})", R"({"ok":true})", "painel|-|null"},
+      {MINI, R"({"nome":"eco-aba","dados":[2],"abaId":"a"})", R"({"ok":true})", "|a|[2]"},
+      {MINI, R"({"nome":"eco-aba","abaId":"c"})", "Selecione uma conta.", nullptr},
+      {QUADRO, R"({"nome":"eco-aba","abaId":"a"})", "Origem inválida.", nullptr},
+      {PAINEL, R"({"nome":"eco-vista","abaId":"a"})", "Aguarde a preparação da página para usar esta ação.", nullptr},
+      {MINI, R"({"nome":"eco-vista","abaId":"a"})", "Comando não disponível no mini painel.", nullptr},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.chamador.rotulo) + " " + c.pedido);
+    vistos.clear();
+    EXPECT_EQ(resposta(comandar(*amb.app, c.chamador, c.pedido)), c.resposta);
+    EXPECT_EQ(vistos, c.visto ? std::vector<std::string>{c.visto} : std::vector<std::string>{});
+    EXPECT_FALSE((*aba)->ocupada.load());
+  }
+  // One name, one row.
+  EXPECT_THROW(TabelaComandos({{.nome = "layout"}}), std::invalid_argument);
+  EXPECT_THROW(TabelaComandos({{.nome = "eco"}, {.nome = "eco"}}), std::invalid_argument);
 }
 
 // The panel sends its width once per animation frame while its edge is dragged, saving now and

@@ -16,9 +16,11 @@ TEST(Portao, RotuloOrigemEListaDoMini) {
       {"painel", "velk://app/index.html", "idioma", "ok"},
       {"controle", "velk://app/index.html#x", "nova-aba", "ok"},
       {"mini", "velk://app/mini.html", "layout", "ok"},
-      {"mini", "velk://app/mini.html", "iniciar", "ok"},
-      {"mini", "velk://app/mini.html", "parar", "ok"},
+      {"mini", "velk://app/mini.html", "fechar-mini", "ok"},
+      {"mini", "velk://app/mini.html", "mostrar-principal", "ok"},
       {"mini", "velk://app/mini.html", "idioma", "Comando não disponível no mini painel."},
+      {"mini", "velk://app/mini.html", "sem-linha", "Comando não disponível no mini painel."},
+      {"painel", "velk://app/index.html", "sem-linha", "ok"},
       {"jogo-principal-0b7c2a94-2f7e-4c1e-9a51-3d2f6f0e8b11", "velk://app/index.html", "layout", "Origem inválida."},
       {"Painel", "velk://app/index.html", "layout", "Origem inválida."},
       {"painel", "https://corvane.game/game/godfather", "layout", "Origem inválida."},
@@ -32,8 +34,9 @@ TEST(Portao, RotuloOrigemEListaDoMini) {
       {"painel", "velk://app/index.html", "layout", "Origem inválida.", false},
       {"mini", "velk://app/mini.html", "idioma", "Origem inválida.", false},
   };
+  const TabelaComandos tabela;
   for (const auto& c : casos) {
-    auto r = verificar_chamada(c.rotulo, c.uri, c.quadro_principal, c.nome);
+    auto r = verificar_chamada(tabela, c.rotulo, c.uri, c.quadro_principal, c.nome);
     EXPECT_EQ(r ? "ok" : r.error().mensagem(), c.resultado)
         << c.rotulo << " " << c.uri << " " << c.nome << " " << c.quadro_principal;
   }

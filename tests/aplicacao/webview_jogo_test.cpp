@@ -126,7 +126,7 @@ class CriadorGravado final : public CriadorViewJogo {
 struct Abertura : ::testing::Test {
   std::promise<std::shared_ptr<ContextoAba>> pagina;
   Ambiente amb{teste::registro_com({"a", "b", "c"}, {"a", "b"}, "a"), teste::INSTANTE_PADRAO, false,
-               Ganchos{.comando_da_aba = {}, .tarefa_da_pagina = [this](std::shared_ptr<ContextoAba> a, std::stop_token) {
+               Ganchos{.tarefa_da_pagina = [this](std::shared_ptr<ContextoAba> a, std::stop_token) {
                          pagina.set_value(std::move(a));
                        }}};
   CriadorGravado criador;

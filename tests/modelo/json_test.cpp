@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <bit>
+#include <cmath>
 #include <fstream>
 #include <random>
 
@@ -273,6 +274,76 @@ TEST(ArquivoJson, GravacaoAtomica) {
   ASSERT_TRUE(ausente);
   EXPECT_FALSE(*ausente);
   EXPECT_FALSE(std::filesystem::exists(tmp.caminho() / "nada"));
+}
+
+// The compact text is nlohmann's own compact dump, byte for byte, whatever a page's texts hold:
+// the same bytes reach the pages and the logs whether or not they carry a secret.
+TEST(TextoCompacto, IgualAoDumpDoNlohmann) {
+  using Json = nlohmann::json;
+  auto dump = [](const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); };
+  auto secreto = [](const Json& v) {
+    TextoSecreto t;
+    escrever_compacto(t, v);
+    return t.texto();
+  };
+  const std::vector<std::string> textos = {
+      "", "abc", "aspas \" e barra \\ /", "\b\f\n\r\t", std::string("\0\x01\x1f\x7f", 4), "ação ✓ 😀",
+      "\xff", "a\x80z", "\xc0\xaf", "\xc2", "\xe2\x82", "\xe2\x82z", "\xe0\x80\x80", "\xed\xa0\x80", "\xed\x9f\xbf",
+      "\xf0\x8f\xbf\xbf", "\xf0\x90\x80\x80", "\xf4\x8f\xbf\xbf", "\xf4\x90\x80\x80", "\xf5\x80", "\xf0\x9f\x98",
+      "\xf0\x9f\x98\"", std::string(600, 'x') + "\xe2\x82" + std::string(600, '\n'),
+  };
+  std::vector<Json> valores = {nullptr, true, false, 0, -1, 18446744073709551615ULL, -9223372036854775807LL - 1,
+                               0.1, 380.0, 1e16, -1.5e-7, 1e300, std::nan(""), Json::array(), Json::object(),
+                               Json{{"b", {1, "x", nullptr}}, {"a", {{"c", Json::array()}}}}};
+  for (const auto& t : textos) {
+    valores.emplace_back(t);
+    valores.push_back(Json{{t, t}});
+  }
+  // Random bytes, most of them from the ranges where UTF-8 goes wrong.
+  std::mt19937 gerador(7);
+  const std::string bytes(
+      "\x00\x1f\"\\ aZ\x7f\x80\x8f\x90\x9f\xa0\xbf\xc0\xc1\xc2\xdf\xe0\xe1\xec\xed\xee\xef\xf0\xf1\xf3\xf4\xf5\xff",
+      31);
+  for (int i = 0; i < 3000; ++i) {
+    std::string t(gerador() % 12, ' ');
+    for (char& c : t) c = bytes[gerador() % bytes.size()];
+    valores.emplace_back(t);
+  }
+  for (const auto& v : valores) {
+    const std::string esperado = dump(v);
+    ASSERT_EQ(compacto(v), esperado);
+    ASSERT_EQ(secreto(v), esperado);
+  }
+  EXPECT_EQ(compacto_ascii(Json("ação")), R"("a\u00e7\u00e3o")");
+  EXPECT_EQ(com_recuo(Json{{"a", "\xff"}}, 1), "{\n \"a\": \"\xef\xbf\xbd\"\n}");
+}
+
+// Members are read by their JSON type: one of another type counts as absent, only true is true.
+TEST(MembrosJson, LidosPeloTipo) {
+  using Json = nlohmann::json;
+  const Json v = {{"t", "x"}, {"n", 2.5}, {"i", 16}, {"b", true}, {"f", false}, {"nulo", nullptr}, {"um", 1}};
+  EXPECT_EQ(membro(Json::array(), "t"), nullptr);
+  EXPECT_EQ(membro(v, "falta"), nullptr);
+  ASSERT_NE(membro(v, "nulo"), nullptr);
+  EXPECT_EQ(presente(v, "nulo"), nullptr);
+  EXPECT_EQ(valor_de(v, "falta"), Json());
+  EXPECT_EQ(valor_de(v, "i"), 16);
+  EXPECT_TRUE(verdadeiro(v, "b"));
+  EXPECT_FALSE(verdadeiro(v, "f"));
+  EXPECT_FALSE(verdadeiro(v, "um"));
+  EXPECT_EQ(texto_de(v, "t"), "x");
+  EXPECT_EQ(texto_de(v, "n"), "");
+  EXPECT_EQ(texto_em(v, "t"), "x");
+  EXPECT_EQ(texto_em(v, "i"), std::nullopt);
+  EXPECT_EQ(numero_em(v, "n"), 2.5);
+  EXPECT_EQ(numero_em(v, "b"), std::nullopt);
+  EXPECT_EQ(booleano_em(v, "f"), false);
+  EXPECT_EQ(booleano_em(v, "um"), std::nullopt);
+  EXPECT_EQ(inteiro_nao_negativo(Json(16)), 16u);
+  EXPECT_EQ(inteiro_nao_negativo(Json(16.0)), 16u);
+  EXPECT_EQ(inteiro_nao_negativo(Json(16.5)), std::nullopt);
+  EXPECT_EQ(inteiro_nao_negativo(Json(-1)), std::nullopt);
+  EXPECT_EQ(inteiro_nao_negativo(Json("16")), std::nullopt);
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "aplicacao/comandar.hpp"
 #include "aplicacao/registros_aba.hpp"
 #include "apoio/espera.hpp"
 #include "comum/relogio.hpp"
@@ -50,7 +52,7 @@ struct AbaEmTeste {
   }
 
   Resultado<Json> comando(std::string_view nome, const Json& dados = nullptr) {
-    return executar_comando_da_aba(m.aba, nome, dados, ciclo);
+    return executar_comando_da_aba(TabelaComandos(comandos_da_aba(ciclo)), m.aba, nome, dados);
   }
   std::string resposta(std::string_view nome, const Json& dados = nullptr) {
     auto r = comando(nome, dados);
@@ -103,6 +105,21 @@ TEST(ComandosDaAba, OrdemDasVerificacoes) {
       EXPECT_EQ(t.m.status(), *c.registro);
     }
   }
+}
+
+// The program's whole table: what the mini window may call, and what waits for the game page.
+TEST(ComandosDaAba, TabelaDoPrograma) {
+  const TabelaComandos tabela(comandos_da_aba(PassosDoCiclo{}));
+  Nomes do_mini, usam_a_vista;
+  for (const ComandoHost& linha : tabela.linhas()) {
+    if (linha.do_mini) do_mini.emplace_back(linha.nome);
+    if (linha.usa_vista) usam_a_vista.emplace_back(linha.nome);
+  }
+  std::ranges::sort(do_mini);
+  std::ranges::sort(usam_a_vista);
+  EXPECT_EQ(do_mini,
+            (Nomes{"fechar-mini", "iniciar", "layout", "listar-abas", "mostrar-principal", "parar", "resumo"}));
+  EXPECT_EQ(usam_a_vista, (Nomes{"entrar", "iniciar", "recarregar", "salvar-conta"}));
 }
 
 TEST(ComandosDaAba, PararQualquerQueSejaOEstado) {

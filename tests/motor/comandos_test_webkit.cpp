@@ -37,7 +37,7 @@ TEST(ComandosReais, SalvarContaIniciarEPararPeloPainel) {
   auto contexto = std::make_unique<ContextoApp>(montar_contexto_app(recursos_embutidos()));
   Ganchos ganchos;
   ganchos.tarefa_da_pagina = vigiar_pagina;
-  ganchos.comando_da_aba = rota_dos_comandos_da_aba(PassosDoCiclo{});
+  ganchos.comandos = TabelaComandos(comandos_da_aba(PassosDoCiclo{}));
   auto criado = j::no_principal([&]() -> Resultado<std::shared_ptr<EstadoApp>> {
     return configurar_app(*contexto, {pasta.caminho() / "dados", pasta.caminho() / "legada",
                                       teste::jogo_de_teste().origem(), true, std::move(ganchos)});

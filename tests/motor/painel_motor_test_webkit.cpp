@@ -39,7 +39,7 @@ using teste::verdade;
 // and the tab's game page ready.
 bool iniciar() {
   teste::usar_motor({teste::jogo_de_teste().origem(),
-                     {.comando_da_aba = rota_dos_comandos_da_aba(PassosDoCiclo{.missoes = executar_missoes}),
+                     {.comandos = TabelaComandos(comandos_da_aba(PassosDoCiclo{.missoes = executar_missoes})),
                       .tarefa_da_pagina = vigiar_pagina}});
   if (!teste::painel_desenhado()) return false;
   return verdade("painel",

@@ -184,7 +184,7 @@ TEST_F(Segredos, OLoginNaoDeixaASenhaNaMemoriaLiberadaEmNenhumaSaida) {
 TEST_F(Segredos, OPedidoDeSalvarContaNaoDeixaASenhaNaMemoriaLiberada) {
   for (std::string senha : {std::string(SEGREDO), std::string(SEGREDO) + std::string(400, 'x')}) {
     Ganchos ganchos;
-    ganchos.comando_da_aba = rota_dos_comandos_da_aba(PassosDoCiclo{});
+    ganchos.comandos = TabelaComandos(comandos_da_aba(PassosDoCiclo{}));
     teste::Ambiente amb(teste::registro_com({"a"}, {"a"}, "a"), teste::INSTANTE_PADRAO, false, std::move(ganchos));
     auto aba = preparar_aba(*amb.app, "a").value();
     aba->jogo.definir("jogo-a");

@@ -69,7 +69,7 @@ class PainelEJogo : public ::testing::Test {
       if (aceitar_de_fora) return resposta.responder("{}");
       // A page that posts to the handler itself sends no request: nothing to name.
       const std::string nome = pedido.is_object() ? pedido.value("nome", "") : "";
-      auto ok = verificar_chamada(chamada.rotulo, chamada.uri, chamada.quadro_principal, nome);
+      auto ok = verificar_chamada(TabelaComandos(), chamada.rotulo, chamada.uri, chamada.quadro_principal, nome);
       if (ok) resposta.responder("{}");
       else resposta.recusar(ok.error().mensagem());
     };

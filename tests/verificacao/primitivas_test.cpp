@@ -23,8 +23,12 @@ struct ComandosDaAba {
 
   ComandosDaAba() {
     Ganchos ganchos;
-    ganchos.comando_da_aba = [this](const std::shared_ptr<ContextoAba>&, std::string_view nome, const Json& dados,
-                                    auto&&...) { return responder(++chamadas, nome, dados); };
+    std::vector<ComandoHost> linhas;
+    for (std::string_view nome : {"salvar-opcoes", "iniciar", "parar"})
+      linhas.push_back({.nome = nome, .alcance = Alcance::aba, .executar = [this, nome](PedidoComando& p) {
+                          return responder(++chamadas, nome, p.dados);
+                        }});
+    ganchos.comandos = TabelaComandos(std::move(linhas));
     ambiente = std::make_unique<teste::Ambiente>(teste::registro_com({"principal"}, {"principal"}, "principal"),
                                                  teste::INSTANTE_PADRAO, true, std::move(ganchos));
     aba = ambiente->contexto("principal");

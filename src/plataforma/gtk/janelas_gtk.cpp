@@ -316,7 +316,7 @@ Resultado<> criar_janela(const OpcoesJanela& opcoes) {
     j->altura = std::max(o.altura, 1);
     if (dono) {
       gtk_window_set_transient_for(GTK_WINDOW(w), dono->janela);
-      gtk_window_set_destroy_with_parent(GTK_WINDOW(w), TRUE);  // as an owned Win32 window
+      gtk_window_set_destroy_with_parent(GTK_WINDOW(w), TRUE);  // closes with its owner
       j->dono = o.dono;
     }
     j->sempre_no_topo = o.sempre_no_topo;

@@ -127,9 +127,9 @@ void avaliar_script(std::string_view rotulo, std::string script,
       return;
     }
     // WebKit still answers from a page that the view has left meanwhile (a navigation asked for,
-    // or committed, while the script waited in the old page's process); WebView2 answers null
-    // then, and so does this layer. It does so at once when the document goes before the reply
-    // comes (trocar_documento), and drops the late reply.
+    // or committed, while the script waited in the old page's process). Such a reply speaks of a
+    // page that is gone, so this layer answers `nulo` instead: at once when the document goes
+    // before the reply comes (trocar_documento), and the late reply is dropped.
     static std::uint64_t ultimo_numero = 0;
     const std::uint64_t numero = ++ultimo_numero;
     auto depois = std::make_shared<Conclusao>(
