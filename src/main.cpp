@@ -10,7 +10,6 @@
 //      its page task, its engine loop); a worker still waiting for the main thread is told at
 //      once that the program is ending, and the files they write are complete when they end;
 //   3. the mock game server of the verification mode is stopped and joined;
-//   4. the threads whose owners ended on one of their own threads are joined;
 // then the standard streams are flushed and the process ends with _exit, so no static destructor
 // runs under a library (GTK, WebKit) that is still alive.
 #include <unistd.h>
@@ -154,8 +153,8 @@ int main(int argc, char** argv) {
   if (auto ok = j::iniciar(); !ok) parar(Erro("Não foi possível abrir o aplicativo.", ok.error()));
 
   j::postar([&contexto, &argumentos, parametros = std::move(parametros)]() mutable {
-    auto app = configurar_app(*contexto, std::move(parametros), [&argumentos](std::shared_ptr<EstadoApp> app) {
-      executar_verificacao(std::move(app), argumentos);
+    auto app = configurar_app(*contexto, std::move(parametros), [&argumentos](EstadoApp& app) {
+      executar_verificacao(app, argumentos);
     });
     if (!app) parar(app.error());
     std::lock_guard t(trava_app);
@@ -173,7 +172,6 @@ int main(int argc, char** argv) {
   if (app) encerrar_tarefas(*app);
   servidor_de_teste.pedir_parada();
   servidor_de_teste.juntar();
-  juntar_fios_orfaos();
   std::cout.flush();
   std::cerr.flush();
   std::_Exit(status);

@@ -47,12 +47,12 @@ Resultado<std::shared_ptr<ContextoAba>> preparar_aba(EstadoApp& app, std::string
     if (auto it = abertas->find(id); it != abertas->end()) return it->second;
     VELK_TENTAR(arquivo::criar_pastas_nomeando(pasta));
     VELK_OBTER(Dados dados, ler_preferencias_da_aba(pasta, nome));
-    aba = std::make_shared<ContextoAba>(std::string(id), std::move(pasta), app.shared_from_this(), std::move(dados));
+    aba = std::make_shared<ContextoAba>(std::string(id), std::move(pasta), app, std::move(dados));
     abertas->emplace(aba->id, aba);
   }
 
   enviar_estado_da_aba(app, id);
-  if (app.janelas) app.janelas->abrir_webview_do_jogo(aba);
+  if (app.janelas) app.janelas->abrir_webview_do_jogo(*aba);
   return aba;
 }
 

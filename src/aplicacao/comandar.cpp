@@ -248,13 +248,11 @@ Resultado<Json> comandar(EstadoApp& app, const Chamador& chamador, std::string_v
 
 void encaminhar_chamada(EstadoApp& app, janelas::ChamadaComando chamada, janelas::RespostaComando resposta) {
   std::string rotulo = chamada.rotulo;
-  // Wiped with the task, whether it runs or is dropped.
+  // Wiped with the task, whether it runs or is dropped. The state ends these calls before it goes.
   TextoSecreto mensagem(std::move(chamada.mensagem));
-  app.comandos.postar(rotulo, [app = app.weak_from_this(), chamada = std::move(chamada), mensagem = std::move(mensagem),
+  app.comandos.postar(rotulo, [&app, chamada = std::move(chamada), mensagem = std::move(mensagem),
                                resposta = std::move(resposta)](std::stop_token parada) mutable {
-    auto estado = app.lock();
-    if (!estado) return resposta.recusar("Aplicativo encerrando.");
-    auto r = comandar(*estado, {chamada.rotulo, chamada.uri, chamada.quadro_principal}, mensagem.vista(),
+    auto r = comandar(app, {chamada.rotulo, chamada.uri, chamada.quadro_principal}, mensagem.vista(),
                       std::move(parada));
     if (r) resposta.responder(json::compacto(*r));
     else resposta.recusar(r.error().mensagem());

@@ -107,14 +107,17 @@ class VagaUnica {
 
 class ContextoAba {
  public:
-  ContextoAba(std::string id, std::filesystem::path pasta, std::shared_ptr<EstadoApp> app, Dados dados)
-      : id(std::move(id)), pasta(std::move(pasta)), app(std::move(app)), dados(std::move(dados)) {}
+  ContextoAba(std::string id, std::filesystem::path pasta, EstadoApp& app, Dados dados)
+      : id(std::move(id)), pasta(std::move(pasta)), app(app), dados(std::move(dados)) {}
   ContextoAba(const ContextoAba&) = delete;
   ContextoAba& operator=(const ContextoAba&) = delete;
 
   const std::string id;
   const std::filesystem::path pasta;  // the profile folder
-  const std::shared_ptr<EstadoApp> app;
+  // The application's tab map owns the context and the application outlives it: the context
+  // never keeps the application alive.
+  EstadoApp& app;
+  const Relogio& relogio() const { return app.relogio(); }
   VagaUnica<std::string> jogo;  // the label of the tab's game view
 
   // Every save of "preferencias.json" happens with this lock held.
@@ -154,7 +157,8 @@ class ContextoAba {
   std::condition_variable despertador;
 
   // The tab's threads (its game view task, its page task, its engine loop), last so that they end
-  // before the rest of the context goes. Closing the tab stops and joins them.
+  // before the rest of the context goes. They hold the context by reference, never as an owner:
+  // closing the tab (and the application's end) stops and joins them, on a thread of its own.
   Tarefas tarefas;
 
  private:

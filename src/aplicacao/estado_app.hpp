@@ -1,8 +1,9 @@
 #pragma once
 // The one shared state of the running application, the two narrow doors through which it
 // reaches the windows (the push of events into the panel pages, and the window-side work of the
-// tab operations: laying out, closing a game view, opening one), and the hooks through which the
-// layers above the shell (the engine) plug their work in.
+// tab operations: laying out, closing a game view, opening one), the hooks through which the
+// layers above the shell (the engine) plug their work in, and its surroundings: the clock, the
+// engine's waits, the game views and the window records, which a test replaces on its own state.
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -14,9 +15,11 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
+#include "aplicacao/janela_escondida.hpp"
 #include "aplicacao/tabela_comandos.hpp"
 #include "comum/erro.hpp"
 #include "comum/tarefas.hpp"
@@ -28,6 +31,45 @@ namespace velk {
 
 class ContextoAba;
 class EstadoApp;
+class Relogio;       // comum/relogio.hpp
+class Temporizador;  // motor/tempo.hpp
+class VistaJogo;     // motor/vista_jogo.hpp
+
+// What one application reads the time from, lets time pass through and reaches the game views
+// through, and the records its windows keep. The doors start empty, which means the real ones
+// (the system clock, real waits, the window layer's views); a test puts its own doubles on its
+// own state, for a scope with Troca. A double must outlive its use.
+class Entorno {
+ public:
+  std::atomic<const Relogio*> relogio{nullptr};
+  std::atomic<Temporizador*> temporizador{nullptr};
+  std::atomic<VistaJogo*> vista{nullptr};
+
+  // Where the hidden main window comes back to (see janela_escondida.hpp).
+  EsconderijoJanela janelaEscondida;
+  // The interface language that the verification mode forces, when it does. Under its own lock,
+  // never held together with another one.
+  Travado<std::optional<std::string>> travar_idioma_forcado() { return {trava_idioma_, idioma_forcado_}; }
+
+ private:
+  std::mutex trava_idioma_;
+  std::optional<std::string> idioma_forcado_;
+};
+
+// Puts `novo` in one of the doors of an Entorno for one scope and gives the previous one back at
+// its end.
+template <class T>
+class Troca {
+ public:
+  Troca(std::atomic<T*>& porta, std::type_identity_t<T>& novo) : porta_(porta), anterior_(porta.exchange(&novo)) {}
+  ~Troca() { porta_.store(anterior_); }
+  Troca(const Troca&) = delete;
+  Troca& operator=(const Troca&) = delete;
+
+ private:
+  std::atomic<T*>& porta_;
+  T* anterior_;
+};
 
 // The work of the layers above the shell, set by the program entry before any tab opens and
 // never changed afterwards.
@@ -35,7 +77,7 @@ struct Ganchos {
   // The host command's sub-commands: the shell's own rows, and those the engine adds.
   TabelaComandos comandos;
   // The page task of a tab, started on the tab's own tasks once its game view exists. Empty: none.
-  std::function<void(std::shared_ptr<ContextoAba> aba, std::stop_token parada)> tarefa_da_pagina;
+  std::function<void(ContextoAba& aba, std::stop_token parada)> tarefa_da_pagina;
 };
 
 // Filled by the program entry, moved into the setup step.
@@ -45,6 +87,8 @@ struct ParametrosDeInicio {
   std::string urlBase;  // scheme, host (and port), no trailing "/"
   bool teste = false;
   Ganchos ganchos;
+  // The interface language the verification mode shows from the start instead of its own.
+  std::optional<std::string> idiomaForcado;
 };
 
 // The update fields, all under one lock; the version text itself is a build constant.
@@ -80,7 +124,7 @@ class OperacoesJanela {
   virtual void fechar_view_do_jogo(const std::string& rotulo) = 0;
   // Starts the task that creates the game view of a new context (and then its page task);
   // returns at once.
-  virtual void abrir_webview_do_jogo(std::shared_ptr<ContextoAba> aba) = 0;
+  virtual void abrir_webview_do_jogo(ContextoAba& aba) = 0;
 };
 
 using AbasAbertas = std::map<std::string, std::shared_ptr<ContextoAba>, std::less<>>;
@@ -96,6 +140,12 @@ class EstadoApp : public std::enable_shared_from_this<EstadoApp> {
                                           Resultado<std::filesystem::path> pasta_chave);
   EstadoApp(Chave, ParametrosDeInicio parametros, Registro registro, std::shared_ptr<DestinoEventos> eventos,
             std::shared_ptr<OperacoesJanela> janelas, Resultado<std::filesystem::path> pasta_chave);
+  // Ends every thread of the application and of its tabs first (encerrar_tarefas): none of them
+  // owns the state, so none may outlive it. Never run on one of those threads, which hold the
+  // state by reference only.
+  ~EstadoApp();
+  EstadoApp(const EstadoApp&) = delete;
+  EstadoApp& operator=(const EstadoApp&) = delete;
 
   // The window doors (the shell's application handle).
   const std::shared_ptr<DestinoEventos> eventos;
@@ -109,6 +159,9 @@ class EstadoApp : public std::enable_shared_from_this<EstadoApp> {
   // The user's sealing key, for the saved game passwords.
   const ChaveUsuario chave;
   const Ganchos ganchos;
+  Entorno entorno;
+  // The clock of `entorno`: the system's unless a test set another.
+  const Relogio& relogio() const;
 
   Protegido<Registro, NivelTrava::registro> registroAbas;
   Protegido<AbasAbertas, NivelTrava::mapa_abas> abasAbertas;
@@ -128,6 +181,13 @@ class EstadoApp : public std::enable_shared_from_this<EstadoApp> {
   Tarefas tarefas;
   Sequencias comandos;
 };
+
+// Once the event loop has ended (and again, at no cost, when the state goes): stops and joins every
+// thread of the application, in this order: the host-command calls (queued ones are dropped), the
+// start-up task and the window work, then every open tab's tasks (each tab marked closed first). A
+// worker still waiting for the main thread is answered at once that the program is ending. The
+// register keeps the open tabs. Not from a thread of the application or of a tab.
+void encerrar_tarefas(EstadoApp& app);
 
 // The state with the user's key in its usual folder. A folder that cannot be told does not stop
 // the start: only sealing and opening a password fail then, saying why.

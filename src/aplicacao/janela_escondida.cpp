@@ -33,17 +33,4 @@ void EsconderijoJanela::restaurar(ColocadorJanela& janela, bool forcar) {
   janela.trazer_a_frente();
 }
 
-EsconderijoJanela& esconderijo_do_processo() {
-  static EsconderijoJanela esconderijo;
-  return esconderijo;
-}
-
-Travado<std::optional<JanelaEscondida>> travar_janela_escondida() { return esconderijo_do_processo().travar(); }
-
-Travado<std::optional<std::string>> travar_idioma_forcado() {
-  static std::mutex m;
-  static std::optional<std::string> idioma;
-  return {m, idioma};
-}
-
 }  // namespace velk

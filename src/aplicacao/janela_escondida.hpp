@@ -2,9 +2,9 @@
 // A minimised main window stops drawing the game views, so outside the verification mode the
 // program never leaves "principal" minimised: it puts it back at once, off-screen at
 // -30000,-30000 with its size kept and out of sight, remembers its real place, and gives that
-// back on the next focus (not within 800 ms of hiding), its taskbar entry or "mostrar-principal". Also the interface-language
-// override of the verification mode. Both records are process-wide, each under its own lock,
-// never held together with a lock of the application state or of a tab.
+// back on the next focus (not within 800 ms of hiding), its taskbar entry or "mostrar-principal".
+// The application state keeps the record (Entorno), under its own lock, never held together with
+// a lock of the application state or of a tab.
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -81,10 +81,5 @@ class EsconderijoJanela {
   std::mutex m_;
   std::optional<JanelaEscondida> registro_;
 };
-
-// The process's records.
-EsconderijoJanela& esconderijo_do_processo();
-Travado<std::optional<JanelaEscondida>> travar_janela_escondida();
-Travado<std::optional<std::string>> travar_idioma_forcado();
 
 }  // namespace velk

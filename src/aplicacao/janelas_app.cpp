@@ -97,7 +97,7 @@ class JanelasGtk final : public OperacoesJanela {
  public:
   void dispor_webviews(EstadoApp& app) override { velk::dispor_webviews(app); }
   void fechar_view_do_jogo(const std::string& rotulo) override { (void)j::destruir_view(rotulo); }
-  void abrir_webview_do_jogo(std::shared_ptr<ContextoAba> aba) override { velk::abrir_webview_do_jogo(std::move(aba)); }
+  void abrir_webview_do_jogo(ContextoAba& aba) override { velk::abrir_webview_do_jogo(aba); }
 };
 
 }  // namespace
@@ -193,10 +193,12 @@ Resultado<void> destacar_painel(EstadoApp& app, bool destacar) {
       app, {JANELA_CONTROLE, VIEW_CONTROLE, "index.html", TITULO_CONTROLE, 420, 900, true});
   if (!nova) return std::unexpected(nova.error());
   if (*nova) {
-    auto estado = app.shared_from_this();
-    // Window handlers run on the main thread and must return at once: the save goes to a task.
+    std::weak_ptr<EstadoApp> estado = app.weak_from_this();
+    // Window handlers run on the main thread and must return at once: the save goes to a task,
+    // which the state ends before it goes.
     (void)j::observar_janela(JANELA_CONTROLE, tratador_de_destacada(VIEW_CONTROLE, [estado] {
-                               estado->tarefas.iniciar([estado](std::stop_token) { ao_fechar_controle(*estado); });
+                               if (auto dono = estado.lock())
+                                 dono->tarefas.iniciar([&app = *dono](std::stop_token) { ao_fechar_controle(app); });
                              }));
   }
   return definir_painel_solto(app, true);
@@ -260,7 +262,7 @@ Resultado<void> definir_idioma(EstadoApp& app, std::string_view idioma) {
 
 std::string idioma_atual(EstadoApp& app) {
   if (app.teste) {
-    auto forcado = travar_idioma_forcado();
+    auto forcado = app.entorno.travar_idioma_forcado();
     return forcado->value_or(std::string(IDIOMA_DA_VERIFICACAO));
   }
   return app.registroAbas.travar()->idioma;
@@ -290,17 +292,17 @@ bool ao_evento_da_janela_principal(const std::shared_ptr<EstadoApp>& app, const 
     }
     case j::TipoEventoJanela::estado:
       // What other systems report as a resize to nothing is a state change here.
-      if (evento.minimizada && !app->teste) j::postar([] { esconder_janela(JANELA_PRINCIPAL); });
+      if (evento.minimizada && !app->teste) j::postar([app] { esconder_janela(*app, JANELA_PRINCIPAL); });
       [[fallthrough]];
     case j::TipoEventoJanela::redimensionada:
       j::postar([app] { dispor_webviews(*app); });
       return true;
     case j::TipoEventoJanela::foco:
-      if (travar_janela_escondida()->has_value()) restaurar_janela_escondida();
+      if (app->entorno.janelaEscondida.travar()->has_value()) restaurar_janela_escondida(*app);
       return true;
     case j::TipoEventoJanela::ativacao:
       // The taskbar entry of the hidden window was clicked.
-      if (travar_janela_escondida()->has_value()) restaurar_janela_escondida_ja();
+      if (app->entorno.janelaEscondida.travar()->has_value()) restaurar_janela_escondida_ja(*app);
       return true;
     case j::TipoEventoJanela::destruida:
       return true;
@@ -328,28 +330,32 @@ void ao_fechar_controle(EstadoApp& app) {
   (void)definir_painel_solto(app, false);
 }
 
-void esconder_janela(std::string_view rotulo) {
+void esconder_janela(EstadoApp& app, std::string_view rotulo) {
   ColocadorGtk janela{std::string(rotulo)};
-  esconderijo_do_processo().esconder(janela);
+  app.entorno.janelaEscondida.esconder(janela);
 }
 
-void restaurar_janela(std::string_view rotulo, bool forcar) {
+void restaurar_janela(EstadoApp& app, std::string_view rotulo, bool forcar) {
   ColocadorGtk janela{std::string(rotulo)};
-  esconderijo_do_processo().restaurar(janela, forcar);
+  app.entorno.janelaEscondida.restaurar(janela, forcar);
 }
 
-void restaurar_janela_escondida() {
-  j::postar([] { restaurar_janela(JANELA_PRINCIPAL, false); });
+void restaurar_janela_escondida(EstadoApp& app) {
+  j::postar([estado = app.weak_from_this()] {
+    if (auto app = estado.lock()) restaurar_janela(*app, JANELA_PRINCIPAL, false);
+  });
 }
 
-void restaurar_janela_escondida_ja() {
-  j::postar([] { restaurar_janela(JANELA_PRINCIPAL, true); });
+void restaurar_janela_escondida_ja(EstadoApp& app) {
+  j::postar([estado = app.weak_from_this()] {
+    if (auto app = estado.lock()) restaurar_janela(*app, JANELA_PRINCIPAL, true);
+  });
 }
 
 Resultado<void> mostrar_principal(EstadoApp& app) {
   if (app.teste || !j::existe_janela(JANELA_PRINCIPAL)) return {};
-  if (travar_janela_escondida()->has_value()) {
-    restaurar_janela_escondida_ja();
+  if (app.entorno.janelaEscondida.travar()->has_value()) {
+    restaurar_janela_escondida_ja(app);
     return {};
   }
   if (auto ok = j::desminimizar_janela(JANELA_PRINCIPAL); !ok) return ok;

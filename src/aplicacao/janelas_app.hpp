@@ -93,12 +93,13 @@ void ao_fechar_mini(const std::weak_ptr<EstadoApp>& app);
 // is docked already.
 void ao_fechar_controle(EstadoApp& app);
 
-// Hide and restore of a window (on the main thread; posted there from elsewhere).
-void esconder_janela(std::string_view rotulo);
-void restaurar_janela(std::string_view rotulo, bool forcar);
+// Hide and restore of a window, with the application's record of the hidden place (on the main
+// thread; posted there from elsewhere).
+void esconder_janela(EstadoApp& app, std::string_view rotulo);
+void restaurar_janela(EstadoApp& app, std::string_view rotulo, bool forcar);
 // Post the restore of "principal", without force (a focus) and forced ("mostrar-principal").
-void restaurar_janela_escondida();
-void restaurar_janela_escondida_ja();
+void restaurar_janela_escondida(EstadoApp& app);
+void restaurar_janela_escondida_ja(EstadoApp& app);
 // "mostrar-principal": nothing in the verification mode or without "principal"; the forced
 // restore when it is hidden off-screen; else un-minimised, shown and focused (first failure).
 Resultado<void> mostrar_principal(EstadoApp& app);

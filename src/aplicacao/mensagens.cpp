@@ -16,9 +16,9 @@ namespace {
 // Adds the line to the log in memory and to the file. The caller holds the tab's SituacaoAba
 // lock, so the lines of one tab reach both in the same order.
 Resultado<void> anotar(const ContextoAba& aba, SituacaoAba& situacao, std::string_view mensagem) {
-  situacao.registro.insert(situacao.registro.begin(), fmt::format("{} {}", hora_local(0), mensagem));
+  situacao.registro.insert(situacao.registro.begin(), fmt::format("{} {}", aba.relogio().hora_local(0), mensagem));
   limitar_registro(situacao.registro);
-  return arquivo::acrescentar(aba.pasta / ARQUIVO_DO_REGISTRO, fmt::format("{} {}\n", hora_local(0), mensagem));
+  return arquivo::acrescentar(aba.pasta / ARQUIVO_DO_REGISTRO, fmt::format("{} {}\n", aba.relogio().hora_local(0), mensagem));
 }
 
 bool e_a_aba_ativa(EstadoApp& app, std::string_view id) {
@@ -51,7 +51,7 @@ Resultado<void> registrar_mensagem(ContextoAba& aba, std::string_view mensagem, 
 
 void publicar_aba(ContextoAba& aba) {
   if (aba.fechada.load()) return;
-  EstadoApp& app = *aba.app;
+  EstadoApp& app = aba.app;
   // The Registro lock is released before "estado" takes the tab's own locks.
   if (e_a_aba_ativa(app, aba.id)) emitir_evento(app, "estado", estado_da_aba(aba));
   emitir_evento(app, "abas", listar_abas(app));

@@ -92,54 +92,32 @@ Resultado<std::shared_ptr<EstadoApp>> configurar_app(const ContextoApp& contexto
     return seguir;
   }));
 
-  estado->tarefas.iniciar([estado, painel_solto, verificacao = std::move(verificacao)](std::stop_token) {
-    tarefa_inicial(estado, painel_solto, verificacao);
+  estado->tarefas.iniciar([&app = *estado, painel_solto, verificacao = std::move(verificacao)](std::stop_token) {
+    tarefa_inicial(app, painel_solto, verificacao);
   });
   return estado;
 }
 
-void tarefa_inicial(std::shared_ptr<EstadoApp> app, bool painel_solto, const Verificacao& verificacao) {
+void tarefa_inicial(EstadoApp& app, bool painel_solto, const Verificacao& verificacao) {
   std::vector<std::string> abertas;
   std::optional<std::string> ativa;
   {
-    auto registro = app->registroAbas.travar();
+    auto registro = app.registroAbas.travar();
     for (const Aba& aba : registro->abas)
       if (aba.aberta) abertas.push_back(aba.id);
   }
-  ativa = app->registroAbas.travar()->ativa;
+  ativa = app.registroAbas.travar()->ativa;
   if (ativa)
-    if (auto ok = selecionar_aba(*app, *ativa); !ok) relatar_selecao_falha(*app, *ativa, ok.error());
+    if (auto ok = selecionar_aba(app, *ativa); !ok) relatar_selecao_falha(app, *ativa, ok.error());
   if (painel_solto)
-    if (auto ok = destacar_painel(*app, true); !ok)
+    if (auto ok = destacar_painel(app, true); !ok)
       std::cerr << "Não foi possível soltar o painel: " << ok.error().mensagem() << std::endl;
   for (const std::string& id : abertas) {
     if (id == ativa) continue;
-    if (auto ok = preparar_aba(*app, id); !ok)
+    if (auto ok = preparar_aba(app, id); !ok)
       std::cerr << "Falha ao preparar a conta: " << ok.error().mensagem() << std::endl;
   }
-  if (app->teste && verificacao) verificacao(app);
-}
-
-void encerrar_tarefas(EstadoApp& app) {
-  app.fechando.store(true);
-  // Calls still queued are dropped; their pages are gone with the loop.
-  app.comandos.pedir_parada();
-  app.tarefas.pedir_parada();
-  app.procuraAtualizacao.request_stop();
-  app.comandos.juntar();
-  app.tarefas.juntar();
-  if (app.procuraAtualizacao.joinable()) app.procuraAtualizacao.join();
-  // No task is left that could open a tab now.
-  std::vector<std::shared_ptr<ContextoAba>> abas;
-  {
-    auto abertas = app.abasAbertas.travar();
-    for (const auto& [id, aba] : *abertas) abas.push_back(aba);
-  }
-  for (const auto& aba : abas) {
-    aba->fechar();
-    aba->tarefas.pedir_parada();
-  }
-  for (const auto& aba : abas) aba->tarefas.juntar();
+  if (app.teste && verificacao) verificacao(app);
 }
 
 }  // namespace velk

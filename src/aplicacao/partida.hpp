@@ -10,7 +10,7 @@
 
 namespace velk {
 
-using Verificacao = std::function<void(std::shared_ptr<EstadoApp>)>;
+using Verificacao = std::function<void(EstadoApp&)>;
 
 // Runs on the main thread. A failure stops the start (exit status 101). `verificacao` is the
 // verification driver, run by the start-up task in the verification mode.
@@ -21,12 +21,6 @@ Resultado<std::shared_ptr<EstadoApp>> configurar_app(const ContextoApp& contexto
 // such as a save of "abas.json" that fails, is told on standard error and in that tab's status and
 // log, and the tab still opens when it can), detaches the panel when it was saved so, prepares the
 // other open tabs, and in the verification mode runs `verificacao` and waits for it.
-void tarefa_inicial(std::shared_ptr<EstadoApp> app, bool painel_solto, const Verificacao& verificacao);
-
-// Once the event loop has ended: stops and joins every thread of the application, in this order:
-// the host-command calls (queued ones are dropped), the start-up task and the window work, then
-// every open tab's tasks (each tab marked closed first). A worker still waiting for the main
-// thread is answered at once that the program is ending. The register keeps the open tabs.
-void encerrar_tarefas(EstadoApp& app);
+void tarefa_inicial(EstadoApp& app, bool painel_solto, const Verificacao& verificacao);
 
 }  // namespace velk

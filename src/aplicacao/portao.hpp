@@ -35,8 +35,6 @@ Resultado<T> exigir(std::optional<T> valor, std::string_view mensagem) {
 template <class T>
 Resultado<T> exigir_aba(std::optional<T> valor) { return exigir(std::move(valor), "Aba não encontrada"); }
 template <class T>
-Resultado<T> exigir_janela(std::optional<T> valor) { return exigir(std::move(valor), "Janela fechada"); }
-template <class T>
 Resultado<T> exigir_senha(std::optional<T> valor) {
   return exigir(std::move(valor), "Informe a senha para salvar esta conta.");
 }
@@ -49,10 +47,6 @@ inline Resultado<bool> exigir_booleano(std::optional<bool> valor, std::string_vi
 inline Resultado<nlohmann::json> exigir_json(const nlohmann::json& valor, std::string_view mensagem) {
   if (valor.is_null()) return falha(std::string(mensagem));
   return valor;
-}
-template <class T>
-Resultado<T> exigir_janela_solta(std::optional<T> valor) {
-  return exigir(std::move(valor), "Painel solto não reabriu");
 }
 
 }  // namespace velk

@@ -27,7 +27,7 @@ nlohmann::json registro_da_aba(ContextoAba& aba, FormaDoRegistro forma) {
   const Progresso& p = dados->progresso;
   const Opcoes& o = dados->opcoes;
   const SituacaoAba& s = *situacao;
-  const bool hoje = p.diaOrcamento == dia_do_jogo(agora_ms());
+  const bool hoje = p.diaOrcamento == dia_do_jogo(aba.relogio().agora_ms());
 
   // The keys of both forms.
   nlohmann::json e = nlohmann::json::object();

@@ -137,14 +137,14 @@ std::string caminho_inicial(ContextoAba& aba) {
 
 std::shared_ptr<CriadorViewJogo> criador_view_jogo_gtk() { return std::make_shared<CriadorGtk>(); }
 
-void executar_abertura_do_jogo(const std::shared_ptr<ContextoAba>& aba, CriadorViewJogo& criador) {
-  if (aba->fechada.load()) return;
-  EstadoApp& app = *aba->app;
-  std::string rotulo = fmt::format("jogo-{}-{}", aba->id, uuid_v4());
+void executar_abertura_do_jogo(ContextoAba& aba, CriadorViewJogo& criador) {
+  if (aba.fechada.load()) return;
+  EstadoApp& app = aba.app;
+  std::string rotulo = fmt::format("jogo-{}-{}", aba.id, uuid_v4());
 
   enum class Desfecho { aberta, fechada_no_caminho };
   auto abrir = [&]() -> Resultado<Desfecho> {
-    std::string endereco = app.urlBase + caminho_inicial(*aba);
+    std::string endereco = app.urlBase + caminho_inicial(aba);
     if (origem_de(endereco) == "null") return falha(fmt::format("Endereço inválido: {}", endereco));
 
     janelas::OpcoesView view;
@@ -155,7 +155,7 @@ void executar_abertura_do_jogo(const std::shared_ptr<ContextoAba>& aba, CriadorV
     janelas::OpcoesJogo jogo;
     // The throttling of hidden pages, which the browser arguments of other platforms turn
     // off, is turned off by the window layer for every view.
-    jogo.pasta_dados = aba->pasta / PASTA_DA_WEBVIEW;
+    jogo.pasta_dados = aba.pasta / PASTA_DA_WEBVIEW;
     // The view's own (top-frame) navigations must stay on the game's origin, and a refused one
     // sends nothing; frames inside the page load freely.
     jogo.origem = app.urlBase;
@@ -163,15 +163,15 @@ void executar_abertura_do_jogo(const std::shared_ptr<ContextoAba>& aba, CriadorV
     {
       std::unique_lock vez(app.criacaoDeViews, std::defer_lock);
       while (!vez.try_lock_for(std::chrono::milliseconds(100))) {
-        if (aba->fechada.load()) return Desfecho::fechada_no_caminho;
+        if (aba.fechada.load()) return Desfecho::fechada_no_caminho;
       }
-      if (aba->fechada.load()) return Desfecho::fechada_no_caminho;
+      if (aba.fechada.load()) return Desfecho::fechada_no_caminho;
       if (auto ok = criador.criar(view, jogo); !ok) return std::unexpected(ok.error());
     }
 
     // From here on a failure closes the new view: left in the window it would run the
     // account's game unseen, out of reach of the tab that no longer knows it.
-    if (aba->fechada.load()) {
+    if (aba.fechada.load()) {
       criador.fechar(rotulo);
       return Desfecho::fechada_no_caminho;
     }
@@ -182,13 +182,13 @@ void executar_abertura_do_jogo(const std::shared_ptr<ContextoAba>& aba, CriadorV
         return std::unexpected(ok.error());
       }
     }
-    if (!aba->jogo.definir(rotulo)) {
+    if (!aba.jogo.definir(rotulo)) {
       criador.fechar(rotulo);
       return falha("A página já existe.");
     }
     // Closing the tab reads the slot after it marks the tab closed: either it saw this view and
     // closes it, or this check sees the mark.
-    if (aba->fechada.load()) {
+    if (aba.fechada.load()) {
       criador.fechar(rotulo);
       return Desfecho::fechada_no_caminho;
     }
@@ -197,8 +197,8 @@ void executar_abertura_do_jogo(const std::shared_ptr<ContextoAba>& aba, CriadorV
 
   auto desfecho = abrir();
   if (!desfecho) {
-    aba->situacao.travar()->carregando = false;
-    (void)registrar_mensagem(*aba, fmt::format("Não foi possível abrir o jogo: {}", desfecho.error().mensagem()),
+    aba.situacao.travar()->carregando = false;
+    (void)registrar_mensagem(aba, fmt::format("Não foi possível abrir o jogo: {}", desfecho.error().mensagem()),
                              true);
     return;
   }
@@ -207,13 +207,12 @@ void executar_abertura_do_jogo(const std::shared_ptr<ContextoAba>& aba, CriadorV
   if (app.janelas) app.janelas->dispor_webviews(app);
 
   if (auto& tarefa = app.ganchos.tarefa_da_pagina)
-    aba->tarefas.iniciar([tarefa, aba](std::stop_token parada) { tarefa(aba, std::move(parada)); });
+    aba.tarefas.iniciar([tarefa, &aba](std::stop_token parada) { tarefa(aba, std::move(parada)); });
 }
 
-void abrir_webview_do_jogo(std::shared_ptr<ContextoAba> aba) {
+void abrir_webview_do_jogo(ContextoAba& aba) {
   // The window layer is reached through labels only.
-  ContextoAba& dona = *aba;
-  dona.tarefas.iniciar([aba = std::move(aba)](std::stop_token) {
+  aba.tarefas.iniciar([&aba](std::stop_token) {
     auto criador = criador_view_jogo_gtk();
     executar_abertura_do_jogo(aba, *criador);
   });

@@ -52,10 +52,10 @@ std::shared_ptr<CriadorViewJogo> criador_view_jogo_gtk();
 // The task's body on the calling thread. A failure sets `carregando` false and logs "Não foi
 // possível abrir o jogo: {}"; the page task is then not started and `jogo` stays empty. A tab
 // closed meanwhile ends quietly.
-void executar_abertura_do_jogo(const std::shared_ptr<ContextoAba>& aba, CriadorViewJogo& criador);
+void executar_abertura_do_jogo(ContextoAba& aba, CriadorViewJogo& criador);
 
 // Starts the task on the tab's tasks with the window layer, and returns at once; nothing when
 // the tab is closing.
-void abrir_webview_do_jogo(std::shared_ptr<ContextoAba> aba);
+void abrir_webview_do_jogo(ContextoAba& aba);
 
 }  // namespace velk

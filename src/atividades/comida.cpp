@@ -99,9 +99,9 @@ Resultado<void> conferir_slots(ContextoAba& aba, const Opcoes& opcoes) {
         fmt::format("Comida: o jogo não confirmou {} no slot. Confira o personagem; nova verificação em 10 minutos.", nome),
         NOVA_VERIFICACAO_MS, true);
 
-  VELK_TENTAR(mudar_dados(aba, [](Dados& d) {
+  VELK_TENTAR(mudar_dados(aba, [&aba](Dados& d) {
     d.progresso.comidasEquipadas += 1;
-    d.progresso.proximaComida = agora_ms() + NOVA_COMIDA_MS;
+    d.progresso.proximaComida = aba.relogio().agora_ms() + NOVA_COMIDA_MS;
   }));
   return registrar_mensagem(aba, fmt::format("Comida: {} equipada.", nome), true);
 }

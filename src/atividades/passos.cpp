@@ -17,7 +17,7 @@ Resultado<void> mudar_dados(ContextoAba& aba, const std::function<void(Dados&)>&
 
 Resultado<void> agendar_proximo(ContextoAba& aba, std::uint64_t Progresso::*campo, std::string_view mensagem,
                                 std::uint64_t atraso_ms, bool com_registro) {
-  VELK_TENTAR(mudar_dados(aba, [&](Dados& d) { d.progresso.*campo = agora_ms() + atraso_ms; }));
+  VELK_TENTAR(mudar_dados(aba, [&](Dados& d) { d.progresso.*campo = aba.relogio().agora_ms() + atraso_ms; }));
   return registrar_mensagem(aba, mensagem, com_registro);
 }
 

@@ -100,7 +100,7 @@ Resultado<void> comprar_ponto(ContextoAba& aba, const Opcoes& opcoes) {
   VELK_TENTAR(mudar_dados(aba, [&](Dados& d) {
     d.progresso.statusComprados += 1;
     d.progresso.statusPorAtributo[chave] += 1;
-    d.progresso.proximoStatus = agora_ms() + NOVA_TENTATIVA_MS;
+    d.progresso.proximoStatus = aba.relogio().agora_ms() + NOVA_TENTATIVA_MS;
   }));
   VELK_TENTAR(registrar_mensagem(aba, fmt::format("Status: comprando +1 de {} por 1.500.", rotulo), true));
 
@@ -126,10 +126,10 @@ Resultado<void> comprar_ponto(ContextoAba& aba, const Opcoes& opcoes) {
 
   if (depois > *antes) {
     const std::uint64_t subiu = depois - *antes;
-    const std::uint64_t espera = aba.app->teste ? PROXIMO_EM_TESTE_MS : aleatorio_entre(8000, 20000);
+    const std::uint64_t espera = aba.app.teste ? PROXIMO_EM_TESTE_MS : aba.relogio().aleatorio_entre(8000, 20000);
     VELK_TENTAR(mudar_dados(aba, [&](Dados& d) {
       d.progresso.statusPontos += subiu;
-      d.progresso.proximoStatus = agora_ms() + espera;
+      d.progresso.proximoStatus = aba.relogio().agora_ms() + espera;
     }));
     return registrar_mensagem(
         aba,
@@ -140,7 +140,7 @@ Resultado<void> comprar_ponto(ContextoAba& aba, const Opcoes& opcoes) {
   }
   VELK_TENTAR(mudar_dados(aba, [&](Dados& d) {
     tirar_compra(d.progresso, chave);
-    d.progresso.proximoStatus = agora_ms() + NOVA_TENTATIVA_MS;
+    d.progresso.proximoStatus = aba.relogio().agora_ms() + NOVA_TENTATIVA_MS;
   }));
   return registrar_mensagem(
       aba,

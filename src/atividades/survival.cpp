@@ -199,7 +199,7 @@ Resultado<void> atacar(ContextoAba& aba, const Opcoes& opcoes, const LeituraPagi
   VELK_TENTAR(mudar_progresso(aba, [&](Progresso& p) {
     p.energiaGasta = centesimos(p.energiaGasta + custo) / 100;
     p.survivalPendente = true;
-    p.proximoSurvival = somar(agora_ms(), UM_MINUTO_MS);
+    p.proximoSurvival = somar(aba.relogio().agora_ms(), UM_MINUTO_MS);
   }));
   VELK_TENTAR(registrar(aba, fmt::format(fmt::runtime(TEXTO_INICIANDO), static_cast<int>(custo))));
 
@@ -222,13 +222,13 @@ Resultado<void> luta_travada(ContextoAba& aba, bool vitoria, const LeituraPagina
   aba.situacao.travar()->survivalSegue = false;
   VELK_TENTAR(mudar_progresso(aba, [&](Progresso& p) {
     contar_rodada(p, vitoria);
-    p.proximoSurvival = somar(agora_ms(), ESPERA_APOS_TRAVAR_MS);
+    p.proximoSurvival = somar(aba.relogio().agora_ms(), ESPERA_APOS_TRAVAR_MS);
   }));
   const Json* botoes = json::membro(ultima, "botoesVisiveis");
   VELK_TENTAR(registrar(aba, fmt::format(fmt::runtime(TEXTO_TRAVADA), vitoria ? "vitória" : "derrota",
                                          botoes ? json::compacto(*botoes) : std::string("null"))));
   VELK_OBTER(const std::string rotulo, webview_da_aba(aba));
-  VELK_TENTAR(vista_jogo_atual().recarregar(rotulo));
+  VELK_TENTAR(vista_jogo(aba.app).recarregar(rotulo));
   pausar_luta(aba, 1500ms);
   return {};
 }
@@ -240,7 +240,7 @@ Resultado<LeituraPagina> aguardar_etapa_survival(ContextoAba& aba, std::uint64_t
 }
 
 Resultado<void> reagendar_survival(ContextoAba& aba, std::uint64_t atraso_ms, std::string_view mensagem) {
-  VELK_TENTAR(mudar_progresso(aba, [&](Progresso& p) { p.proximoSurvival = somar(agora_ms(), atraso_ms); }));
+  VELK_TENTAR(mudar_progresso(aba, [&](Progresso& p) { p.proximoSurvival = somar(aba.relogio().agora_ms(), atraso_ms); }));
   VELK_TENTAR(registrar(aba, mensagem));
   VELK_TENTAR(ir_para(aba, CAMINHO_DO_JOGO));
   return {};
@@ -255,7 +255,7 @@ Resultado<bool> conferir_teto_falhas_survival(ContextoAba& aba, const Opcoes& op
     Progresso& p = dados->progresso;
     if (!teto_falhas_survival_atingido(opcoes, p)) return false;
     falhas = opcoes.tipoFalhasSurvival == "acumuladas" ? p.falhasSurvival : p.falhasSurvivalConsecutivas;
-    const std::uint64_t agora = agora_ms();
+    const std::uint64_t agora = aba.relogio().agora_ms();
     if (!opcoes.retomarSurvival) {
       teto = Teto::desligado;
     } else if (p.survivalRetomarEm != 0 && agora >= p.survivalRetomarEm) {
@@ -301,9 +301,9 @@ Resultado<void> executar_survival(ContextoAba& aba, const Opcoes& opcoes) {
     if (caminho == CAMINHO_LUTA_SURVIVAL) return acompanhar_luta_survival(aba, opcoes);
     // Whether that attack went out is unknown: it is let go, its energy stays counted, and
     // nothing is attacked again in its place.
-    VELK_TENTAR(mudar_progresso(aba, [](Progresso& p) {
+    VELK_TENTAR(mudar_progresso(aba, [&aba](Progresso& p) {
       p.survivalPendente = false;
-      p.proximoSurvival = somar(agora_ms(), UM_MINUTO_MS);
+      p.proximoSurvival = somar(aba.relogio().agora_ms(), UM_MINUTO_MS);
     }));
     return registrar(aba, TEXTO_LUTA_SUMIU);
   }
@@ -326,7 +326,7 @@ Resultado<void> executar_survival(ContextoAba& aba, const Opcoes& opcoes) {
 
 Resultado<void> acompanhar_luta_survival(ContextoAba& aba, const Opcoes& opcoes) {
   VELK_TENTAR(registrar(aba, TEXTO_AGUARDANDO_ANIMACAO));
-  std::uint64_t limite = somar(agora_ms(), LIMITE_RESULTADO_MS);
+  std::uint64_t limite = somar(aba.relogio().agora_ms(), LIMITE_RESULTADO_MS);
   bool avisou_minimizada = false;
   bool vitoria = false;
   while (true) {
@@ -340,9 +340,9 @@ Resultado<void> acompanhar_luta_survival(ContextoAba& aba, const Opcoes& opcoes)
       // A window out of sight does not animate the fight: the time allowed starts again.
       if (!avisou_minimizada) VELK_TENTAR(registrar(aba, TEXTO_MINIMIZADA));
       avisou_minimizada = true;
-      limite = somar(agora_ms(), LIMITE_RESULTADO_MS);
+      limite = somar(aba.relogio().agora_ms(), LIMITE_RESULTADO_MS);
       pausar_luta(aba, 1000ms);
-    } else if (agora_ms() > limite) {
+    } else if (aba.relogio().agora_ms() > limite) {
       return falha(TEXTO_SEM_RESULTADO);
     } else if (json::verdadeiro(leitura, "skip")) {
       auto pulou = acao_guardada(aba, "survival-resultado", "Skip");
@@ -354,13 +354,13 @@ Resultado<void> acompanhar_luta_survival(ContextoAba& aba, const Opcoes& opcoes)
   }
 
   VELK_TENTAR(acao_guardada(aba, "survival-resultado", "Okay"));
-  const std::uint64_t travada = somar(agora_ms(), LIMITE_APOS_OKAY_MS);
-  std::uint64_t proximo_okay = somar(agora_ms(), INTERVALO_OKAY_MS);
+  const std::uint64_t travada = somar(aba.relogio().agora_ms(), LIMITE_APOS_OKAY_MS);
+  std::uint64_t proximo_okay = somar(aba.relogio().agora_ms(), INTERVALO_OKAY_MS);
   while (true) {
     VELK_OBTER(const LeituraPagina leitura, conferir_sessao(aba));
     const bool carregando = json::verdadeiro(leitura, "carregando");
     if (!carregando && !luta_aberta(leitura)) break;
-    const std::uint64_t agora = agora_ms();
+    const std::uint64_t agora = aba.relogio().agora_ms();
     if (agora > travada) return luta_travada(aba, vitoria, leitura);
     if (!carregando) {
       if (json::presente(leitura, "aviso")) {
@@ -377,7 +377,7 @@ Resultado<void> acompanhar_luta_survival(ContextoAba& aba, const Opcoes& opcoes)
 
   VELK_TENTAR(mudar_progresso(aba, [&](Progresso& p) {
     contar_rodada(p, vitoria);
-    p.proximoSurvival = vitoria ? agora_ms() : somar(agora_ms(), UM_MINUTO_MS);
+    p.proximoSurvival = vitoria ? aba.relogio().agora_ms() : somar(aba.relogio().agora_ms(), UM_MINUTO_MS);
   }));
   VELK_OBTER(const std::string caminho, caminho_da_vista(aba));
   const bool segue = vitoria && sem_barras_finais(caminho) == CAMINHO_SURVIVAL;

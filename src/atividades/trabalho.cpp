@@ -138,7 +138,7 @@ Resultado<void> iniciar_trabalho(ContextoAba& aba, const Opcoes& opcoes, double 
   const std::optional<double> gold = aba.situacao.travar()->gold;
   const bool sem_revisao = (gold && *gold < OURO_DE_UMA_BEBIDA) || !(energia_alvo > 0);
   VELK_TENTAR(mudar_dados(aba, [&](Dados& d) {
-    const std::uint64_t agora = agora_ms();
+    const std::uint64_t agora = aba.relogio().agora_ms();
     d.progresso.trabalhando = true;
     d.progresso.diaTrabalho = dia_do_jogo(agora);
     d.progresso.energiaTrabalho = energia_alvo;

@@ -31,28 +31,20 @@ class RelogioDoSistema final : public Relogio {
 };
 
 const RelogioDoSistema sistema;
-std::atomic<const Relogio*> atual{&sistema};
 
 }  // namespace
 
 const Relogio& relogio_do_sistema() { return sistema; }
-
-void definir_relogio(const Relogio* relogio) { atual.store(relogio ? relogio : &sistema); }
-
-const Relogio& relogio_atual() { return *atual.load(); }
 
 std::uint32_t RelogioFixo::segundos_locais() const {
   auto s = static_cast<std::int64_t>(ns_.load() / NS_POR_S) + deslocamento_s_ % S_POR_DIA;
   return static_cast<std::uint32_t>(((s % S_POR_DIA) + S_POR_DIA) % S_POR_DIA);
 }
 
-TrocaDeRelogio::TrocaDeRelogio(const Relogio& relogio) : anterior_(atual.exchange(&relogio)) {}
-TrocaDeRelogio::~TrocaDeRelogio() { atual.store(anterior_); }
+std::uint64_t Relogio::agora_ms() const { return agora_ns() / 1'000'000; }
 
-std::uint64_t agora_ms() { return relogio_atual().agora_ns() / 1'000'000; }
-
-std::string hora_local(std::uint64_t deslocamento_ms) {
-  std::uint64_t s = (relogio_atual().segundos_locais() + deslocamento_ms / 1000) % S_POR_DIA;
+std::string Relogio::hora_local(std::uint64_t deslocamento_ms) const {
+  std::uint64_t s = (segundos_locais() + deslocamento_ms / 1000) % S_POR_DIA;
   return fmt::format("{:02}:{:02}:{:02}", s / 3600, s / 60 % 60, s % 60);
 }
 
@@ -62,10 +54,10 @@ std::string texto_duracao(std::uint64_t segundos) {
   return fmt::format("{}h{:02}", segundos / 3600, segundos / 60 % 60);
 }
 
-std::uint64_t aleatorio_entre(std::uint64_t a, std::uint64_t b) {
+std::uint64_t Relogio::aleatorio_entre(std::uint64_t a, std::uint64_t b) const {
   if (b < a) std::swap(a, b);
   // The nanoseconds of a clock with 100 ns steps, plus 1, so the seed is never 0.
-  std::uint64_t x = relogio_atual().agora_ns() / 100 * 100 + 1;
+  std::uint64_t x = agora_ns() / 100 * 100 + 1;
   x ^= x << 13;
   x ^= x >> 7;
   x ^= x << 17;

@@ -1,7 +1,8 @@
 #pragma once
-// The clock of the whole program: Unix time, the local time of day for log lines, short
-// duration texts and the numbers behind human-looking pauses. The clock can be replaced for
-// the whole process, so tests run at a fixed moment and long waits pass at once.
+// The program's clock: Unix time, the local time of day for log lines, short duration texts and
+// the numbers behind human-looking pauses. Each application state reads its own clock (the
+// system's unless a test gives it another), so tests run at a fixed moment and long waits pass
+// at once.
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -15,15 +16,18 @@ class Relogio {
   virtual std::uint64_t agora_ns() const = 0;
   // Seconds since the local midnight of the wall clock now (0 to 86399).
   virtual std::uint32_t segundos_locais() const = 0;
+
+  // Milliseconds since 1970 (0 before 1970).
+  std::uint64_t agora_ms() const;
+  // The local time of day now plus the offset, "HH:MM:SS"; it wraps past midnight.
+  std::string hora_local(std::uint64_t deslocamento_ms) const;
+  // A whole number from a to b, both included; a fresh seed from this clock and one xorshift
+  // step per call. Meant for pauses, never for anything secret.
+  std::uint64_t aleatorio_entre(std::uint64_t a, std::uint64_t b) const;
 };
 
 // The system clock (CLOCK_REALTIME, localtime_r).
 const Relogio& relogio_do_sistema();
-
-// Replaces the clock of the process; nullptr goes back to the system clock. The clock must
-// outlive its use. Any thread.
-void definir_relogio(const Relogio* relogio);
-const Relogio& relogio_atual();
 
 // A clock that stands still until told to move; its local time is UTC plus a fixed offset.
 class RelogioFixo final : public Relogio {
@@ -41,29 +45,7 @@ class RelogioFixo final : public Relogio {
   std::int64_t deslocamento_s_;
 };
 
-// Puts a clock in place for one scope and gives the previous one back at its end.
-class TrocaDeRelogio {
- public:
-  explicit TrocaDeRelogio(const Relogio& relogio);
-  ~TrocaDeRelogio();
-  TrocaDeRelogio(const TrocaDeRelogio&) = delete;
-  TrocaDeRelogio& operator=(const TrocaDeRelogio&) = delete;
-
- private:
-  const Relogio* anterior_;
-};
-
-// Milliseconds since 1970 (0 before 1970).
-std::uint64_t agora_ms();
-
-// The local time of day now plus the offset, "HH:MM:SS"; it wraps past midnight.
-std::string hora_local(std::uint64_t deslocamento_ms);
-
 // "59s", "1min", "59min", "1h00", "1h02".
 std::string texto_duracao(std::uint64_t segundos);
-
-// A whole number from a to b, both included; a fresh clock seed and one xorshift step per call.
-// Meant for pauses, never for anything secret.
-std::uint64_t aleatorio_entre(std::uint64_t a, std::uint64_t b);
 
 }  // namespace velk

@@ -16,26 +16,19 @@ thread_local const Tarefas* grupo_desta_thread = nullptr;
 
 }  // namespace
 
-struct Tarefas::Orfaos {
-  std::mutex m;
-  std::vector<Fio> fios;
-};
-
-Tarefas::Orfaos& Tarefas::orfaos() {
-  static Orfaos o;
-  return o;
-}
-
 Tarefas::~Tarefas() {
   pedir_parada();
   if (na_propria_thread()) {
+    // Only an owner held by one of its own tasks ends here, which the program never lets happen.
+    // Waiting for this very thread would never end: it is let go, with only its return left.
     std::vector<Fio> fios;
     {
       std::lock_guard t(m_);
       fios = std::move(fios_);
     }
-    adotar(std::move(fios));
-    return;
+    for (Fio& f : fios)
+      if (f.fio.get_id() == std::this_thread::get_id()) f.fio.detach();
+    return;  // the others are joined as `fios` goes
   }
   juntar();
 }
@@ -60,7 +53,7 @@ Resultado<void> Tarefas::iniciar(Corpo corpo) {
     std::jthread fio([this, corpo = std::move(corpo), parada = parada_.get_token(), terminou]() mutable {
       grupo_desta_thread = this;
       corpo(parada);
-      // The body's captures go first: the last holder of the group's owner may be among them.
+      // The body's captures go before the thread counts as ended.
       corpo = nullptr;
       terminou->store(true, std::memory_order_release);
     });
@@ -95,34 +88,6 @@ void Tarefas::juntar() {
     --juntando_;
     juntados_.notify_all();
   }
-}
-
-void Tarefas::adotar(std::vector<Fio> fios) {
-  Orfaos& o = orfaos();
-  std::vector<Fio> prontos;
-  std::lock_guard t(o.m);
-  prontos = terminados(o.fios);
-  for (auto& f : fios) o.fios.push_back(std::move(f));
-}
-
-void juntar_fios_orfaos() {
-  Tarefas::Orfaos& o = Tarefas::orfaos();
-  std::vector<Tarefas::Fio> fios;
-  {
-    std::lock_guard t(o.m);
-    fios = std::move(o.fios);
-    o.fios.clear();
-  }
-  // Only a thread that ended its own group's owner could find itself here; it stays adopted.
-  auto propria =
-      std::ranges::find_if(fios, [](const Tarefas::Fio& f) { return f.fio.get_id() == std::this_thread::get_id(); });
-  if (propria != fios.end()) {
-    std::vector<Tarefas::Fio> ela;
-    ela.push_back(std::move(*propria));
-    fios.erase(propria);
-    Tarefas::adotar(std::move(ela));
-  }
-  fios.clear();  // joins each
 }
 
 // ---- Sequencias ---------------------------------------------------------------------------------

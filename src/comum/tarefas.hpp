@@ -26,9 +26,9 @@ class Tarefas {
   using Corpo = std::move_only_function<void(std::stop_token)>;
 
   Tarefas() = default;
-  // Asks every thread to stop and waits for them. Run on one of the group's own threads (the
-  // last holder of the owner may be one of its tasks), it waits for none: the threads are handed
-  // to the process, which joins each once it has ended (`juntar_fios_orfaos`).
+  // Asks every thread to stop and waits for them. The owner of a group is never held by the
+  // group's own tasks (they hold it by reference), so this runs on another thread; were it run on
+  // one of the group's threads, that thread would be let go rather than waited for.
   ~Tarefas();
   Tarefas(const Tarefas&) = delete;
   Tarefas& operator=(const Tarefas&) = delete;
@@ -50,10 +50,6 @@ class Tarefas {
     std::jthread fio;
     std::shared_ptr<std::atomic<bool>> terminou;  // set as the thread's last act
   };
-  struct Orfaos;
-  friend void juntar_fios_orfaos();
-  static Orfaos& orfaos();
-  static void adotar(std::vector<Fio> fios);
   static std::vector<Fio> terminados(std::vector<Fio>& fios);
   bool na_propria_thread() const;
 
@@ -63,10 +59,6 @@ class Tarefas {
   std::vector<Fio> fios_;
   int juntando_ = 0;  // joins under way outside the lock
 };
-
-// Joins the threads whose groups ended on one of their own threads. The program's exit path
-// calls it last; each such thread only has its return left to do.
-void juntar_fios_orfaos();
 
 class Sequencias {
  public:

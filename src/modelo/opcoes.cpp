@@ -67,12 +67,6 @@ const json::Descritor<Opcoes>& Opcoes::descritor() {
 
 Opcoes opcoes_padrao() { return Opcoes{}; }
 
-json::Leitura<Opcoes> ler_opcoes(const json::No& no) {
-  Opcoes o;
-  if (auto ok = json::Tipo<Opcoes>::ler(no, o); !ok) return std::unexpected(ok.error());
-  return o;
-}
-
 Resultado<Opcoes> opcoes_de_valor(const nlohmann::json& valor) { return json::de_valor<Opcoes>(valor); }
 
 void escrever_opcoes(json::Escritor& escritor, const Opcoes& opcoes) {

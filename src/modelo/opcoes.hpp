@@ -67,8 +67,6 @@ struct Opcoes {
 };
 
 Opcoes opcoes_padrao();
-// Reads the options at a value of a parsed file (object or array form).
-json::Leitura<Opcoes> ler_opcoes(const json::No& no);
 // Options sent by a panel page; keys it does not give keep their defaults.
 Resultado<Opcoes> opcoes_de_valor(const nlohmann::json& valor);
 // Writes the member "opcoes" into the object the writer has open.

@@ -19,27 +19,28 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::chrono::milliseconds sorteio(std::uint64_t de, std::uint64_t ate) {
-  return std::chrono::milliseconds(aleatorio_entre(de, ate));
+std::chrono::milliseconds sorteio(const ContextoAba& aba, std::uint64_t de, std::uint64_t ate) {
+  return std::chrono::milliseconds(aba.relogio().aleatorio_entre(de, ate));
 }
 
 // A pause that a stop cuts short; false when the run is no longer wanted afterwards.
 bool pausa_humana(ContextoAba& aba, std::uint64_t de, std::uint64_t ate) {
-  return pausar(aba, pausa_da_aba(aba, sorteio(de, ate)));
+  return pausar(aba, pausa_da_aba(aba, sorteio(aba, de, ate)));
 }
 
 // Posts a main-thread job that answers true or false through a reply slot, and waits for it.
 template <class Iniciar>
-Resultado<bool> esperar_confirmacao(Iniciar&& iniciar, std::chrono::milliseconds limite, const char* texto_tempo) {
+Resultado<bool> esperar_confirmacao(ContextoAba& aba, Iniciar&& iniciar, std::chrono::milliseconds limite,
+                                    const char* texto_tempo) {
   CanalUnico<bool> canal;
   iniciar([vaga = canal.vaga()](bool ok) { vaga->entregar(ok); });
-  return canal.receber(limite, texto_tempo);
+  return canal.receber(temporizador(aba.app), limite, texto_tempo);
 }
 
 }  // namespace
 
 std::chrono::milliseconds pausa_da_aba(const ContextoAba& aba, std::chrono::milliseconds pausa) {
-  return aba.app->teste ? std::min(pausa, PAUSA_MAXIMA_EM_TESTE) : pausa;
+  return aba.app.teste ? std::min(pausa, PAUSA_MAXIMA_EM_TESTE) : pausa;
 }
 
 Resultado<void> executar_acao(ContextoAba& aba, std::string_view tipo, const Json& valor) {
@@ -61,7 +62,7 @@ Resultado<void> digitar_texto(ContextoAba& aba, std::string_view texto) {
   auto copia = TextoSecreto::com_capacidade(texto.size());
   copia += texto;
   auto ok = esperar_confirmacao(
-      [&](auto concluir) { vista_jogo_atual().inserir_texto(*rotulo, copia.soltar(), std::move(concluir)); },
+      aba, [&](auto concluir) { vista_jogo(aba.app).inserir_texto(*rotulo, copia.soltar(), std::move(concluir)); },
       LIMITE_DA_DIGITACAO, TEXTO_PRAZO_ESGOTADO);
   if (!ok) return std::unexpected(ok.error());
   if (!*ok) return falha(TEXTO_CAMPO_SEM_TEXTO);
@@ -72,7 +73,7 @@ Resultado<bool> limpar_dados_navegador(ContextoAba& aba, std::chrono::millisecon
   auto rotulo = webview_da_aba(aba);
   if (!rotulo) return std::unexpected(rotulo.error());
   return esperar_confirmacao(
-      [&](auto concluir) { vista_jogo_atual().limpar_dados(*rotulo, std::move(concluir)); }, limite, texto_tempo);
+      aba, [&](auto concluir) { vista_jogo(aba.app).limpar_dados(*rotulo, std::move(concluir)); }, limite, texto_tempo);
 }
 
 }  // namespace velk

@@ -20,7 +20,7 @@ bool mesmo_usuario(std::string_view a, std::string_view b) {
 }
 
 Resultado<std::optional<std::string>> adotar_perfil_da_conta(ContextoAba& aba, std::string_view usuario) {
-  EstadoApp& app = *aba.app;
+  EstadoApp& app = aba.app;
   std::string nome;
   {
     // Held for the whole search and adoption, so no other change of the register comes between.

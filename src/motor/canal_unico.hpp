@@ -81,9 +81,10 @@ class CanalUnico {
 
   // The value, once sent; `texto_tempo` when `limite` passes first; "channel closed" when the
   // slot went away without a value.
-  Resultado<T> receber(std::chrono::milliseconds limite, const char* texto_tempo) {
+  // The wait goes through `tempo`.
+  Resultado<T> receber(Temporizador& tempo, std::chrono::milliseconds limite, const char* texto_tempo) {
     std::unique_lock trava(estado_->m);
-    bool chegou = temporizador_atual().esperar(trava, estado_->cv, limite, [this] { return estado_->fechado; });
+    bool chegou = tempo.esperar(trava, estado_->cv, limite, [this] { return estado_->fechado; });
     if (!chegou) return falha(texto_tempo);
     if (!estado_->valor) return falha(TEXTO_CANAL_FECHADO);
     return std::move(*estado_->valor);

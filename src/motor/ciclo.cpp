@@ -42,7 +42,7 @@ std::function<bool(const LeituraPagina&)> no_caminho(std::string_view caminho) {
 // back. A failed save ends the call before the modes and the message; the fields stay turned in
 // memory and reach the file with the next save.
 Resultado<void> virar_o_dia(ContextoAba& aba, const Opcoes& opcoes) {
-  const std::uint64_t dia = dia_do_jogo(agora_ms());
+  const std::uint64_t dia = dia_do_jogo(aba.relogio().agora_ms());
   {
     auto dados = aba.dados.travar();
     Progresso& p = dados->progresso;
@@ -121,7 +121,7 @@ Quadro ler_quadro(ContextoAba& aba, const LeituraPagina& leitura) {
     finalAguardaBebida = s->finalAguardaBebida;
     perfil_lido_ou_falhou = s->xpInicio.has_value() || s->perfilFalhou;
   }
-  q.agora = agora_ms();
+  q.agora = aba.relogio().agora_ms();
   q.final_bloqueado = json::verdadeiro(leitura, "finalBloqueado") ||
                       (finalAguardaBebida && texto_opcional(leitura, "falarNpc").has_value());
   if (q.bebidasNaoConfirmadas != 0 || q.final_bloqueado || q.reservaEnergia) q.trabalho_liberado = false;
@@ -170,17 +170,17 @@ Resultado<void> terminar_luta_final(ContextoAba& aba, const LeituraPagina& leitu
     }
     if (perdeu) return falha(TEXTO_LUTA_PERDIDA);
     VELK_TENTAR(esperar_etapa(aba, LIMITE_DA_LUTA_FINAL_MS, no_caminho(CAMINHO_DO_JOGO)));
-    ultimaEtapa = agora_ms();
+    ultimaEtapa = aba.relogio().agora_ms();
     return {};
   }
   if (json::verdadeiro(leitura, "skip")) {
     VELK_TENTAR(acao_guardada(aba, "botao", "Skip"));
     VELK_TENTAR(esperar_etapa(aba, LIMITE_DA_LUTA_FINAL_MS,
                               [](const LeituraPagina& l) { return json::verdadeiro(l, "okay"); }));
-    ultimaEtapa = agora_ms();
+    ultimaEtapa = aba.relogio().agora_ms();
     return {};
   }
-  const std::uint64_t agora = agora_ms();
+  const std::uint64_t agora = aba.relogio().agora_ms();
   if (agora - std::min(ultimaEtapa, agora) <= LUTA_SEM_RESULTADO_MS) return {};
   return falha(TEXTO_LUTA_SEM_RESULTADO);
 }
@@ -229,7 +229,7 @@ Resultado<void> sem_missoes(ContextoAba& aba, const Opcoes& opcoes, const Quadro
 Resultado<void> decidir(ContextoAba& aba, const Opcoes& opcoes, std::uint64_t& ultimaEtapa, const PassosDoCiclo& passos,
                         const LeituraPagina& leitura, const Quadro& q) {
   auto confirmar = [&](Resultado<void> r) {
-    if (r) ultimaEtapa = agora_ms();
+    if (r) ultimaEtapa = aba.relogio().agora_ms();
     return r;
   };
   const Progresso& p = q.progresso;
@@ -291,20 +291,19 @@ Resultado<void> executar_ciclo(ContextoAba& aba, const Opcoes& opcoes, std::uint
 }
 
 CicloDoMotor ciclo_do_motor(PassosDoCiclo passos) {
-  return [passos = std::move(passos)](const std::shared_ptr<ContextoAba>& aba, const Opcoes& opcoes,
-                                      std::uint64_t& ultimaEtapa) {
-    return executar_ciclo(*aba, opcoes, ultimaEtapa, passos);
+  return [passos = std::move(passos)](ContextoAba& aba, const Opcoes& opcoes, std::uint64_t& ultimaEtapa) {
+    return executar_ciclo(aba, opcoes, ultimaEtapa, passos);
   };
 }
 
 Resultado<void> adiar_missoes(ContextoAba& aba, std::string_view motivo) {
   {
     auto dados = aba.dados.travar();
-    dados->progresso.proximaMissao = agora_ms() + ESPERA_ENERGIA_MISSOES_MS;
+    dados->progresso.proximaMissao = aba.relogio().agora_ms() + ESPERA_ENERGIA_MISSOES_MS;
     if (auto salvo = salvar_preferencias(*dados, aba.pasta); !salvo) return salvo;
   }
   return registrar_mensagem(
-      aba, fmt::format(fmt::runtime(TEXTO_MISSOES_AGUARDANDO), motivo, hora_local(ESPERA_ENERGIA_MISSOES_MS)), true);
+      aba, fmt::format(fmt::runtime(TEXTO_MISSOES_AGUARDANDO), motivo, aba.relogio().hora_local(ESPERA_ENERGIA_MISSOES_MS)), true);
 }
 
 Resultado<void> esquecer_alvo_vitoria(ContextoAba& aba, std::string_view mensagem) {

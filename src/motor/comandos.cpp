@@ -54,7 +54,7 @@ Resultado<Json> salvar_opcoes(ContextoAba& aba, const Json& dados) {
   VELK_TENTAR(validar_opcoes(opcoes));
   VELK_TENTAR(mudar_e_salvar(aba, [&](Dados& d) { d.opcoes = std::move(opcoes); }));
   Json preferencias = preferencias_da_aba(aba);
-  emitir_evento(*aba.app, "estado", estado_da_aba(aba));
+  emitir_evento(aba.app, "estado", estado_da_aba(aba));
   return preferencias;
 }
 
@@ -96,7 +96,7 @@ Resultado<Json> esquecer_conta(ContextoAba& aba) {
   aba.dados.travar()->conta.reset();
   VELK_TENTAR(salvar_dados_da_aba(aba));
   Json preferencias = preferencias_da_aba(aba);
-  emitir_evento(*aba.app, "preferencias", preferencias);
+  emitir_evento(aba.app, "preferencias", preferencias);
   return registrar_e_responder(aba, TEXTO_CONTA_REMOVIDA, std::move(preferencias));
 }
 
@@ -108,7 +108,7 @@ Resultado<Json> entrar(ContextoAba& aba, const std::stop_token& parada) {
 
 Resultado<Json> recarregar(ContextoAba& aba) {
   VELK_OBTER(const std::string rotulo, webview_da_aba(aba));
-  VELK_TENTAR(vista_jogo_atual().recarregar(rotulo));
+  VELK_TENTAR(vista_jogo(aba.app).recarregar(rotulo));
   return Json(nullptr);
 }
 
@@ -127,7 +127,7 @@ Resultado<Json> salvar_conta(ContextoAba& aba, const Json& dados, const std::sto
   const std::optional<Conta> atual = aba.dados.travar()->conta;
   Conta nova;
   if (!senha.empty()) {
-    VELK_OBTER(std::string cifrada, proteger_senha(aba.app->chave, senha));
+    VELK_OBTER(std::string cifrada, proteger_senha(aba.app.chave, senha));
     nova = Conta{usuario, std::move(cifrada), automatico, std::string(formato_senha_atual)};
   } else {
     VELK_OBTER(nova, exigir_senha(conta_do_usuario(atual, usuario)));
@@ -143,7 +143,7 @@ Resultado<Json> salvar_conta(ContextoAba& aba, const Json& dados, const std::sto
 
   VELK_OBTER(const bool limpou, limpar_dados_navegador(aba, LIMITE_DA_LIMPEZA, TEXTO_PRAZO_ESGOTADO));
   if (!limpou) return falha(TEXTO_SESSAO_NAO_LIMPA);
-  emitir_evento(*aba.app, "preferencias", preferencias_da_aba(aba));
+  emitir_evento(aba.app, "preferencias", preferencias_da_aba(aba));
   VELK_TENTAR(registrar_mensagem(
       aba, adotada ? fmt::format(fmt::runtime(TEXTO_CONTA_SALVA_ADOTADA), *adotada) : std::string(TEXTO_CONTA_SALVA),
       true));
@@ -179,7 +179,7 @@ Resultado<void> iniciar(const std::shared_ptr<ContextoAba>& aba, const Json& dad
   {
     auto s = aba->situacao.travar();
     s->executando = true;
-    s->inicioSessao = agora_ms();
+    s->inicioSessao = aba->relogio().agora_ms();
     s->fimSessao = 0;
     s->missoesAtivas = opcoes.missoes;
     s->survivalAtivo = opcoes.survival;
@@ -203,8 +203,8 @@ Resultado<void> iniciar(const std::shared_ptr<ContextoAba>& aba, const Json& dad
     s->survivalSegue = false;
   }
   aba->definir_ativo(true);
-  auto iniciou = aba->tarefas.iniciar([aba, opcoes = std::move(opcoes), ciclo](std::stop_token) mutable {
-    laco_do_motor(aba, std::move(opcoes), ciclo);
+  auto iniciou = aba->tarefas.iniciar([&dona = *aba, opcoes = std::move(opcoes), ciclo](std::stop_token) mutable {
+    laco_do_motor(dona, std::move(opcoes), ciclo);
   });
   if (iniciou) return {};
   // The tab is closing (its tasks take no more work), or the system gave no thread.
@@ -212,7 +212,7 @@ Resultado<void> iniciar(const std::shared_ptr<ContextoAba>& aba, const Json& dad
   {
     auto s = aba->situacao.travar();
     s->executando = false;
-    s->fimSessao = agora_ms();
+    s->fimSessao = aba->relogio().agora_ms();
   }
   if (aba->tarefas.parada_pedida()) return falha(TEXTO_ABA_FECHADA);
   return std::unexpected(iniciou.error());

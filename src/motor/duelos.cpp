@@ -84,7 +84,7 @@ Resultado<void> pausar_passo(ContextoAba& aba, std::chrono::milliseconds tempo) 
 }
 
 std::uint32_t duelos_hoje(ContextoAba& aba, std::string_view nome) {
-  return duelos_hoje_contra(*aba.dados.travar(), nome, agora_ms());
+  return duelos_hoje_contra(*aba.dados.travar(), nome, aba.relogio().agora_ms());
 }
 
 // Time since the own player's last free duel; a time later than now counts as none elapsed.
@@ -108,7 +108,7 @@ Resultado<void> lutar(ContextoAba& aba, const Opcoes& opcoes, std::uint64_t ulti
   VELK_TENTAR(acao_guardada(aba, "sem-consumiveis", nullptr));
   VELK_OBTER(const LeituraPagina pronta, garantir_pagina(aba));
   const Json& duelo = ou_nulo(json::membro(pronta, "duelo"));
-  const std::uint64_t agora = agora_ms();
+  const std::uint64_t agora = aba.relogio().agora_ms();
   VELK_TENTAR(avaliar_adversario(duelo, opcoes, ultimo_gratis, agora, lutas_hoje));
   {
     auto dados = aba.dados.travar();
@@ -145,7 +145,7 @@ Resultado<void> lutar(ContextoAba& aba, const Opcoes& opcoes, std::uint64_t ulti
     Progresso& p = dados->progresso;
     ++p.duelosRealizados;
     ++(ganhou ? p.vitoriasDuelo : p.derrotasDuelo);
-    lutas = duelos_hoje_contra(*dados, nome, agora_ms());
+    lutas = duelos_hoje_contra(*dados, nome, aba.relogio().agora_ms());
     repete = opcoes.alvoDuelo.empty() && ganhou && !nome.empty() && lutas < MAX_DUELOS_POR_ADVERSARIO;
     p.alvoVitoria = repete ? nome : std::string();
     VELK_TENTAR(salvar_preferencias(*dados, aba.pasta));
@@ -163,11 +163,11 @@ Resultado<void> lutar(ContextoAba& aba, const Opcoes& opcoes, std::uint64_t ulti
 Resultado<void> reagendar_duelo(ContextoAba& aba, std::string_view mensagem, std::uint64_t atraso_ms) {
   {
     auto dados = aba.dados.travar();
-    dados->progresso.proximoDuelo = agora_ms() + atraso_ms;
+    dados->progresso.proximoDuelo = aba.relogio().agora_ms() + atraso_ms;
     VELK_TENTAR(salvar_preferencias(*dados, aba.pasta));
   }
   VELK_TENTAR(registrar_mensagem(
-      aba, fmt::format(fmt::runtime(TEXTO_PROXIMA_TENTATIVA), mensagem, hora_local(atraso_ms)), true));
+      aba, fmt::format(fmt::runtime(TEXTO_PROXIMA_TENTATIVA), mensagem, aba.relogio().hora_local(atraso_ms)), true));
   VELK_TENTAR(ir_para(aba, CAMINHO_DO_JOGO));
   return {};
 }
@@ -188,10 +188,9 @@ Resultado<std::optional<LeituraPagina>> buscar_jogador_duelo(ContextoAba& aba, s
   if (enviado != true) return falha(TEXTO_BUSCA_NAO_ENVIADA);
 
   const std::string procurado = normalizar_nome_jogador(nome);
-  auto achado = esperar_etapa(aba, aba.app->teste ? LIMITE_DA_BUSCA_EM_TESTE_MS : LIMITE_DA_BUSCA_MS,
-                              [&](const LeituraPagina& l) {
-                                return normalizar_nome_jogador(json::texto_de(sugestao_de(l), "nome")) == procurado;
-                              });
+  auto achado = esperar_etapa(
+      aba, aba.app.teste ? LIMITE_DA_BUSCA_EM_TESTE_MS : LIMITE_DA_BUSCA_MS,
+      [&](const LeituraPagina& l) { return normalizar_nome_jogador(json::texto_de(sugestao_de(l), "nome")) == procurado; });
   if (achado) return std::optional<LeituraPagina>(std::move(*achado));
   // A search that does not show the player is "not found", whatever the wait ran into, unless
   // the page moved under the step or the run was stopped.
@@ -218,7 +217,7 @@ Resultado<void> guardar_duelo_gratis_em(ContextoAba& aba, std::string_view cotac
   const auto contagem = segundos_ate_gratis(cotacao);
   if (!contagem) return {};
   auto dados = aba.dados.travar();
-  dados->progresso.dueloGratisEm = agora_ms() + *contagem;
+  dados->progresso.dueloGratisEm = aba.relogio().agora_ms() + *contagem;
   return salvar_preferencias(*dados, aba.pasta);
 }
 
@@ -230,7 +229,7 @@ Resultado<void> executar_duelos(ContextoAba& aba, const Opcoes& opcoes) {
   if (!alvo.empty()) {
     if (duelos_hoje(aba, alvo) >= MAX_DUELOS_POR_ADVERSARIO) {
       // 3 s after the next 00:00 UTC, when the game day turns.
-      return reagendar_duelo(aba, TEXTO_ALVO_ESGOTADO, MS_POR_DIA - agora_ms() % MS_POR_DIA + FOLGA_DUELO_MS);
+      return reagendar_duelo(aba, TEXTO_ALVO_ESGOTADO, MS_POR_DIA - aba.relogio().agora_ms() % MS_POR_DIA + FOLGA_DUELO_MS);
     }
   } else {
     busca.repetir = aba.dados.travar()->progresso.alvoVitoria;
@@ -313,7 +312,7 @@ Resultado<void> executar_duelos(ContextoAba& aba, const Opcoes& opcoes) {
     if (!lido) return falha(TEXTO_COMPARACAO_NAO_CARREGOU);
     const Json& duelo = *lido;
 
-    const std::uint64_t agora = agora_ms();
+    const std::uint64_t agora = aba.relogio().agora_ms();
     {
       auto dados = aba.dados.travar();
       auto it = dados->duelos.find(normalizar_nome_jogador(json::texto_de(duelo, "meuNome")));

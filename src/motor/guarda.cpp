@@ -39,11 +39,11 @@ bool area_aceita(const ContextoAba& aba, std::string_view caminho) {
 // lone Skip clicked once, until the page leaves the police page; then the main game page.
 Resultado<void> resolver_policia(ContextoAba& aba) {
   VELK_TENTAR(registrar_mensagem(aba, TEXTO_RESOLVENDO_POLICIA, true));
-  const std::uint64_t prazo = agora_ms() + LIMITE_DA_POLICIA_MS;
+  const std::uint64_t prazo = aba.relogio().agora_ms() + LIMITE_DA_POLICIA_MS;
   bool respondido = false;
   bool pulou = false;
   while (true) {
-    if (agora_ms() >= prazo) return falha(TEXTO_POLICIA_SEM_FIM);
+    if (aba.relogio().agora_ms() >= prazo) return falha(TEXTO_POLICIA_SEM_FIM);
     VELK_OBTER(const LeituraPagina leitura, conferir_sessao(aba));
     if (json::presente(leitura, "aviso")) {
       VELK_TENTAR(tratar_aviso(aba, leitura));
@@ -95,7 +95,7 @@ std::string_view sem_barras_finais(std::string_view caminho) {
 
 Resultado<std::string> caminho_da_vista(ContextoAba& aba) {
   VELK_OBTER(const std::string rotulo, webview_da_aba(aba));
-  VELK_OBTER(const std::string endereco, vista_jogo_atual().endereco(rotulo));
+  VELK_OBTER(const std::string endereco, vista_jogo(aba.app).endereco(rotulo));
   return caminho_do_endereco(endereco);
 }
 
@@ -106,9 +106,9 @@ Resultado<std::string> endereco_no_jogo(const EstadoApp& app, std::string_view c
 }
 
 Resultado<void> carregar_no_jogo(ContextoAba& aba, std::string_view caminho) {
-  VELK_OBTER(const std::string endereco, endereco_no_jogo(*aba.app, caminho));
+  VELK_OBTER(const std::string endereco, endereco_no_jogo(aba.app, caminho));
   VELK_OBTER(const std::string rotulo, webview_da_aba(aba));
-  return vista_jogo_atual().carregar(rotulo, endereco);
+  return vista_jogo(aba.app).carregar(rotulo, endereco);
 }
 
 std::string texto_etapa_nao_confirmada(std::uint64_t segundos, const LeituraPagina* ultima) {
@@ -157,7 +157,7 @@ Resultado<LeituraPagina> garantir_pagina(ContextoAba& aba) {
     VELK_OBTER(LeituraPagina leitura, conferir_sessao(aba));
 
     if (json::verdadeiro(leitura, "carregando")) {
-      const std::uint64_t agora = agora_ms();
+      const std::uint64_t agora = aba.relogio().agora_ms();
       if (!carregando) carregando_desde = agora;
       carregando = true;
       if (agora - std::min(carregando_desde, agora) > LIMITE_DE_CARREGAMENTO_MS) return falha(TEXTO_CARREGAMENTO_LONGO);
@@ -207,10 +207,10 @@ Resultado<void> acao_guardada(ContextoAba& aba, std::string_view tipo, const Jso
 Resultado<LeituraPagina> esperar_etapa(ContextoAba& aba, std::uint64_t prazo_ms,
                                        const std::function<bool(const LeituraPagina&)>& condicao) {
   perfil::Trecho trecho(perfil::Parte::espera);
-  const std::uint64_t limite = agora_ms() + prazo_ms;
+  const std::uint64_t limite = aba.relogio().agora_ms() + prazo_ms;
   std::optional<LeituraPagina> ultima;
   while (true) {
-    if (agora_ms() >= limite) return falha(texto_etapa_nao_confirmada(prazo_ms / 1000, ultima ? &*ultima : nullptr));
+    if (aba.relogio().agora_ms() >= limite) return falha(texto_etapa_nao_confirmada(prazo_ms / 1000, ultima ? &*ultima : nullptr));
     VELK_OBTER(LeituraPagina leitura, garantir_pagina(aba));
     if (condicao(leitura)) return leitura;
     ultima = std::move(leitura);

@@ -35,7 +35,7 @@ void terminar(ContextoAba& aba, const Fim& fim) {
   {
     auto situacao = aba.situacao.travar();
     situacao->executando = false;
-    situacao->fimSessao = agora_ms();
+    situacao->fimSessao = aba.relogio().agora_ms();
   }
   std::string mensagem = !fim.erro                                       ? TEXTO_PARADA_PRESERVADA
                          : fim.desfecho == DesfechoDaFalha::interrompido ? TEXTO_PARADA
@@ -62,35 +62,35 @@ std::optional<Fim> nova_tentativa(ContextoAba& aba, const Erro& erro, unsigned f
   if (!aba.ativo.load()) return Fim{};
   auto rotulo = webview_da_aba(aba);
   if (!rotulo) return por_erro(rotulo.error());
-  if (auto ok = vista_jogo_atual().recarregar(*rotulo); !ok) return por_erro(ok.error());
+  if (auto ok = vista_jogo(aba.app).recarregar(*rotulo); !ok) return por_erro(ok.error());
   return std::nullopt;
 }
 
-Fim rodar(const std::shared_ptr<ContextoAba>& aba, const Opcoes& opcoes, const CicloDoMotor& ciclo) {
-  if (auto ok = registrar_mensagem(*aba, TEXTO_AUTOMACAO_RETOMADA, true); !ok) return por_erro(ok.error());
-  if (!aba->app->teste) dormir_interrompivel(*aba, aleatorio_entre(2000, 15000));
-  std::uint64_t ultimaEtapa = agora_ms();
+Fim rodar(ContextoAba& aba, const Opcoes& opcoes, const CicloDoMotor& ciclo) {
+  if (auto ok = registrar_mensagem(aba, TEXTO_AUTOMACAO_RETOMADA, true); !ok) return por_erro(ok.error());
+  if (!aba.app.teste) dormir_interrompivel(aba, aba.relogio().aleatorio_entre(2000, 15000));
+  std::uint64_t ultimaEtapa = aba.relogio().agora_ms();
   unsigned falhas = 0;
-  while (aba->ativo.load()) {
+  while (aba.ativo.load()) {
     auto resultado = ciclo(aba, opcoes, ultimaEtapa);
     if (resultado) {
       falhas = 0;
     } else {
       switch (classificar_falha(resultado.error())) {
         case DesfechoDaFalha::retomar:
-          if (auto ok = registrar_mensagem(*aba, TEXTO_INTERRUPCAO_RESOLVIDA, true); !ok) return por_erro(ok.error());
-          ultimaEtapa = agora_ms();
+          if (auto ok = registrar_mensagem(aba, TEXTO_INTERRUPCAO_RESOLVIDA, true); !ok) return por_erro(ok.error());
+          ultimaEtapa = aba.relogio().agora_ms();
           break;
         case DesfechoDaFalha::temporaria:
-          if (auto fim = nova_tentativa(*aba, resultado.error(), ++falhas)) return *fim;
-          ultimaEtapa = agora_ms();
+          if (auto fim = nova_tentativa(aba, resultado.error(), ++falhas)) return *fim;
+          ultimaEtapa = aba.relogio().agora_ms();
           break;
         case DesfechoDaFalha::interrompido:
         case DesfechoDaFalha::parar:
           return por_erro(std::move(resultado.error()));
       }
     }
-    pausar(*aba, pausa_da_aba(*aba, std::chrono::milliseconds(aleatorio_entre(1500, 3500))));
+    pausar(aba, pausa_da_aba(aba, std::chrono::milliseconds(aba.relogio().aleatorio_entre(1500, 3500))));
   }
   return Fim{};
 }
@@ -118,8 +118,8 @@ void dormir_interrompivel(ContextoAba& aba, std::uint64_t ms) {
   }
 }
 
-void laco_do_motor(std::shared_ptr<ContextoAba> aba, Opcoes opcoes, const CicloDoMotor& ciclo) {
-  terminar(*aba, rodar(aba, opcoes, ciclo));
+void laco_do_motor(ContextoAba& aba, Opcoes opcoes, const CicloDoMotor& ciclo) {
+  terminar(aba, rodar(aba, opcoes, ciclo));
 }
 
 }  // namespace velk

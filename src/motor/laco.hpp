@@ -48,13 +48,13 @@ inline constexpr std::array<std::chrono::milliseconds, 5> ESPERAS_NOVA_TENTATIVA
 
 // One engine cycle: the tab, the run's options, and the time of the last confirmed step, which
 // the cycle moves forward after each step the game confirmed.
-using CicloDoMotor = std::function<Resultado<void>(const std::shared_ptr<ContextoAba>& aba, const Opcoes& opcoes,
+using CicloDoMotor = std::function<Resultado<void>(ContextoAba& aba, const Opcoes& opcoes,
                                                    std::uint64_t& ultimaEtapa)>;
 
 // The loop task's body, on the calling thread. "iniciar" has set `ativo`, `executando`, the
 // run's start and `ocupada`; the loop reports why it ended and leaves `ativo`, `executando` and
 // `ocupada` clear (the last after its final report) and `fimSessao` stamped.
-void laco_do_motor(std::shared_ptr<ContextoAba> aba, Opcoes opcoes, const CicloDoMotor& ciclo);
+void laco_do_motor(ContextoAba& aba, Opcoes opcoes, const CicloDoMotor& ciclo);
 
 // Waits `ms` in slices of 500 ms (80 ms in the verification mode), ending early when the run
 // is no longer wanted: within one slice, and at once when the stop comes during a slice.

@@ -75,7 +75,7 @@ Resultado<void> selar_de_novo(ContextoAba& aba, const Conta& copia, std::string_
   auto dados = aba.dados.travar();
   // The account read at the start (a command that changes it waits for this one to end).
   if (dados->conta && dados->conta->cifrada == copia.cifrada) {
-    VELK_OBTER(std::string cifrada, proteger_senha(aba.app->chave, senha));
+    VELK_OBTER(std::string cifrada, proteger_senha(aba.app.chave, senha));
     dados->conta->cifrada = std::move(cifrada);
     dados->conta->formato = std::string(formato_senha_atual);
   }
@@ -85,11 +85,11 @@ Resultado<void> selar_de_novo(ContextoAba& aba, const Conta& copia, std::string_
 // From the form's wait on: bring up the form, type both fields, send once, wait for the game.
 Resultado<bool> preencher_e_enviar(ContextoAba& aba, const std::string& usuario, std::string_view senha,
                                    Esperas& esperar) {
-  const std::string& origem = aba.app->urlBase;
+  const std::string& origem = aba.app.urlBase;
   VELK_OBTER(std::string caminho, caminho_da_vista(aba));
   if (caminho != CAMINHO_DO_LOGIN) VELK_TENTAR(carregar_no_jogo(aba, CAMINHO_DO_LOGIN));
 
-  const std::uint64_t limite_formulario = agora_ms() + LIMITE_DO_LOGIN_MS;
+  const std::uint64_t limite_formulario = aba.relogio().agora_ms() + LIMITE_DO_LOGIN_MS;
   while (true) {
     VELK_TENTAR(esperar(250ms));
     VELK_OBTER(caminho, caminho_da_vista(aba));
@@ -97,7 +97,7 @@ Resultado<bool> preencher_e_enviar(ContextoAba& aba, const std::string& usuario,
     if (caminho.starts_with("/game/")) return true;
     auto formulario = chamar_biblioteca(aba, "login", Json::array());
     if (formulario && formulario->is_object() && formulario->value("pronto", Json()) == true) break;
-    if (agora_ms() > limite_formulario) return falha(TEXTO_FORMULARIO_NAO_CARREGOU);
+    if (aba.relogio().agora_ms() > limite_formulario) return falha(TEXTO_FORMULARIO_NAO_CARREGOU);
   }
   VELK_TENTAR(esperar(600ms));
 
@@ -115,9 +115,9 @@ Resultado<bool> preencher_e_enviar(ContextoAba& aba, const std::string& usuario,
     if (enviado != true) return falha(TEXTO_CAMPOS_NAO_PREENCHIDOS);
   }
 
-  const std::uint64_t limite_jogo = agora_ms() + LIMITE_DO_LOGIN_MS;
+  const std::uint64_t limite_jogo = aba.relogio().agora_ms() + LIMITE_DO_LOGIN_MS;
   while (true) {
-    if (agora_ms() >= limite_jogo) {
+    if (aba.relogio().agora_ms() >= limite_jogo) {
       aba.loginFalhou.store(true);
       return falha(TEXTO_LOGIN_NAO_CONCLUIDO);
     }
@@ -144,13 +144,13 @@ Resultado<bool> login_automatico(ContextoAba& aba, bool forcado, std::stop_token
   if (!conta) return false;
   if (!forcado) {
     if (!conta->automatico || aba.loginFalhou.load()) return false;
-    const std::uint64_t agora = agora_ms();
+    const std::uint64_t agora = aba.relogio().agora_ms();
     if (agora - std::min(aba.ultimoLogin.load(), agora) < INTERVALO_ENTRE_LOGINS_MS) return falha(TEXTO_LOGIN_JA_TENTADO);
   }
-  aba.ultimoLogin.store(agora_ms());
+  aba.ultimoLogin.store(aba.relogio().agora_ms());
 
   // Wiped when it goes, on every way out.
-  VELK_OBTER(const SenhaClara senha, abrir_senha(aba.app->chave, conta->cifrada, conta->formato, aba.app->pastaLegada));
+  VELK_OBTER(const SenhaClara senha, abrir_senha(aba.app.chave, conta->cifrada, conta->formato, aba.app.pastaLegada));
   if (conta->formato != formato_senha_atual) VELK_TENTAR(selar_de_novo(aba, *conta, senha.texto()));
   VELK_TENTAR(registrar_mensagem(aba, TEXTO_ENTRANDO_NA_CONTA, true));
   Esperas esperar(aba, std::move(parada));

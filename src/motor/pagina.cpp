@@ -84,7 +84,7 @@ Preparo ler_preparo(ContextoAba& aba, const std::stop_token& parada) {
   }
   aba.situacao.travar()->carregando = false;
   publicar_aba(aba);
-  if (caminho.starts_with("/onboard/") && desde(aba.ultimoLogin.load(), agora_ms()) >= INTERVALO_ENTRE_LOGINS_MS) {
+  if (caminho.starts_with("/onboard/") && desde(aba.ultimoLogin.load(), aba.relogio().agora_ms()) >= INTERVALO_ENTRE_LOGINS_MS) {
     auto entrou = login_automatico(aba, false, parada);
     // A login cut short by the tab's end is not a failure of the account.
     if (!entrou && !aba.fechada.load() && !parada.stop_requested()) {
@@ -100,9 +100,9 @@ Preparo ler_preparo(ContextoAba& aba, const std::stop_token& parada) {
 // An idle tab's top bar, about every 15 s; only reads, so it does not hold the page.
 void ler_topo_ocioso(ContextoAba& aba) {
   if (aba_executando(aba)) return;
-  if (desde(aba.situacao.travar()->ultimaLeituraOciosa, agora_ms()) < INTERVALO_DA_LEITURA_OCIOSA_MS) return;
+  if (desde(aba.situacao.travar()->ultimaLeituraOciosa, aba.relogio().agora_ms()) < INTERVALO_DA_LEITURA_OCIOSA_MS) return;
   if (!caminho_ou_vazio(aba).starts_with("/game/")) return;
-  aba.situacao.travar()->ultimaLeituraOciosa = agora_ms();
+  aba.situacao.travar()->ultimaLeituraOciosa = aba.relogio().agora_ms();
   if (auto leitura = ler_pagina(aba)) atualizar_topo(aba, *leitura);
 }
 
@@ -158,7 +158,7 @@ void atualizar_topo(ContextoAba& aba, const LeituraPagina& leitura) {
 
   {
     auto s = aba.situacao.travar();
-    s->ultimaLeituraOciosa = agora_ms();
+    s->ultimaLeituraOciosa = aba.relogio().agora_ms();
     const std::optional<double> dinheiro = dinheiro_lido ? dinheiro_lido : s->dinheiro;
     const std::optional<std::uint64_t> nivel = nivel_lido ? nivel_lido : s->nivel;
     if (s->executando) {
@@ -179,13 +179,13 @@ bool pagina_viva(ContextoAba& aba, const LeituraPagina& leitura) {
   const Json* quadros = json::membro(leitura, "quadros");
   if (!quadros || !quadros->is_number()) return true;
   const double valor = quadros->get<double>();
-  const std::uint64_t agora = agora_ms();
+  const std::uint64_t agora = aba.relogio().agora_ms();
   auto s = aba.situacao.travar();
   if (s->quadros != valor) {
     s->quadros = valor;
     s->quadrosMudaramEm = agora;
   }
-  if (aba.app->teste) return true;
+  if (aba.app.teste) return true;
   return desde(s->quadrosMudaramEm, agora) < QUADROS_PARADOS_MS;
 }
 
@@ -194,7 +194,7 @@ Resultado<void> ler_topo_e_perfil(ContextoAba& aba) {
   {
     auto s = aba.situacao.travar();
     // A failed or slow balloon waits two minutes before the next try.
-    s->proximaLeituraPerfil = agora_ms() + INTERVALO_DO_PERFIL_MS;
+    s->proximaLeituraPerfil = aba.relogio().agora_ms() + INTERVALO_DO_PERFIL_MS;
     if (!s->gold && !s->ouroRegistrado) {
       s->ouroRegistrado = true;
       diagnosticar_ouro = true;
@@ -231,8 +231,7 @@ Resultado<void> ler_topo_e_perfil(ContextoAba& aba) {
   return {};
 }
 
-void vigiar_pagina(std::shared_ptr<ContextoAba> dona, std::stop_token parada) {
-  ContextoAba& aba = *dona;
+void vigiar_pagina(ContextoAba& aba, std::stop_token parada) {
   auto esperar = [&](std::chrono::milliseconds tempo) { pausar_aberta(aba, pausa_da_aba(aba, tempo), parada); };
   while (!aba.fechada.load() && !parada.stop_requested()) {
     // Whoever sets `ocupada` first owns the page; a run holds it for its whole length.

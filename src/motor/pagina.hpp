@@ -32,7 +32,7 @@ inline constexpr std::uint64_t QUADROS_PARADOS_MS = 3000;
 
 // The page task of an open tab, on the calling thread, until the tab is closed or `parada` asks
 // it to stop. It never ends on an error.
-void vigiar_pagina(std::shared_ptr<ContextoAba> aba, std::stop_token parada);
+void vigiar_pagina(ContextoAba& aba, std::stop_token parada);
 
 // The page library's reading of the game page ("lerPagina").
 Resultado<LeituraPagina> ler_pagina(ContextoAba& aba);

@@ -111,9 +111,9 @@ Resultado<Json> avaliar_script(ContextoAba& aba, std::string_view expressao) {
   script += FECHO_DO_ENVELOPE;
   // The completion owns the slot from here on; the script's buffer goes to the view, which
   // wipes it.
-  vista_jogo_atual().avaliar(*rotulo, script.soltar(),
+  vista_jogo(aba.app).avaliar(*rotulo, script.soltar(),
                              [vaga = canal.vaga()](j::ResultadoScript r) { receber_resultado_script(*vaga, std::move(r)); });
-  auto resultado = canal.receber(LIMITE_DA_PONTE, TEXTO_JOGO_NAO_RESPONDEU);
+  auto resultado = canal.receber(temporizador(aba.app), LIMITE_DA_PONTE, TEXTO_JOGO_NAO_RESPONDEU);
   if (!resultado) return std::unexpected(resultado.error());
   return ler_resposta(std::move(*resultado));
 }
@@ -140,7 +140,7 @@ Resultado<Json> chamar_biblioteca(ContextoAba& aba, std::string_view metodo, con
   if (metodo == "lerPagina") {
     auto rotulo = webview_da_aba(aba);
     if (!rotulo) return std::unexpected(rotulo.error());
-    auto endereco = vista_jogo_atual().endereco(*rotulo);
+    auto endereco = vista_jogo(aba.app).endereco(*rotulo);
     if (!endereco) return std::unexpected(endereco.error());
     return Json{{"caminho", caminho_do_endereco(*endereco)}, {"carregando", true}};
   }

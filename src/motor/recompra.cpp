@@ -108,7 +108,7 @@ Resultado<void> compra_nao_confirmada(ContextoAba& aba, std::uint64_t hoje, std:
   if (seguidas >= COMPRAS_SEM_CONFIRMACAO_MAXIMAS) return adiar_missoes(aba, MOTIVO_TRES_SEM_CONFIRMACAO);
   {
     auto dados = aba.dados.travar();
-    dados->progresso.proximaMissao = agora_ms() + (aba.app->teste ? NOVA_CONFERENCIA_EM_TESTE_MS : NOVA_CONFERENCIA_MS);
+    dados->progresso.proximaMissao = aba.relogio().agora_ms() + (aba.app.teste ? NOVA_CONFERENCIA_EM_TESTE_MS : NOVA_CONFERENCIA_MS);
     VELK_TENTAR(salvar_preferencias(*dados, aba.pasta));
   }
   return registrar_mensagem(aba, fmt::format(fmt::runtime(TEXTO_DRINK_SEM_CONFIRMACAO), seguidas), true);

@@ -1,7 +1,5 @@
 #include "motor/tempo.hpp"
 
-#include <atomic>
-
 #include "comum/perfil.hpp"
 
 namespace velk {
@@ -16,8 +14,6 @@ class TemporizadorReal final : public Temporizador {
   }
 };
 
-std::atomic<Temporizador*> atual{nullptr};
-
 }  // namespace
 
 Temporizador& temporizador_real() {
@@ -25,22 +21,17 @@ Temporizador& temporizador_real() {
   return real;
 }
 
-void definir_temporizador(Temporizador* temporizador) { atual.store(temporizador); }
-
-Temporizador& temporizador_atual() {
-  Temporizador* t = atual.load();
+Temporizador& temporizador(const EstadoApp& app) {
+  Temporizador* t = app.entorno.temporizador.load();
   return t ? *t : temporizador_real();
 }
-
-TrocaDeTemporizador::TrocaDeTemporizador(Temporizador& temporizador) : anterior_(atual.exchange(&temporizador)) {}
-TrocaDeTemporizador::~TrocaDeTemporizador() { atual.store(anterior_); }
 
 bool execucao_desejada(const ContextoAba& aba) { return aba.ativo.load() && !aba.fechada.load(); }
 
 bool pausar(ContextoAba& aba, std::chrono::milliseconds tempo) {
   perfil::Trecho trecho(perfil::Parte::pausa);
   std::unique_lock trava(aba.trava_despertador);
-  const bool parou = temporizador_atual().esperar(trava, aba.despertador, tempo,
+  const bool parou = temporizador(aba.app).esperar(trava, aba.despertador, tempo,
                                                   [&aba] { return !execucao_desejada(aba); });
   return !parou;
 }
@@ -53,7 +44,7 @@ bool pausar_aberta(ContextoAba& aba, std::chrono::milliseconds tempo, const std:
     aba.despertador.notify_all();
   });
   std::unique_lock trava(aba.trava_despertador);
-  const bool parou = temporizador_atual().esperar(trava, aba.despertador, tempo,
+  const bool parou = temporizador(aba.app).esperar(trava, aba.despertador, tempo,
                                                   [&] { return aba.fechada.load() || parada.stop_requested(); });
   return !parou;
 }

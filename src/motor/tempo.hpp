@@ -1,7 +1,8 @@
 #pragma once
-// How the engine lets time pass. Every engine wait goes through the process's Temporizador, so
-// a test can put virtual time in its place (tests/motor/apoio_motor.hpp) and a 120 s retry wait
-// passes at once, while the program waits on real condition variables that a stop wakes.
+// How the engine lets time pass. Every engine wait goes through the Temporizador of the tab's
+// application, so a test can put virtual time on its own state (tests/motor/apoio_motor.hpp) and
+// a 120 s retry wait passes at once, while the program waits on real condition variables that a
+// stop wakes.
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -25,21 +26,8 @@ class Temporizador {
 // Real time: a condition-variable wait on the steady clock.
 Temporizador& temporizador_real();
 
-// The process's Temporizador; nullptr goes back to real time. It must outlive its use.
-void definir_temporizador(Temporizador* temporizador);
-Temporizador& temporizador_atual();
-
-// Puts a Temporizador in place for one scope and gives the previous one back at its end.
-class TrocaDeTemporizador {
- public:
-  explicit TrocaDeTemporizador(Temporizador& temporizador);
-  ~TrocaDeTemporizador();
-  TrocaDeTemporizador(const TrocaDeTemporizador&) = delete;
-  TrocaDeTemporizador& operator=(const TrocaDeTemporizador&) = delete;
-
- private:
-  Temporizador* anterior_;
-};
+// The application's Temporizador (Entorno::temporizador): real time unless a test set another.
+Temporizador& temporizador(const EstadoApp& app);
 
 // Whether the tab's run is still wanted: `ativo` set and `fechada` clear.
 bool execucao_desejada(const ContextoAba& aba);

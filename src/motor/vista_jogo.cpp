@@ -1,8 +1,8 @@
 #include "motor/vista_jogo.hpp"
 
-#include <atomic>
 #include <utility>
 
+#include "aplicacao/estado_app.hpp"
 #include "comum/segredo.hpp"
 
 namespace velk {
@@ -29,8 +29,6 @@ class VistaJogoJanelas final : public VistaJogo {
   }
 };
 
-std::atomic<VistaJogo*> atual{nullptr};
-
 }  // namespace
 
 VistaJogo& vista_jogo_real() {
@@ -38,14 +36,9 @@ VistaJogo& vista_jogo_real() {
   return real;
 }
 
-void definir_vista_jogo(VistaJogo* vista) { atual.store(vista); }
-
-VistaJogo& vista_jogo_atual() {
-  VistaJogo* v = atual.load();
+VistaJogo& vista_jogo(const EstadoApp& app) {
+  VistaJogo* v = app.entorno.vista.load();
   return v ? *v : vista_jogo_real();
 }
-
-TrocaDeVistaJogo::TrocaDeVistaJogo(VistaJogo& vista) : anterior_(atual.exchange(&vista)) {}
-TrocaDeVistaJogo::~TrocaDeVistaJogo() { atual.store(anterior_); }
 
 }  // namespace velk

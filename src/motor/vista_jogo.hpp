@@ -1,7 +1,7 @@
 #pragma once
 // The engine's one door to a tab's game view: what the page bridge, the page actions and the
 // engine loop do with the view named by the tab's `jogo` slot. The program goes through the
-// window layer; a test puts a double in its place for its scope (teste::JogoFalso in
+// window layer; a test puts a double on its own application state (teste::JogoFalso in
 // tests/motor/apoio_motor.hpp), so the whole engine runs without a display.
 #include <functional>
 #include <string>
@@ -10,6 +10,8 @@
 #include "plataforma/janelas.hpp"
 
 namespace velk {
+
+class EstadoApp;
 
 class VistaJogo {
  public:
@@ -38,20 +40,7 @@ class VistaJogo {
 // The game views of the window layer.
 VistaJogo& vista_jogo_real();
 
-// The process's game views; nullptr goes back to the window layer. It must outlive its use.
-void definir_vista_jogo(VistaJogo* vista);
-VistaJogo& vista_jogo_atual();
-
-// Puts a VistaJogo in place for one scope and gives the previous one back at its end.
-class TrocaDeVistaJogo {
- public:
-  explicit TrocaDeVistaJogo(VistaJogo& vista);
-  ~TrocaDeVistaJogo();
-  TrocaDeVistaJogo(const TrocaDeVistaJogo&) = delete;
-  TrocaDeVistaJogo& operator=(const TrocaDeVistaJogo&) = delete;
-
- private:
-  VistaJogo* anterior_;
-};
+// The application's game views (Entorno::vista): the window layer's unless a test set others.
+VistaJogo& vista_jogo(const EstadoApp& app);
 
 }  // namespace velk

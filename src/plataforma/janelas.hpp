@@ -154,7 +154,6 @@ Resultado<> definir_sempre_no_topo(std::string_view rotulo, bool sim);
 // never gives it the keyboard focus (the focus it held goes back to the screen). It keeps its
 // taskbar entry: a request to activate it there reaches its handler as `ativacao`.
 Resultado<> sumir_janela(std::string_view rotulo, bool sumir);
-Resultado<> definir_titulo(std::string_view rotulo, std::string_view titulo);
 // The icon of every window, from PNG bytes.
 Resultado<> definir_icone_padrao(std::vector<unsigned char> png);
 Resultado<EstadoJanela> estado_janela(std::string_view rotulo);

@@ -68,7 +68,7 @@ bool tem_aba(const Registro& registro, std::string_view id) {
 
 class Abas {
  public:
-  explicit Abas(RodadaDeVerificacao& rodada) : app_(*rodada.app), primeira_(rodada.aba), prazo_(rodada.prazo) {}
+  explicit Abas(RodadaDeVerificacao& rodada) : app_(rodada.app), primeira_(rodada.aba), prazo_(rodada.prazo) {}
 
   Resultado<Json> executar() {
     VELK_OBTER(auto segunda, nova_aba("Conta 2", TEXTO_SEGUNDA_ABA_NAO_ABRIU));

@@ -226,7 +226,7 @@ class Filtros {
   // The account as the case begins it: no counters, no deadlines, no duels but the case's own.
   void preparar_conta(const Json& caso) {
     auto dados = aba_.dados.travar();
-    const std::uint64_t hoje = dia_do_jogo(agora_ms());
+    const std::uint64_t hoje = dia_do_jogo(aba_.relogio().agora_ms());
     dados->progresso = Progresso{};
     dados->progresso.diaOrcamento = hoje;
     dados->duelos.clear();
@@ -252,7 +252,7 @@ class Filtros {
     DesfechoDoCaso d;
     VELK_OBTER(d.carregamentosAntes, script(SCRIPT_CARREGAMENTOS));
     VELK_OBTER(d.comparacoesAntes, script(SCRIPT_COMPARACOES));
-    d.inicio = agora_ms();
+    d.inicio = aba_.relogio().agora_ms();
 
     VELK_OBTER(Opcoes opcoes, opcoes_de_valor(caso));
     opcoes.missoes = false;
@@ -273,7 +273,7 @@ class Filtros {
       auto dados = aba_.dados.travar();
       d.alvoVitoria = dados->progresso.alvoVitoria;
       d.duelosVazio = dados->duelos.empty();
-      d.lutasDoAdversario = duelos_hoje_contra(*dados, adversario_do_caso(caso), agora_ms());
+      d.lutasDoAdversario = duelos_hoje_contra(*dados, adversario_do_caso(caso), aba_.relogio().agora_ms());
     }
     VELK_TENTAR(conferir_desfecho(caso, d));
     return Json{{"caso", json::valor_de(caso, "nome")},

@@ -93,7 +93,7 @@ bool inteiro_ao_menos(const Json& valor, std::int64_t minimo) {
 class Integracao {
  public:
   explicit Integracao(RodadaDeVerificacao& rodada)
-      : app_(*rodada.app),
+      : app_(rodada.app),
         aba_(*rodada.aba),
         prazo_(rodada.prazo),
         chaves_(ler_chaves(rodada.argumentos)) {}
@@ -265,7 +265,7 @@ class Integracao {
       return falha(TEXTO_SESSAO_SEM_TEMPO);
 
     const std::string mensagem_final = e.value("mensagem", std::string());
-    if (rodando.value("ativo", Json()) != true || agora_ms() >= proxima_missao ||
+    if (rodando.value("ativo", Json()) != true || app_.relogio().agora_ms() >= proxima_missao ||
         registro(e).find(LOG_SEM_COMPRA) == std::string::npos || mensagem_final.starts_with("Parado:") ||
         e.value("recompras", Json()) != 10 || pagos() != pagos_antes)
       return falha(fmt::format(fmt::runtime(TEXTO_NAO_PAUSOU), mensagem(e)));

@@ -120,7 +120,7 @@ Resultado<void> conferir(bool condicao, std::string_view mensagem) {
 class Janelas {
  public:
   explicit Janelas(RodadaDeVerificacao& rodada)
-      : app_(*rodada.app), aba_(*rodada.aba), prazo_(rodada.prazo), argumentos_(rodada.argumentos) {}
+      : app_(rodada.app), aba_(*rodada.aba), prazo_(rodada.prazo), argumentos_(rodada.argumentos) {}
 
   Resultado<Json> executar() {
     VELK_TENTAR(largura_e_zoom());
@@ -235,7 +235,7 @@ class Janelas {
     VELK_TENTAR(prazo_.esperar_que(PAUSA_DA_SONDAGEM, LIMITE_DA_SONDAGEM, [&] { return aba_executando(aba_); }));
     VELK_TENTAR(esperar_automacao_parar(aba_, prazo_));
 
-    aba_.dados.travar()->progresso.dueloGratisEm = agora_ms() + DUELO_GRATIS_EM_MS;
+    aba_.dados.travar()->progresso.dueloGratisEm = aba_.relogio().agora_ms() + DUELO_GRATIS_EM_MS;
     const Json mensagem = estado_da_aba(aba_).value("mensagem", Json());
     VELK_TENTAR(registrar_mensagem(aba_, mensagem.is_string() ? mensagem.get_ref<const std::string&>() : "", false));
     VELK_TENTAR(condicao(VIEW_CONTROLE, SCRIPT_DUELO_NO_PAINEL, TEXTO_PAINEL_SEM_DUELO));
@@ -336,7 +336,7 @@ std::string script_de_rolagem(const Json& rolagem) {
 // Forces the panel pages into `idioma` (nothing: back to the mode's own), lets them reload, and
 // waits until every panel view shows it.
 Resultado<void> trocar_idioma(EstadoApp& app, std::optional<std::string> idioma, Prazo& prazo) {
-  *travar_idioma_forcado() = idioma;
+  *app.entorno.travar_idioma_forcado() = idioma;
   emitir_evento(app, "layout", layout_atual(app));
   VELK_TENTAR(prazo.dormir(PAUSA_DO_IDIOMA));
   const std::string script = script_no_idioma(idioma_atual(app));

@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using Relogio = std::chrono::steady_clock;
+using Monotonico = std::chrono::steady_clock;
 
 // The panel's page as the host command sees it.
 const Chamador PAINEL{VIEW_PAINEL, std::string(ORIGEM_PROPRIA) + "/index.html", true};
@@ -34,10 +34,10 @@ const Chamador PAINEL{VIEW_PAINEL, std::string(ORIGEM_PROPRIA) + "/index.html", 
 }  // namespace
 
 Resultado<Json> enviar_comando_aba(ContextoAba& aba, std::string_view nome, const Json& dados, Prazo& prazo) {
-  const auto fim = Relogio::now() + 10s;
+  const auto fim = Monotonico::now() + 10s;
   for (;;) {
-    auto resposta = executar_comando(*aba.app, PAINEL, nome, dados, aba.id, prazo.token());
-    if (resposta || !resposta.error().comeca_com("Aguarde") || Relogio::now() >= fim) return resposta;
+    auto resposta = executar_comando(aba.app, PAINEL, nome, dados, aba.id, prazo.token());
+    if (resposta || !resposta.error().comeca_com("Aguarde") || Monotonico::now() >= fim) return resposta;
     VELK_TENTAR(prazo.dormir(80ms));
   }
 }
@@ -47,7 +47,7 @@ Resultado<void> entrar_conta_ficticia(ContextoAba& aba, std::string_view usuario
                                  Json{{"usuario", usuario}, {"senha", SENHA_DE_TESTE}, {"automatico", true}}, prazo));
   VELK_TENTAR(enviar_comando_aba(aba, "entrar", nullptr, prazo));
   VELK_OBTER(std::string rotulo, webview_da_aba(aba));
-  VELK_OBTER(std::string endereco, vista_jogo_atual().endereco(rotulo));
+  VELK_OBTER(std::string endereco, vista_jogo(aba.app).endereco(rotulo));
   if (caminho_do_endereco(endereco) != "/game/godfather") return falha(TEXTO_LOGIN_NAO_CONCLUIU);
   return {};
 }
@@ -96,7 +96,7 @@ Resultado<Json> executar_script_janela(std::string_view rotulo, std::string scri
   janelas::avaliar_script(rotulo, std::move(script), [vaga = canal.vaga()](janelas::ResultadoScript r) {
     receber_resultado_script(*vaga, std::move(r));
   });
-  VELK_OBTER(janelas::ResultadoScript resultado, canal.receber(5s, TEXTO_TEMPO_DO_SCRIPT));
+  VELK_OBTER(janelas::ResultadoScript resultado, canal.receber(temporizador_real(), 5s, TEXTO_TEMPO_DO_SCRIPT));
   switch (resultado.tipo) {
     case janelas::TipoResultadoScript::valor:
       try {

@@ -125,7 +125,7 @@ class CenarioStatus {
 
   Resultado<bool> nas_missoes() {
     VELK_OBTER(const std::string rotulo, webview_da_aba(aba_));
-    VELK_OBTER(const std::string endereco, vista_jogo_atual().endereco(rotulo));
+    VELK_OBTER(const std::string endereco, vista_jogo(aba_.app).endereco(rotulo));
     return caminho_do_endereco(endereco) == CAMINHO_DAS_MISSOES;
   }
 

@@ -155,9 +155,9 @@ Json nomes_de(std::initializer_list<const char*> imagens) {
 }
 
 // A fresh progress of today's game day; a pending attempt has already booked its 3 energy.
-Progresso progresso_novo(bool pendente) {
+Progresso progresso_novo(const Relogio& relogio, bool pendente) {
   Progresso p;
-  p.diaOrcamento = dia_do_jogo(agora_ms());
+  p.diaOrcamento = dia_do_jogo(relogio.agora_ms());
   if (pendente) {
     p.energiaGasta = 3;
     p.survivalPendente = true;
@@ -236,7 +236,7 @@ class Survival {
     opcoes.survival = true;
     opcoes.limiteEnergia = caso.limite;
     VELK_TENTAR(validar_opcoes(opcoes));
-    VELK_TENTAR(salvar(progresso_novo(caso.retomar || caso.pendente), opcoes));
+    VELK_TENTAR(salvar(progresso_novo(aba_.relogio(), caso.retomar || caso.pendente), opcoes));
 
     const Json ajustes = ajustes_da_pagina(caso);
     VELK_TENTAR(script(fmt::format("sessionStorage.setItem('entradaAtrasada',{})", texto_json(ajustes["entradaAtrasada"]))));
@@ -250,7 +250,7 @@ class Survival {
     if (caso.retomar) VELK_TENTAR(script(SCRIPT_LUTA_PENDENTE));
 
     LeituraDoCaso leitura;
-    leitura.inicio = agora_ms();
+    leitura.inicio = aba_.relogio().agora_ms();
     VELK_OBTER(auto passo,
                executar_passo_sob_limite(aba_, LIMITE_DO_PASSO, [&] { return executar_survival(aba_, opcoes); }));
     if (caso.erro && passo) return falha(TEXTO_CUSTO_DESCONHECIDO_ACEITO);
@@ -286,7 +286,7 @@ class Survival {
     Opcoes o2 = opcoes_padrao();
     o2.survival = true;
     o2.maxFalhasSurvival = 2;
-    VELK_TENTAR(salvar(progresso_novo(false), o2));
+    VELK_TENTAR(salvar(progresso_novo(aba_.relogio(), false), o2));
     {
       auto s = aba_.situacao.travar();
       s->missoesAtivas = true;
@@ -324,7 +324,7 @@ class Survival {
     Opcoes o5 = clonar_opcoes(o4);
     o5.retomarSurvival = true;
     ativar_survival();
-    const std::uint64_t t1 = agora_ms();
+    const std::uint64_t t1 = aba_.relogio().agora_ms();
     VELK_TENTAR(executar_survival(aba_, o5));
     const Progresso em_espera = progresso();
     if (!aba_.situacao.travar()->survivalAtivo || em_espera.survivalRetomarEm < t1 + 3630000 ||
@@ -335,7 +335,7 @@ class Survival {
 
     {
       auto dados = aba_.dados.travar();
-      dados->progresso.survivalRetomarEm = agora_ms() - 1;
+      dados->progresso.survivalRetomarEm = aba_.relogio().agora_ms() - 1;
       dados->progresso.proximoSurvival = dados->progresso.survivalRetomarEm;
     }
     VELK_TENTAR(executar_survival(aba_, o5));
@@ -379,7 +379,7 @@ class Survival {
     aba_.trocar_ativo(false);
     aba_.situacao.travar()->executando = false;
     aba_.ocupada.exchange(false);
-    VELK_TENTAR(salvar(progresso_novo(false), std::nullopt));
+    VELK_TENTAR(salvar(progresso_novo(aba_.relogio(), false), std::nullopt));
     VELK_TENTAR(script(SCRIPT_SO_SURVIVAL));
     VELK_TENTAR(enviar_comando_aba(
         aba_, "iniciar", Json{{"duelos", false}, {"limiteEnergia", 6}, {"missoes", false}, {"survival", true}}, prazo_));

@@ -33,7 +33,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using Relogio = std::chrono::steady_clock;
+using Monotonico = std::chrono::steady_clock;
 
 // The named scenarios; a missing one fails the run with its name.
 constexpr std::array<std::pair<Cenario, CenarioDeVerificacao>, 6> CENARIOS{{
@@ -65,11 +65,11 @@ constexpr const char* SCRIPT_EDITAR_LIMITE =
     "e.dispatchEvent(new Event('change',{bubbles:true}));return true;})()";
 constexpr const char* SCRIPT_LER_LIMITE = "Number(document.getElementById('limite-energia').value)";
 
-Resultado<Json> rodar(const std::shared_ptr<EstadoApp>& app, const std::vector<std::string>& argumentos,
+Resultado<Json> rodar(EstadoApp& app, const std::vector<std::string>& argumentos,
                       Prazo& prazo) {
   std::shared_ptr<ContextoAba> aba;
   {
-    auto abertas = app->abasAbertas.travar();
+    auto abertas = app.abasAbertas.travar();
     if (auto it = abertas->find("principal"); it != abertas->end()) aba = it->second;
   }
   if (!aba) return falha(TEXTO_SEM_PRIMEIRA_ABA);
@@ -95,7 +95,7 @@ Resultado<bool> principal_visivel() {
   return estado.visivel;
 }
 
-void executar_verificacao(std::shared_ptr<EstadoApp> app, std::span<const std::string> argumentos) {
+void executar_verificacao(EstadoApp& app, std::span<const std::string> argumentos) {
   if (tem_argumento(argumentos, CHAVE_PREVIA)) {
     std::this_thread::sleep_for(2s);
     (void)executar_script_janela(VIEW_PAINEL, SCRIPT_DA_VITRINE);
@@ -103,8 +103,8 @@ void executar_verificacao(std::shared_ptr<EstadoApp> app, std::span<const std::s
   }
   // The run may outlive this call when the limit abandons it: it keeps its own copies.
   std::vector<std::string> copia(argumentos.begin(), argumentos.end());
-  auto resultado = executar_sob_limite(app->tarefas, LIMITE_DA_VERIFICACAO,
-                                       [app, copia](Prazo& prazo) { return rodar(app, copia, prazo); });
+  auto resultado = executar_sob_limite(app.tarefas, LIMITE_DA_VERIFICACAO,
+                                       [&app, copia](Prazo& prazo) { return rodar(app, copia, prazo); });
   Json documento = resultado ? std::move(*resultado) : resultado_reprovado(resultado.error());
   janelas::encerrar_laco(
       concluir_verificacao(config::raiz_verificacao, nome_do_cenario(argumentos), documento, std::cout));
@@ -113,12 +113,12 @@ void executar_verificacao(std::shared_ptr<EstadoApp> app, std::span<const std::s
 Resultado<Json> cenario_abertura(RodadaDeVerificacao& rodada) {
   ContextoAba& aba = *rodada.aba;
   Prazo& prazo = rodada.prazo;
-  const auto t0 = Relogio::now();
+  const auto t0 = Monotonico::now();
 
   std::uint64_t liberados_ms = 0;
   for (;;) {
     auto pronto = executar_script_janela(VIEW_PAINEL, SCRIPT_CAMPOS_PRONTOS);
-    const auto passado = Relogio::now() - t0;
+    const auto passado = Monotonico::now() - t0;
     if (pronto && *pronto == true) {
       liberados_ms = std::chrono::duration_cast<std::chrono::milliseconds>(passado).count();
       break;
@@ -130,16 +130,16 @@ Resultado<Json> cenario_abertura(RodadaDeVerificacao& rodada) {
   if (estado_da_aba(aba).value("carregando", Json()) != true) return falha(TEXTO_PAGINA_NAO_PENDENTE);
   VELK_TENTAR(executar_script_janela(VIEW_PAINEL, SCRIPT_EDITAR_LIMITE));
 
-  const auto fim = Relogio::now() + 5s;
+  const auto fim = Monotonico::now() + 5s;
   for (;;) {
     VELK_OBTER(Dados dados, carregar_preferencias(aba.pasta));
     if (dados.opcoes.limiteEnergia == 77) break;
-    if (Relogio::now() >= fim) return falha(TEXTO_EDICAO_NAO_SALVA);
+    if (Monotonico::now() >= fim) return falha(TEXTO_EDICAO_NAO_SALVA);
     VELK_TENTAR(prazo.dormir(40ms));
   }
 
   {
-    std::ofstream marcador(rodada.app->pastaDados / "liberar-pagina", std::ios::binary | std::ios::trunc);
+    std::ofstream marcador(rodada.app.pastaDados / "liberar-pagina", std::ios::binary | std::ios::trunc);
     marcador << "ok";
     marcador.close();
     if (!marcador) return std::unexpected(arquivo::erro_do_sistema(errno));

@@ -29,7 +29,7 @@ inline constexpr const char* TEXTO_ESCOLHA_APAGADA = "Abrir a página apagou a e
 // What a scenario is given: the application, its tab "principal", the command line and the run's
 // limit.
 struct RodadaDeVerificacao {
-  std::shared_ptr<EstadoApp> app;
+  EstadoApp& app;
   std::shared_ptr<ContextoAba> aba;
   std::vector<std::string> argumentos;
   Prazo& prazo;
@@ -38,7 +38,7 @@ struct RodadaDeVerificacao {
 // Its "detalhes", or the failure that ends the run.
 using CenarioDeVerificacao = Resultado<nlohmann::json> (*)(RodadaDeVerificacao& rodada);
 
-void executar_verificacao(std::shared_ptr<EstadoApp> app, std::span<const std::string> argumentos);
+void executar_verificacao(EstadoApp& app, std::span<const std::string> argumentos);
 
 // The opening scenario: the panel is usable while the game page is held, and a choice edited then
 // is saved and survives the page's arrival. Gives the whole opening form of the result.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "aplicacao/comandar.hpp"
 #include "aplicacao/mensagens.hpp"
 #include "apoio/arquivos.hpp"
+#include "apoio/espera.hpp"
 #include "modelo/registro.hpp"
 
 namespace velk {
@@ -220,6 +222,28 @@ TEST(Abas, VagaDoJogoSeEncheUmaVezEPodeSerEsperada) {
   EXPECT_EQ(jogo.esperar(10s), "jogo-a-1");
   EXPECT_FALSE(jogo.definir("jogo-a-2"));
   EXPECT_EQ(jogo.obter(), "jogo-a-1");
+}
+
+// The tab map is the one owner of a tab, and a tab's tasks hold it by reference: when the state
+// ends, it closes each open tab and joins its tasks before anything of theirs goes.
+TEST(Abas, OFimDoEstadoFechaAsAbasEJuntaSuasTarefas) {
+  Ambiente amb;
+  auto aba = preparar_aba(*amb.app, "a").value();
+  std::atomic<bool> comecou{false};
+  std::atomic<bool> terminou{false};
+  ASSERT_TRUE(aba->tarefas.iniciar([&dona = *aba, &comecou, &terminou](std::stop_token) {
+    std::unique_lock trava(dona.trava_despertador);
+    comecou = true;
+    dona.despertador.wait(trava, [&] { return dona.fechada.load(); });
+    terminou = true;
+  }));
+  ASSERT_TRUE(teste::esperar_que([&] { return comecou.load(); }));
+  std::weak_ptr<ContextoAba> fraca = aba;
+  aba.reset();
+  EXPECT_FALSE(fraca.expired());  // the map still holds it
+  amb.app.reset();
+  EXPECT_TRUE(terminou.load());
+  EXPECT_TRUE(fraca.expired());
 }
 
 }  // namespace

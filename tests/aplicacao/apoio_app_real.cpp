@@ -47,10 +47,6 @@ Programa::Programa() {
   ::setenv("XDG_CONFIG_HOME", (pasta.caminho() / "config").c_str(), 1);
   ::setenv("BRASK_SERVIDOR", atualizacoes.origem().c_str(), 1);
   if (!iniciar_laco()) return;
-  if (motor_escolhido()) {
-    // The verification mode draws its panels in Portuguese; these checks read the default English.
-    *travar_idioma_forcado() = "en";
-  }
   contexto = std::make_unique<ContextoApp>(montar_contexto_app(recursos_embutidos()));
   if (const std::string& origem = origem_de_quadros(); !origem.empty()) {
     std::string& politica = contexto->politica_conteudo;
@@ -60,7 +56,7 @@ Programa::Programa() {
     if (i != std::string::npos) politica.replace(i, nenhum.size(), "frame-src " + origem);
   }
   Ganchos ganchos;
-  ganchos.tarefa_da_pagina = [this](std::shared_ptr<ContextoAba>, std::stop_token parada) {
+  ganchos.tarefa_da_pagina = [this](ContextoAba&, std::stop_token parada) {
     ++paginas_vigiando;
     while (!parada.stop_requested()) std::this_thread::sleep_for(5ms);
     ++paginas_paradas;
@@ -70,6 +66,8 @@ Programa::Programa() {
     parametros.urlBase = motor->url_jogo;
     parametros.teste = true;
     parametros.ganchos = std::move(motor->ganchos);
+    // The verification mode draws its panels in Portuguese; these checks read the default English.
+    parametros.idiomaForcado = "en";
   }
   auto r = j::no_principal(
       [&]() -> Resultado<std::shared_ptr<EstadoApp>> { return configurar_app(*contexto, std::move(parametros)); });

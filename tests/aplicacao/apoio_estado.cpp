@@ -52,10 +52,10 @@ void JanelasGravadas::fechar_view_do_jogo(const std::string& rotulo) {
   fechadas_.push_back(rotulo);
 }
 
-void JanelasGravadas::abrir_webview_do_jogo(std::shared_ptr<ContextoAba> aba) {
+void JanelasGravadas::abrir_webview_do_jogo(ContextoAba& aba) {
   {
     std::lock_guard trava(m_);
-    abertas_.push_back(aba->id);
+    abertas_.push_back(aba.id);
   }
   if (ao_abrir) ao_abrir(aba);
 }
@@ -80,14 +80,15 @@ Registro registro_com(const std::vector<std::string>& ids, const std::vector<std
 }
 
 Ambiente::Ambiente(Registro registro, std::uint64_t agora, bool teste, Ganchos ganchos)
-    : relogio(agora, -3 * 3600), troca(relogio) {
+    : relogio(agora, -3 * 3600) {
   ParametrosDeInicio p{pasta.caminho() / "dados", pasta.caminho() / "legada", "http://127.0.0.1:1", teste,
                        std::move(ganchos)};
   app = EstadoApp::criar(std::move(p), std::move(registro), eventos, janelas, pasta.caminho() / "chave");
+  app->entorno.relogio.store(&relogio);
 }
 
 std::shared_ptr<ContextoAba> Ambiente::contexto(const std::string& id, Dados dados) {
-  return std::make_shared<ContextoAba>(id, perfil(id), app, std::move(dados));
+  return std::make_shared<ContextoAba>(id, perfil(id), *app, std::move(dados));
 }
 
 }  // namespace velk::teste

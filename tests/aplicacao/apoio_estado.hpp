@@ -47,13 +47,13 @@ class JanelasGravadas final : public OperacoesJanela {
  public:
   void dispor_webviews(EstadoApp& app) override;
   void fechar_view_do_jogo(const std::string& rotulo) override;
-  void abrir_webview_do_jogo(std::shared_ptr<ContextoAba> aba) override;
+  void abrir_webview_do_jogo(ContextoAba& aba) override;
 
   std::atomic<int> disposicoes{0};
   std::vector<std::string> fechadas() const;
   std::vector<std::string> abertas() const;
   std::function<void(EstadoApp&)> ao_dispor;
-  std::function<void(const std::shared_ptr<ContextoAba>&)> ao_abrir;
+  std::function<void(ContextoAba&)> ao_abrir;
 
  private:
   mutable std::mutex m_;
@@ -74,8 +74,7 @@ struct Ambiente {
                     std::uint64_t agora = INSTANTE_PADRAO, bool teste = false, Ganchos ganchos = {});
 
   PastaTemporaria pasta;
-  RelogioFixo relogio;
-  TrocaDeRelogio troca;
+  RelogioFixo relogio;  // the state's clock
   std::shared_ptr<EventosGravados> eventos = std::make_shared<EventosGravados>();
   std::shared_ptr<JanelasGravadas> janelas = std::make_shared<JanelasGravadas>();
   std::shared_ptr<EstadoApp> app;

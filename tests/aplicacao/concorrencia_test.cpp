@@ -30,12 +30,12 @@ void imitar_janelas(Ambiente& amb) {
     auto abertas = app.abasAbertas.travar();
     for (const auto& [id, aba] : *abertas) (void)aba->jogo.obter();
   };
-  amb.janelas->ao_abrir = [janelas = amb.janelas.get()](const std::shared_ptr<ContextoAba>& aba) {
-    { auto dados = aba->dados.travar(); }
-    { auto registro = aba->app->registroAbas.travar(); }
-    if (aba->fechada) return;
-    aba->jogo.definir("jogo-" + aba->id);
-    janelas->dispor_webviews(*aba->app);
+  amb.janelas->ao_abrir = [janelas = amb.janelas.get()](ContextoAba& aba) {
+    { auto dados = aba.dados.travar(); }
+    { auto registro = aba.app.registroAbas.travar(); }
+    if (aba.fechada) return;
+    aba.jogo.definir("jogo-" + aba.id);
+    janelas->dispor_webviews(aba.app);
   };
 }
 

@@ -62,7 +62,7 @@ bool preparar() {
         d.opcoes.comidas = {"pasta_1"};
         d.opcoes.classeDuelo = "bully";
         d.conta = Conta{"ana", "c2VsYWRv", true, "dpapi-velk-v1"};
-        d.progresso.dueloGratisEm = agora_ms() + 600000;
+        d.progresso.dueloGratisEm = relogio_do_sistema().agora_ms() + 600000;
         d.progresso.statusComprados = 3;
       },
       [](SituacaoAba& s) {
@@ -70,8 +70,8 @@ bool preparar() {
         s.executando = false;
         s.mensagem = "Automação parada. Os contadores foram preservados.";
         s.registro = {"12:00:01 Automação parada. Os contadores foram preservados.", "12:00:00 Parando…"};
-        s.inicioSessao = agora_ms() - 3900000;
-        s.fimSessao = agora_ms() - 60000;
+        s.inicioSessao = relogio_do_sistema().agora_ms() - 3900000;
+        s.fimSessao = relogio_do_sistema().agora_ms() - 60000;
         s.energiaJogo = 80;
         s.comidasAtivas = std::vector<std::string>{"Macarrão"};
       });

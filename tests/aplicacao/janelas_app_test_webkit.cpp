@@ -97,7 +97,7 @@ struct Janelas : ::testing::Test {
 
 TEST_F(Janelas, PainelSoltoEJanelaMiniComDonoTopoEArquivo) {
   abrir(teste::registro_com({"a"}, {"a"}, "a"));
-  auto aba = std::make_shared<ContextoAba>("a", pasta.caminho() / "perfil-a", app, Dados{});
+  auto aba = std::make_shared<ContextoAba>("a", pasta.caminho() / "perfil-a", *app, Dados{});
   aba->ativo.store(true);
   app->abasAbertas.travar()->emplace("a", aba);
 
@@ -208,7 +208,7 @@ TEST_F(Janelas, ViewsDosJogosEmPilhaComZoomEDadosDeCadaAba) {
 
   // The zoom reaches every game view; a tab whose view went away meanwhile (closed while the
   // zoom was being set) does not make it fail.
-  auto sumida = std::make_shared<ContextoAba>("0", pasta.caminho() / "perfil-0", app, Dados{});
+  auto sumida = std::make_shared<ContextoAba>("0", pasta.caminho() / "perfil-0", *app, Dados{});
   ASSERT_TRUE(sumida->jogo.definir("jogo-0-sumida"));
   app->abasAbertas.travar()->emplace("0", sumida);
   auto zoom = definir_zoom_jogo(*app, 0.5);
@@ -269,7 +269,7 @@ TEST_F(Janelas, MinimizadaSomeSemFocoEVoltaPelaBarraEPeloSegundoInicio) {
   for (bool pela_barra : {true, false}) {
     ASSERT_TRUE(j::minimizar_janela(JANELA_PRINCIPAL));
     ASSERT_TRUE(esperar_que(escondida)) << pela_barra;
-    EXPECT_TRUE(travar_janela_escondida()->has_value());
+    EXPECT_TRUE(app->entorno.janelaEscondida.travar()->has_value());
     long antes = quadros(a);
     EXPECT_TRUE(esperar_que([&] { return quadros(a) - antes > 10; })) << pela_barra;
     if (pela_barra) {
@@ -279,7 +279,7 @@ TEST_F(Janelas, MinimizadaSomeSemFocoEVoltaPelaBarraEPeloSegundoInicio) {
     }
     EXPECT_TRUE(esperar_que(de_volta)) << pela_barra << " " << descrever(j::estado_janela(JANELA_PRINCIPAL).value())
                                        << " na tela: " << na_tela() << "; antes " << descrever(lugar);
-    EXPECT_FALSE(travar_janela_escondida()->has_value());
+    EXPECT_FALSE(app->entorno.janelaEscondida.travar()->has_value());
   }
 }
 

@@ -65,7 +65,7 @@ TEST(MiniJanela, DueloGratisViraLiberadoSemNovoResumo) {
   empurrar(
       [](Dados& d) {
         d.opcoes.duelos = true;
-        d.progresso.dueloGratisEm = agora_ms() + 12000;
+        d.progresso.dueloGratisEm = relogio_do_sistema().agora_ms() + 12000;
       },
       sem_mudanca);
   const std::string prazo = "document.querySelector('b[data-prazo]')";

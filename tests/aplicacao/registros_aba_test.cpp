@@ -199,7 +199,7 @@ TEST(RegistrosAba, SalvarDadosDaAba) {
   EXPECT_EQ(lido->progresso, d.progresso);
 
   // A file where the folder should be: the write's error comes back.
-  auto perdida = std::make_shared<ContextoAba>("x", aba->pasta / "preferencias.json", amb.app, Dados{});
+  auto perdida = std::make_shared<ContextoAba>("x", aba->pasta / "preferencias.json", *amb.app, Dados{});
   EXPECT_FALSE(salvar_dados_da_aba(*perdida));
   EXPECT_FALSE(aba_executando(*aba));
 }

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "aplicacao/apoio_estado.hpp"
+#include "aplicacao/estado_app.hpp"
 #include "aplicacao/texto_pagina.hpp"
 #include "comum/relogio.hpp"
 
@@ -17,21 +19,27 @@ namespace {
 using nlohmann::json;
 constexpr std::uint64_t MAX = std::numeric_limits<std::uint64_t>::max();
 
-TEST(Relogio, TrocaDeRelogioValeParaOProcessoEVoltaAoSistema) {
+TEST(Relogio, CadaEstadoLeOProprioRelogioETrocaDevolveOAnterior) {
+  teste::Ambiente amb;  // its own fixed clock
+  teste::Ambiente outro(teste::registro_com({"a"}, {"a"}, "a"), teste::INSTANTE_PADRAO + 5000);
+  EXPECT_EQ(amb.app->relogio().agora_ms(), teste::INSTANTE_PADRAO);
+  EXPECT_EQ(outro.app->relogio().agora_ms(), teste::INSTANTE_PADRAO + 5000);
   {
     RelogioFixo fixo(1715349600123);
-    TrocaDeRelogio troca(fixo);
-    EXPECT_EQ(agora_ms(), 1715349600123u);
+    Troca troca(amb.app->entorno.relogio, fixo);
+    EXPECT_EQ(amb.app->relogio().agora_ms(), 1715349600123u);
     fixo.avancar_ms(877);
-    EXPECT_EQ(agora_ms(), 1715349601000u);
+    EXPECT_EQ(amb.app->relogio().agora_ms(), 1715349601000u);
+    EXPECT_EQ(outro.app->relogio().agora_ms(), teste::INSTANTE_PADRAO + 5000);  // untouched
   }
-  EXPECT_GT(agora_ms(), 1700000000000u);  // back on the system clock
+  EXPECT_EQ(amb.app->relogio().agora_ms(), teste::INSTANTE_PADRAO);
+  amb.app->entorno.relogio.store(nullptr);
+  EXPECT_GT(amb.app->relogio().agora_ms(), 1700000000000u);  // the system clock
 }
 
 TEST(Relogio, HoraLocalSomaSegundosInteirosEDaAVoltaNaMeiaNoite) {
   // 02:30:15 UTC with the local clock three hours behind: 23:30:15 local.
   RelogioFixo fixo((2 * 3600 + 30 * 60 + 15) * 1000ull, -3 * 3600);
-  TrocaDeRelogio troca(fixo);
   struct Caso {
     std::uint64_t deslocamento_ms;
     const char* esperado;
@@ -42,7 +50,7 @@ TEST(Relogio, HoraLocalSomaSegundosInteirosEDaAVoltaNaMeiaNoite) {
                                          {86400 * 1000, "23:30:15"},
                                          {1800 * 1000 - 15000, "00:00:00"},
                                          {MAX, "13:56:06"}})  // the largest offset wraps like any other
-    EXPECT_EQ(hora_local(c.deslocamento_ms), c.esperado) << c.deslocamento_ms;
+    EXPECT_EQ(fixo.hora_local(c.deslocamento_ms), c.esperado) << c.deslocamento_ms;
 }
 
 TEST(Relogio, TextoDuracao) {
@@ -64,27 +72,25 @@ TEST(Relogio, TextoDuracao) {
 TEST(Relogio, AleatorioEntreSegueOXorshiftDaSementeDoRelogio) {
   // Clock at 0: seed 1, one xorshift step gives 1082269761.
   RelogioFixo fixo(0);
-  TrocaDeRelogio troca(fixo);
-  EXPECT_EQ(aleatorio_entre(0, 9), 1u);
-  EXPECT_EQ(aleatorio_entre(100, 100), 100u);
+  EXPECT_EQ(fixo.aleatorio_entre(0, 9), 1u);
+  EXPECT_EQ(fixo.aleatorio_entre(100, 100), 100u);
   // The full range used to divide by zero; every value is a result there.
-  EXPECT_EQ(aleatorio_entre(0, MAX), 1082269761u);
+  EXPECT_EQ(fixo.aleatorio_entre(0, MAX), 1082269761u);
   // The same 100 ns step gives the same number.
   fixo.definir_ns(123456789);
-  std::uint64_t primeiro = aleatorio_entre(0, 1u << 30);
+  std::uint64_t primeiro = fixo.aleatorio_entre(0, 1u << 30);
   fixo.definir_ns(123456799);
-  EXPECT_EQ(aleatorio_entre(0, 1u << 30), primeiro);
+  EXPECT_EQ(fixo.aleatorio_entre(0, 1u << 30), primeiro);
 }
 
 TEST(Relogio, AleatorioEntreFicaNosLimites) {
   RelogioFixo fixo(1715349600000);
-  TrocaDeRelogio troca(fixo);
   for (int i = 0; i < 2000; ++i) {
     fixo.definir_ns(1715349600000000000ull + static_cast<std::uint64_t>(i) * 100);
-    auto n = aleatorio_entre(2000, 15000);
+    auto n = fixo.aleatorio_entre(2000, 15000);
     ASSERT_GE(n, 2000u);
     ASSERT_LE(n, 15000u);
-    auto invertido = aleatorio_entre(MAX, MAX - 3);  // bounds given the wrong way round
+    auto invertido = fixo.aleatorio_entre(MAX, MAX - 3);  // bounds given the wrong way round
     ASSERT_GE(invertido, MAX - 3);
   }
 }

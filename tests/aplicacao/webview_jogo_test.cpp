@@ -124,10 +124,10 @@ class CriadorGravado final : public CriadorViewJogo {
 };
 
 struct Abertura : ::testing::Test {
-  std::promise<std::shared_ptr<ContextoAba>> pagina;
+  std::promise<ContextoAba*> pagina;
   Ambiente amb{teste::registro_com({"a", "b", "c"}, {"a", "b"}, "a"), teste::INSTANTE_PADRAO, false,
-               Ganchos{.tarefa_da_pagina = [this](std::shared_ptr<ContextoAba> a, std::stop_token) {
-                         pagina.set_value(std::move(a));
+               Ganchos{.tarefa_da_pagina = [this](ContextoAba& a, std::stop_token) {
+                         pagina.set_value(&a);
                        }}};
   CriadorGravado criador;
   std::shared_ptr<ContextoAba> aba;
@@ -146,7 +146,7 @@ struct Abertura : ::testing::Test {
 
 TEST_F(Abertura, CriaAViewGuardaORotuloDispoeEIniciaATarefaDaPagina) {
   amb.app->registroAbas.travar()->zoom_jogo = 0.9;
-  executar_abertura_do_jogo(aba, criador);
+  executar_abertura_do_jogo(*aba, criador);
 
   EXPECT_EQ(criador.passos, (Nomes{"criar", "zoom 0.9 nova", "dispor"}));
   const auto& v = criador.view;
@@ -169,7 +169,7 @@ TEST_F(Abertura, CriaAViewGuardaORotuloDispoeEIniciaATarefaDaPagina) {
   Ambiente sem_pagina;
   auto outra = sem_pagina.contexto("a");
   CriadorGravado segundo;
-  executar_abertura_do_jogo(outra, segundo);
+  executar_abertura_do_jogo(*outra, segundo);
   EXPECT_NE(segundo.view.rotulo, v.rotulo);
 }
 
@@ -191,7 +191,7 @@ TEST(AberturaEmFila, UmaViewDeCadaVezEAbaFechadaNaFilaNaoCria) {
   }
   {
     std::vector<std::jthread> threads;
-    for (int i = 0; i < 4; ++i) threads.emplace_back([&, i] { executar_abertura_do_jogo(abas[i], criadores[i]); });
+    for (int i = 0; i < 4; ++i) threads.emplace_back([&, i] { executar_abertura_do_jogo(*abas[i], criadores[i]); });
   }
   EXPECT_EQ(maximo.load(), 1);
   for (const auto& c : criadores) EXPECT_EQ(c.passos.front(), "criar");
@@ -207,9 +207,9 @@ TEST(AberturaEmFila, UmaViewDeCadaVezEAbaFechadaNaFilaNaoCria) {
     dentro.set_value();
     liberar.get_future().wait();
   };
-  std::jthread a([&] { executar_abertura_do_jogo(primeira, segurando); });
+  std::jthread a([&] { executar_abertura_do_jogo(*primeira, segurando); });
   dentro.get_future().wait();
-  std::jthread b([&] { executar_abertura_do_jogo(fila, esperando); });
+  std::jthread b([&] { executar_abertura_do_jogo(*fila, esperando); });
   std::this_thread::sleep_for(150ms);
   fila->fechar();
   b.join();
@@ -222,7 +222,7 @@ TEST(AberturaEmFila, UmaViewDeCadaVezEAbaFechadaNaFilaNaoCria) {
 }
 
 TEST_F(Abertura, ZoomUmNaoTocaNaView) {
-  executar_abertura_do_jogo(aba, criador);
+  executar_abertura_do_jogo(*aba, criador);
   EXPECT_EQ(criador.passos, (Nomes{"criar", "dispor"}));
 }
 
@@ -251,7 +251,7 @@ TEST_F(Abertura, FalhasFicamNoStatusENaoIniciamAPagina) {
     criador = CriadorGravado{};
     amb.app->registroAbas.travar()->zoom_jogo = 1.0;
     c.preparar(*this);
-    executar_abertura_do_jogo(aba, criador);
+    executar_abertura_do_jogo(*aba, criador);
     EXPECT_EQ(criador.passos, c.passos);
     auto s = situacao();
     EXPECT_FALSE(s.carregando);
@@ -264,7 +264,7 @@ TEST_F(Abertura, FalhasFicamNoStatusENaoIniciamAPagina) {
 
 TEST_F(Abertura, AbaFechadaDuranteACriacaoFechaAViewSemMensagem) {
   criador.durante_criar = [this] { aba->fechada.store(true); };
-  executar_abertura_do_jogo(aba, criador);
+  executar_abertura_do_jogo(*aba, criador);
   EXPECT_EQ(criador.passos, (Nomes{"criar", "fechar nova"}));
   EXPECT_FALSE(aba->jogo.obter());
   EXPECT_EQ(situacao().mensagem, "Pronto. Configure a conta e clique em Iniciar.");
@@ -274,7 +274,7 @@ TEST_F(Abertura, AbaFechadaDuranteACriacaoFechaAViewSemMensagem) {
   auto fechada = amb.contexto("b");
   fechada->fechada.store(true);
   CriadorGravado nada;
-  executar_abertura_do_jogo(fechada, nada);
+  executar_abertura_do_jogo(*fechada, nada);
   EXPECT_TRUE(nada.passos.empty());
   EXPECT_EQ(pagina.get_future().wait_for(100ms), std::future_status::timeout);
 }

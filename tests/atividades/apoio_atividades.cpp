@@ -24,7 +24,7 @@ std::vector<std::string> acoes_feitas(const MotorEmTeste& m) {
   return lista;
 }
 
-PaginaDoPersonagem::PaginaDoPersonagem(MotorEmTeste& m) {
+PaginaDoPersonagem::PaginaDoPersonagem(MotorEmTeste& m) : relogio_(m.amb.relogio) {
   m.jogo.responder = [this, &m](const Chamada& c) -> std::optional<Resposta> {
     if (c.metodo == "lerPagina") {
       const std::string caminho = caminho_atual(m);
@@ -54,7 +54,7 @@ Json PaginaDoPersonagem::ler() {
   if (anterior_ != "/game/character" && comprado_ && ++visitas_desde_compra_ == subida_na_visita)
     valores[*comprado_] += subida;
   anterior_ = "/game/character";
-  lida_em = agora_ms();
+  lida_em = relogio_.agora_ms();
   Json atributos = Json::object();
   for (const auto& [chave, valor] : valores) atributos[chave] = {{"valor", valor}, {"botao", botoes}};
   Json l = pagina("/game/character");

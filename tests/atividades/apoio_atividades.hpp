@@ -48,6 +48,7 @@ class PaginaDoPersonagem {
 
  private:
   nlohmann::json ler();
+  const Relogio& relogio_;  // the tab's clock
   std::string anterior_;
   std::optional<std::string> comprado_;
   int visitas_desde_compra_ = 0;

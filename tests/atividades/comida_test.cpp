@@ -237,7 +237,7 @@ TEST(Comida, AgendarSalvaAntesDeMostrar) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
     MotorEmTeste m;
-    const std::uint64_t agora = agora_ms();
+    const std::uint64_t agora = m.amb.relogio.agora_ms();
     ASSERT_TRUE(c.agendar(*m.aba));
     EXPECT_EQ(progresso_salvo(m).*c.campo, agora + c.atraso);
     EXPECT_EQ(m.status(), "m");

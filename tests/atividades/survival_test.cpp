@@ -137,7 +137,7 @@ struct PaginaSurvival {
     if (c.tipo() == "survival-resultado" && tela == "/game/duel/survival/fight") {
       if (c.valor() == "Skip" && restantes > 0) {
         --restantes;
-        pulos.push_back(agora_ms());
+        pulos.push_back(m.amb.relogio.agora_ms());
         return true;
       }
       if (c.valor() == "Okay" && restantes == 0) {
@@ -184,7 +184,7 @@ TEST(ExecutarSurvival, RodadaGratuitaDoLobbyFicaNaTelaDoSurvival) {
   MotorEmTeste m;
   PaginaSurvival pagina(m);
   mudar(m, [](Progresso& p) { p.energiaGasta = 10.5; });
-  const auto antes = agora_ms();
+  const auto antes = m.amb.relogio.agora_ms();
   ASSERT_EQ(erro_de(executar_survival(*m.aba, opcoes_survival())), "");
 
   EXPECT_EQ(m.mensagens(), (Nomes{LOBBY, CONFERINDO_ATAQUE, INICIANDO_3, ANIMACAO, SEGUE}));
@@ -196,7 +196,7 @@ TEST(ExecutarSurvival, RodadaGratuitaDoLobbyFicaNaTelaDoSurvival) {
   EXPECT_EQ(p.survivalsRealizados, 1u);
   EXPECT_EQ(p.vitoriasSurvival, 1u);
   EXPECT_FALSE(p.survivalPendente);
-  EXPECT_TRUE(agendado(p.proximoSurvival, antes, agora_ms(), 0));  // the next round at once
+  EXPECT_TRUE(agendado(p.proximoSurvival, antes, m.amb.relogio.agora_ms(), 0));  // the next round at once
   EXPECT_TRUE(m.aba->situacao.travar()->survivalSegue);
   EXPECT_EQ(pagina.caminho(), "/game/duel/survival");
   // Saved as it stands.
@@ -246,7 +246,7 @@ TEST(ExecutarSurvival, TentativaPendente) {
       p.survivalPendente = true;
     });
     m.aba->situacao.travar()->survivalAtivo = true;
-    const auto antes = agora_ms();
+    const auto antes = m.amb.relogio.agora_ms();
     ASSERT_EQ(erro_de(executar_survival(*m.aba, opcoes_survival())), "");
     const Progresso p = progresso(m);
     EXPECT_EQ(p.energiaGasta, 3);
@@ -309,7 +309,7 @@ TEST(ExecutarSurvival, CustoOrcamentoEEnergia) {
     }
     Opcoes o = opcoes_survival();
     o.limiteEnergia = c.limite;
-    const auto antes = agora_ms();
+    const auto antes = m.amb.relogio.agora_ms();
     EXPECT_EQ(erro_de(executar_survival(*m.aba, o)), c.erro);
     EXPECT_EQ(pagina.ataques, c.ataques);
     const Progresso p = progresso(m);
@@ -326,7 +326,7 @@ TEST(ExecutarSurvival, CustoOrcamentoEEnergia) {
       EXPECT_EQ(pagina.caminho(), "/game/godfather");
     }
     if (c.mensagem == AGUARDA_ENERGIA) {
-      EXPECT_TRUE(agendado(p.proximoSurvival, antes, agora_ms(), 60000));
+      EXPECT_TRUE(agendado(p.proximoSurvival, antes, m.amb.relogio.agora_ms(), 60000));
     }
     if (fora || !c.erro.empty()) {
       EXPECT_EQ(p.proximoSurvival, 0u);
@@ -377,7 +377,7 @@ TEST(ExecutarSurvival, EntradaEReagendamento) {
     pagina.gratuita = c.gratuita;
     pagina.cotacao = c.cotacao;
     pagina.com_ataque = c.com_ataque;
-    const auto antes = agora_ms();
+    const auto antes = m.amb.relogio.agora_ms();
     ASSERT_EQ(erro_de(executar_survival(*m.aba, opcoes_survival())), "");
     EXPECT_EQ(m.mensagens(), c.mensagens);
     EXPECT_EQ(pagina.entradas, c.entradas);
@@ -388,7 +388,7 @@ TEST(ExecutarSurvival, EntradaEReagendamento) {
     } else {
       EXPECT_EQ(pagina.ataques, 0);
       EXPECT_EQ(p.energiaGasta, 0);
-      EXPECT_TRUE(agendado(p.proximoSurvival, antes, agora_ms(), c.atraso));
+      EXPECT_TRUE(agendado(p.proximoSurvival, antes, m.amb.relogio.agora_ms(), c.atraso));
       EXPECT_EQ(pagina.caminho(), "/game/godfather");
     }
   }
@@ -409,8 +409,8 @@ TEST(ExecutarSurvival, EsperasDaEntradaEDaTela) {
     pagina.entrada_habilitada = false;
     std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> leituras;
     pagina.ajustar = [&](Json& l) {
-      auto [it, novo] = leituras.try_emplace(l["caminho"], agora_ms(), agora_ms());
-      it->second.second = agora_ms();
+      auto [it, novo] = leituras.try_emplace(l["caminho"], m.amb.relogio.agora_ms(), m.amb.relogio.agora_ms());
+      it->second.second = m.amb.relogio.agora_ms();
     };
     ASSERT_EQ(erro_de(executar_survival(*m.aba, opcoes_survival())), "");
     auto duracao = [&](const std::string& caminho) { return leituras[caminho].second - leituras[caminho].first; };
@@ -445,13 +445,13 @@ TEST(ExecutarSurvival, AtaqueNaoEnviadoRecusadoOuSemLuta) {
     pagina.resposta_ataque = c.resposta;
     pagina.ataque_abre_luta = c.abre_luta;
     mudar(m, [](Progresso& p) { p.energiaGasta = 10.07; });
-    const auto antes = agora_ms();
+    const auto antes = m.amb.relogio.agora_ms();
     EXPECT_EQ(erro_de(executar_survival(*m.aba, opcoes_survival())), c.erro);
     const Progresso p = progresso(m);
     EXPECT_EQ(p.energiaGasta, c.gasta);
     EXPECT_EQ(p.survivalPendente, c.pendente);
     EXPECT_EQ(p.survivalsRealizados, 0u);
-    EXPECT_TRUE(agendado(p.proximoSurvival, antes, agora_ms(), 60000));
+    EXPECT_TRUE(agendado(p.proximoSurvival, antes, m.amb.relogio.agora_ms(), 60000));
     auto salvo = carregar_preferencias(m.aba->pasta);
     ASSERT_TRUE(salvo);
     EXPECT_EQ(salvo->progresso, p);
@@ -540,9 +540,9 @@ TEST(TetoFalhasSurvival, ConferenciaPorTipoETentativa) {
 
 TEST(TetoFalhasSurvival, PassoContidoNaoTocaAPagina) {
   MotorEmTeste m;
-  mudar(m, [](Progresso& p) {
+  mudar(m, [&m](Progresso& p) {
     p.falhasSurvivalConsecutivas = 3;
-    p.survivalRetomarEm = agora_ms() + 1000;
+    p.survivalRetomarEm = m.amb.relogio.agora_ms() + 1000;
   });
   Opcoes o = opcoes_survival();
   o.retomarSurvival = true;
@@ -613,7 +613,7 @@ TEST(LutaSurvival, ResultadoContadoESequencia) {
     });
     m.aba->situacao.travar()->survivalSegue = !c.segue;
     ASSERT_EQ(erro_de(acompanhar_luta_survival(*m.aba, opcoes_survival())), "");
-    const std::uint64_t fim = agora_ms();
+    const std::uint64_t fim = m.amb.relogio.agora_ms();
     EXPECT_EQ(m.mensagens(), (Nomes{ANIMACAO, c.mensagem}));
     const Progresso p = progresso(m);
     EXPECT_EQ(p.survivalsRealizados, 1u);
@@ -635,11 +635,11 @@ TEST(LutaSurvival, CincoMinutosMinimizadaSemPrazoNemSkip) {
   {
     auto s = m.aba->situacao.travar();
     s->quadros = 1;
-    s->quadrosMudaramEm = agora_ms() - 5000;
+    s->quadrosMudaramEm = m.amb.relogio.agora_ms() - 5000;
   }
-  const std::uint64_t volta = agora_ms() + 300000;
+  const std::uint64_t volta = m.amb.relogio.agora_ms() + 300000;
   pagina.ajustar = [&](Json& l) {
-    const std::uint64_t agora = agora_ms();
+    const std::uint64_t agora = m.amb.relogio.agora_ms();
     l["quadros"] = agora < volta ? 1 : agora;  // the frame counter stands still for five minutes
   };
   ASSERT_EQ(erro_de(acompanhar_luta_survival(*m.aba, opcoes_survival())), "");
@@ -655,11 +655,11 @@ TEST(LutaSurvival, SemResultadoEm120s) {
     PaginaSurvival pagina(m, LUTA);
     pagina.ajustar = [](Json& l) { l.erase("okay"); };  // never a result
     mudar(m, [](Progresso& p) { p.survivalPendente = true; });
-    const auto antes = agora_ms();
+    const auto antes = m.amb.relogio.agora_ms();
     EXPECT_EQ(erro_de(acompanhar_luta_survival(*m.aba, opcoes_survival())),
               "O jogo não confirmou a etapa em 120 s: a rodada de Survival não mostrou o resultado.");
-    EXPECT_GT(agora_ms() - antes, 120000u);
-    EXPECT_LT(agora_ms() - antes, 121000u);
+    EXPECT_GT(m.amb.relogio.agora_ms() - antes, 120000u);
+    EXPECT_LT(m.amb.relogio.agora_ms() - antes, 121000u);
     EXPECT_TRUE(progresso(m).survivalPendente);
     for (auto espera : m.tempo.esperas()) EXPECT_EQ(espera, verificacao ? 80ms : 150ms);
   }
@@ -715,7 +715,7 @@ TEST(LutaSurvival, PresaDepoisDoOkay) {
     mudar(m, [](Progresso& p) { p.survivalPendente = true; });
     m.aba->situacao.travar()->survivalSegue = true;
     ASSERT_EQ(erro_de(acompanhar_luta_survival(*m.aba, opcoes_survival())), "");
-    const std::uint64_t fim = agora_ms();
+    const std::uint64_t fim = m.amb.relogio.agora_ms();
     EXPECT_EQ(m.mensagens().back(), "Survival: o jogo não saiu da luta depois do Okay (" +
                                         std::string(c.perdeu ? "derrota" : "vitória") +
                                         "). Resultado registrado; nova tentativa em 10 minutos. Botões na tela: " +

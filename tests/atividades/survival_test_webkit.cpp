@@ -87,7 +87,7 @@ class SurvivalReal : public ::testing::Test {
 
   teste::AbaReal real;  // closes the tab and its window at the end
   teste::VistaReal vista;
-  TrocaDeVistaJogo troca{vista};
+  Troca<VistaJogo> troca{real.app->entorno.vista, vista};
   std::shared_ptr<ContextoAba> aba;
 };
 
@@ -120,7 +120,7 @@ TEST_F(SurvivalReal, RodadaGanhaFicaNaTelaETelaAbertaAtacaSemPassarPeloLobbyPago
 TEST_F(SurvivalReal, EntradaPagaAguardaAGratuidadeSemOuro) {
   preparar_pagina({{"survivalCusto", "3"}, {"survivalPago", "1"}, {"survivalPerdeu", "0"}, {"survivalBoss", "0"},
                    {"survivalNovo", "0"}, {"survivalSemAtaque", "0"}, {"entradaAtrasada", "0"}});
-  const std::uint64_t antes = agora_ms();
+  const std::uint64_t antes = relogio_do_sistema().agora_ms();
   survival();
   const Progresso p = progresso();
   EXPECT_EQ(p.survivalsRealizados, 0u);

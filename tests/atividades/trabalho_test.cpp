@@ -88,7 +88,7 @@ TEST(IniciarTrabalho, DescobertaDoNpcDaCidade) {
     EXPECT_EQ(d.npc_trabalho, c.npc);
     EXPECT_EQ(d.progresso.trabalhando, !c.npc.empty());
     if (c.npc.empty()) {
-      EXPECT_EQ(d.progresso.proximoTrabalho, agora_ms() + 1800000);
+      EXPECT_EQ(d.progresso.proximoTrabalho, m.amb.relogio.agora_ms() + 1800000);
     } else {
       // Remembered before the work was started.
       EXPECT_EQ(salvo_ao_trabalhar, c.npc);
@@ -106,7 +106,7 @@ TEST(IniciarTrabalho, NpcQueNaoAbreEEsquecido) {
                                   "Trabalho: o NPC não abriu. Nova tentativa em 30 minutos."}));
   const Dados d = salvo(m);
   EXPECT_EQ(d.npc_trabalho, (Mapa{{"miami", "dwayne_x"}}));
-  EXPECT_EQ(d.progresso.proximoTrabalho, agora_ms() + 1800000);
+  EXPECT_EQ(d.progresso.proximoTrabalho, m.amb.relogio.agora_ms() + 1800000);
   EXPECT_FALSE(d.progresso.trabalhando);
 }
 
@@ -140,7 +140,7 @@ TEST(IniciarTrabalho, ASegundaAberturaDecide) {
     EXPECT_EQ(m.mensagens(), (Nomes{c.mensagem}));
     const Dados d = salvo(m);
     EXPECT_EQ(d.progresso.trabalhando, c.trabalhando);
-    EXPECT_EQ(d.progresso.proximoTrabalho, c.trabalhando ? 0 : agora_ms() + 1800000);
+    EXPECT_EQ(d.progresso.proximoTrabalho, c.trabalhando ? 0 : m.amb.relogio.agora_ms() + 1800000);
   }
 }
 
@@ -174,9 +174,9 @@ TEST(IniciarTrabalho, RevisaoEAlvo) {
     EXPECT_EQ(m.mensagens(), (Nomes{c.mensagem}));
     const Progresso p = salvo(m).progresso;
     EXPECT_TRUE(p.trabalhando);
-    EXPECT_EQ(p.diaTrabalho, dia_do_jogo(agora_ms()));
+    EXPECT_EQ(p.diaTrabalho, dia_do_jogo(m.amb.relogio.agora_ms()));
     EXPECT_EQ(p.energiaTrabalho, c.alvo);
-    EXPECT_EQ(p.revisarTrabalhoEm, c.revisa ? agora_ms() + 1800000 : 0);
+    EXPECT_EQ(p.revisarTrabalhoEm, c.revisa ? m.amb.relogio.agora_ms() + 1800000 : 0);
   }
 }
 

@@ -79,25 +79,26 @@ TEST(Tarefas, UmaThreadDoGrupoNaoEsperaPorSiNemPelasOutras) {
   }));
   EXPECT_EQ(juntou.get_future().wait_for(10s), std::future_status::ready);
 
-  // The owner's last holder is one of its tasks: the group ends on its own thread, and the
-  // process joins that thread afterwards.
-  std::promise<void> terminou;
+  // Were the owner's last holder one of its tasks, the group would end on its own thread: the
+  // other threads are stopped and joined there, and that thread is let go instead of waiting
+  // for itself.
+  std::promise<bool> terminou;
   std::atomic<bool> outra_parou{false};
   ASSERT_TRUE(tarefas->iniciar([&](std::stop_token parada) {
     while (!parada.stop_requested()) std::this_thread::sleep_for(1ms);
     outra_parou = true;
   }));
   std::promise<void> soltou;
-  ASSERT_TRUE(tarefas->iniciar([dono = tarefas, soltou = soltou.get_future(), &terminou](std::stop_token) mutable {
+  ASSERT_TRUE(tarefas->iniciar([dono = tarefas, soltou = soltou.get_future(), &terminou, &outra_parou](std::stop_token) mutable {
     soltou.wait();
     dono.reset();  // the last reference: ~Tarefas on this very thread
-    terminou.set_value();
+    terminou.set_value(outra_parou.load());
   }));
   tarefas.reset();
   soltou.set_value();
-  EXPECT_EQ(terminou.get_future().wait_for(10s), std::future_status::ready);
-  EXPECT_TRUE(esperar_que([&] { return outra_parou.load(); }));
-  juntar_fios_orfaos();
+  auto fim = terminou.get_future();
+  ASSERT_EQ(fim.wait_for(10s), std::future_status::ready);
+  EXPECT_TRUE(fim.get());
 }
 
 TEST(Sequencias, UmaChaveNaOrdemEnviadaChavesDiferentesLadoALado) {

@@ -70,7 +70,7 @@ Resposta Resposta::recusada(std::string motivo) { return {{j::TipoResultadoScrip
 Resposta Resposta::pendente() { return {{}, true}; }
 Resposta Resposta::descartar() { return {{}, false, true}; }
 
-JogoFalso::JogoFalso() : troca_(*this) {}
+JogoFalso::JogoFalso(EstadoApp& app) : troca_(app.entorno.vista, *this) {}
 JogoFalso::~JogoFalso() = default;
 
 void JogoFalso::ler(Json leitura) {
@@ -235,7 +235,8 @@ void VistaReal::limpar_dados(const std::string& rotulo, std::function<void(bool)
   vista_jogo_real().limpar_dados(rotulo, std::move(ao_concluir));
 }
 
-TempoFalso::TempoFalso(RelogioFixo& relogio) : relogio_(relogio), troca_(*this) {}
+TempoFalso::TempoFalso(EstadoApp& app, RelogioFixo& relogio)
+    : relogio_(relogio), troca_(app.entorno.temporizador, *this) {}
 
 std::vector<std::chrono::milliseconds> TempoFalso::esperas() const {
   std::lock_guard trava(m_);
@@ -269,7 +270,8 @@ bool TempoFalso::esperar(std::unique_lock<std::mutex>& trava, std::condition_var
 }
 
 MotorEmTeste::MotorEmTeste(bool verificacao)
-    : amb(registro_com({"a", "b"}, {"a"}, "a"), INSTANTE_PADRAO, verificacao), tempo(amb.relogio) {
+    : amb(registro_com({"a", "b"}, {"a"}, "a"), INSTANTE_PADRAO, verificacao), tempo(*amb.app, amb.relogio),
+      jogo(*amb.app) {
   auto preparada = preparar_aba(*amb.app, "a");
   if (!preparada) std::abort();
   aba = *preparada;

@@ -61,12 +61,12 @@ struct Resposta {
   static Resposta descartar();                    // the view drops the completion unanswered
 };
 
-// The game page of every tab, for the scope of the object. Library calls are recognised in
+// The game page of every tab of `app`, for the scope of the object. Library calls are recognised in
 // the script the bridge sends (envelope, library text, method, compact JSON arguments), so the
 // real call text is what is parsed.
 class JogoFalso final : public VistaJogo {
  public:
-  JogoFalso();
+  explicit JogoFalso(EstadoApp& app);
   ~JogoFalso() override;
   JogoFalso(const JogoFalso&) = delete;
   JogoFalso& operator=(const JogoFalso&) = delete;
@@ -133,7 +133,7 @@ class JogoFalso final : public VistaJogo {
   std::vector<std::function<void(janelas::ResultadoScript)>> conclusoes_;
   std::vector<std::function<void(bool)>> insercoes_pendentes_;
   int recargas_ = 0;
-  TrocaDeVistaJogo troca_;
+  Troca<VistaJogo> troca_;
 };
 
 // The window layer's game views, for tests that watch some calls on real views: every call goes
@@ -149,11 +149,11 @@ class VistaReal : public VistaJogo {
   void limpar_dados(const std::string& rotulo, std::function<void(bool)> ao_concluir) override;
 };
 
-// Virtual time for the scope of the object: a wait whose end is not already due passes at once
-// and moves the clock by its length; the waits are recorded.
+// Virtual time on `app` for the scope of the object: a wait whose end is not already due passes
+// at once and moves the clock by its length; the waits are recorded.
 class TempoFalso final : public Temporizador {
  public:
-  explicit TempoFalso(RelogioFixo& relogio);
+  TempoFalso(EstadoApp& app, RelogioFixo& relogio);
   ~TempoFalso() override = default;
 
   // Runs in each wait, before time passes, with no lock held. What it does there (clearing
@@ -171,7 +171,7 @@ class TempoFalso final : public Temporizador {
   mutable std::mutex m_;
   std::vector<std::chrono::milliseconds> esperas_;
   std::chrono::milliseconds total_{0};
-  TrocaDeTemporizador troca_;
+  Troca<Temporizador> troca_;
 };
 
 // A tab "a" of an application state without windows (teste::Ambiente), prepared, with its

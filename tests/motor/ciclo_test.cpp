@@ -63,10 +63,10 @@ struct CicloEmTeste {
       return Resultado<void>{};
     };
     opcoes.missoes = false;
-    m.aba->dados.travar()->progresso.diaOrcamento = dia_do_jogo(agora_ms());
+    m.aba->dados.travar()->progresso.diaOrcamento = dia_do_jogo(m.amb.relogio.agora_ms());
     auto s = m.aba->situacao.travar();
     s->xpInicio = 0;
-    s->proximaLeituraPerfil = agora_ms() + 3'600'000;
+    s->proximaLeituraPerfil = m.amb.relogio.agora_ms() + 3'600'000;
   }
 
   Resultado<void> rodar() { return executar_ciclo(*m.aba, opcoes, ultimaEtapa, passos); }
@@ -123,9 +123,9 @@ TEST(Ciclo, UmaRegraPorVez) {
   };
   auto trabalhando = [](CicloEmTeste& c) {
     c.opcoes.missoes = c.opcoes.trabalhar = true;
-    c.progresso([](Progresso& p) {
+    c.progresso([&c](Progresso& p) {
       p.trabalhando = true;
-      p.diaTrabalho = dia_do_jogo(agora_ms());
+      p.diaTrabalho = dia_do_jogo(c.m.amb.relogio.agora_ms());
     });
   };
   // The final fight's page with Skip, and with Okay after the click.
@@ -435,7 +435,7 @@ TEST(Ciclo, ErroDoPassoTerminaOCicloSemConfirmar) {
 // file is saved and the turn logged before the guard waits for the page.
 TEST(Ciclo, ViradaDoDiaAntesDeEsperarAPagina) {
   CicloEmTeste c;
-  const std::uint64_t meia_noite = (dia_do_jogo(agora_ms()) + 1) * MS_POR_DIA;
+  const std::uint64_t meia_noite = (dia_do_jogo(c.m.amb.relogio.agora_ms()) + 1) * MS_POR_DIA;
   c.m.amb.relogio.definir_ms(meia_noite + 30'000);
   c.opcoes.missoes = c.opcoes.survival = true;
   c.progresso([](Progresso& p) {
@@ -528,7 +528,7 @@ TEST(Ciclo, LutaFinalPorLeitura) {
     // After the click: the same page for the guard, then what the wait looks for.
     const Json depois = l.leitura.value("skip", false) ? pagina({{"okay", true}}, LUTA) : GODFATHER;
     c.m.jogo.ler(std::vector<Json>{l.leitura, l.leitura, depois});
-    c.ultimaEtapa = agora_ms() - l.desde_etapa_ms;
+    c.ultimaEtapa = c.m.amb.relogio.agora_ms() - l.desde_etapa_ms;
     const std::uint64_t etapa_antes = c.ultimaEtapa;
     auto r = c.rodar();
     if (l.erro) {
@@ -555,12 +555,12 @@ TEST(Ciclo, LutaBloqueadaSemTalkToEsperaAEnergia) {
   ASSERT_TRUE(c.rodar());
   EXPECT_TRUE(c.chamados.empty());
   EXPECT_FALSE(c.m.aba->situacao.travar()->finalAguardaBebida);
-  EXPECT_EQ(c.m.aba->dados.travar()->progresso.proximaMissao, agora_ms() + 300'000);
+  EXPECT_EQ(c.m.aba->dados.travar()->progresso.proximaMissao, c.m.amb.relogio.agora_ms() + 300'000);
   EXPECT_EQ(c.m.mensagens(),
             (Nomes{"Luta final da missão sem energia: o Okay está desativado.",
                    "Missões aguardando a energia regenerar: a luta final está sem energia e o NPC dos drinks não está "
                    "disponível. Nova tentativa às " +
-                       hora_local(300'000) + ". O Survival começa com 20 de energia; duelos, Status e Comida continuam."}));
+                       c.m.amb.relogio.hora_local(300'000) + ". O Survival começa com 20 de energia; duelos, Status e Comida continuam."}));
 }
 
 // The fight page does not come while the page offers a drink: no error, and from the next cycle
@@ -610,14 +610,14 @@ TEST(Ciclo, EsperarEtapaComLeituraJaValidaNaoDorme) {
 
 TEST(Ciclo, AdiarMissoesSalvaEDepoisRegistra) {
   teste::MotorEmTeste m;
-  const std::uint64_t agora = agora_ms();
+  const std::uint64_t agora = m.amb.relogio.agora_ms();
   ASSERT_TRUE(adiar_missoes(*m.aba, "a luta final está sem energia."));
   auto salvo = carregar_preferencias(m.aba->pasta);
   ASSERT_TRUE(salvo);
   EXPECT_EQ(salvo->progresso.proximaMissao, agora + 300000);
   ASSERT_FALSE(m.mensagens().empty());
   EXPECT_EQ(m.mensagens().back(), "Missões aguardando a energia regenerar: a luta final está sem energia. Nova "
-                                  "tentativa às " + hora_local(300000) +
+                                  "tentativa às " + m.amb.relogio.hora_local(300000) +
                                       ". O Survival começa com 20 de energia; duelos, Status e Comida continuam.");
 }
 

@@ -32,9 +32,9 @@ struct AbaEmTeste {
   teste::MotorEmTeste m;
   // The cycle of the runs that "iniciar" starts: it notes what the run looked like, then ends it.
   std::function<void(ContextoAba&)> no_ciclo;
-  CicloDoMotor ciclo = [this](const std::shared_ptr<ContextoAba>& aba, const Opcoes&, std::uint64_t&) {
-    if (no_ciclo) no_ciclo(*aba);
-    aba->trocar_ativo(false);
+  CicloDoMotor ciclo = [this](ContextoAba& aba, const Opcoes&, std::uint64_t&) {
+    if (no_ciclo) no_ciclo(aba);
+    aba.trocar_ativo(false);
     return Resultado<void>{};
   };
 
@@ -349,9 +349,9 @@ TEST(ComandosDaAba, IniciarComAsOpcoesSalvasNormalizadas) {
 TEST(ComandosDaAba, IniciarComAsOpcoesDoPainel) {
   AbaEmTeste t;
   std::optional<Opcoes> no_ciclo;
-  t.ciclo = [&](const std::shared_ptr<ContextoAba>& aba, const Opcoes& opcoes, std::uint64_t&) {
+  t.ciclo = [&](ContextoAba& aba, const Opcoes& opcoes, std::uint64_t&) {
     no_ciclo = opcoes;
-    aba->trocar_ativo(false);
+    aba.trocar_ativo(false);
     return Resultado<void>{};
   };
   EXPECT_EQ(t.resposta("iniciar", {{"missoes", false}, {"duelos", true}}), "null");

@@ -55,7 +55,7 @@ class DuelosReais : public ::testing::Test {
     {
       auto d = aba->dados.travar();
       d->progresso = Progresso{};
-      d->progresso.diaOrcamento = dia_do_jogo(agora_ms());
+      d->progresso.diaOrcamento = dia_do_jogo(relogio_do_sistema().agora_ms());
       d->duelos.clear();
       d->duelos_alvo.clear();
     }
@@ -120,7 +120,7 @@ TEST_F(DuelosReais, AlvoBuscaAleatoriaRepeticaoESugestaoPaga) {
     {
       auto d = aba->dados.travar();
       d->progresso.alvoVitoria = "Adversario-1";
-      d->duelos_alvo["adversario-1"] = {dia_do_jogo(agora_ms()), 1};
+      d->duelos_alvo["adversario-1"] = {dia_do_jogo(relogio_do_sistema().agora_ms()), 1};
     }
     auto r = executar_duelos(*aba, opcoes);
     ASSERT_TRUE(r) << r.error().mensagem();
@@ -131,9 +131,9 @@ TEST_F(DuelosReais, AlvoBuscaAleatoriaRepeticaoESugestaoPaga) {
   {
     SCOPED_TRACE("sugestão paga");
     novo_caso("1");
-    const std::uint64_t antes = agora_ms();
+    const std::uint64_t antes = relogio_do_sistema().agora_ms();
     auto r = executar_duelos(*aba, opcoes);
-    const std::uint64_t depois = agora_ms();
+    const std::uint64_t depois = relogio_do_sistema().agora_ms();
     ASSERT_TRUE(r) << r.error().mensagem();
     const std::uint64_t proximo = salvo().progresso.proximoDuelo;
     EXPECT_GE(proximo, antes + 63000);

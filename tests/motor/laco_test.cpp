@@ -46,13 +46,13 @@ std::vector<std::uint64_t> rodar(MotorEmTeste& m, std::vector<Volta> voltas,
                                  std::vector<std::uint64_t>* etapas = nullptr,
                                  std::function<void(std::uint64_t&)> em_cada = {}) {
   std::vector<std::uint64_t> inicios;
-  laco_do_motor(m.aba, Opcoes{}, [&](const std::shared_ptr<ContextoAba>& aba, const Opcoes&, std::uint64_t& ultima) {
-    inicios.push_back(agora_ms());
+  laco_do_motor(*m.aba, Opcoes{}, [&](ContextoAba& aba, const Opcoes&, std::uint64_t& ultima) {
+    inicios.push_back(m.amb.relogio.agora_ms());
     if (etapas) etapas->push_back(ultima);
     if (em_cada) em_cada(ultima);
     const std::size_t i = inicios.size() - 1;
     if (i >= voltas.size()) {
-      aba->trocar_ativo(false);
+      aba.trocar_ativo(false);
       return Resultado<void>{};
     }
     if (!voltas[i].erro) return Resultado<void>{};
@@ -103,7 +103,7 @@ TEST(Laco, CadaDesfechoDoCiclo) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
     MotorEmTeste m;
-    const std::uint64_t inicio = agora_ms();
+    const std::uint64_t inicio = m.amb.relogio.agora_ms();
     auto inicios = rodar(m, c.voltas);
 
     Nomes esperadas{"Automação retomada. Contadores e limites preservados."};
@@ -127,7 +127,7 @@ TEST(Laco, CadaDesfechoDoCiclo) {
     EXPECT_FALSE(m.aba->ocupada.load());
     auto s = m.aba->situacao.travar();
     EXPECT_FALSE(s->executando);
-    EXPECT_EQ(s->fimSessao, agora_ms());
+    EXPECT_EQ(s->fimSessao, m.amb.relogio.agora_ms());
     EXPECT_EQ(s->mensagem, esperadas.back());
   }
 }
@@ -176,7 +176,7 @@ TEST(Laco, UltimaEtapaEDoLacoEVoltaAoAgoraDepoisDeRetomarOuRecarregar) {
 
 TEST(Laco, ModoDeVerificacaoSemAtrasoEPausasDe80ms) {
   MotorEmTeste m(true);
-  const std::uint64_t inicio = agora_ms();
+  const std::uint64_t inicio = m.amb.relogio.agora_ms();
   auto inicios = rodar(m, {T});
   EXPECT_EQ(inicios[0], inicio);
   // The 5 s retry wait in ten slices of 80 ms, then the pause of 80 ms.
@@ -191,7 +191,7 @@ TEST(Laco, PararDuranteAEsperaDaNovaTentativaTerminaSemRecarregar) {
   int fatias = 0;
   m.tempo.durante_espera = [&](std::chrono::milliseconds) {
     if (m.status().starts_with("Falha temporária") && ++fatias == 4) {
-      parou_em = agora_ms();
+      parou_em = m.amb.relogio.agora_ms();
       m.aba->definir_ativo(false);  // "parar"
     }
   };
@@ -275,7 +275,7 @@ class TempoLento final : public Temporizador {
 TEST(Laco, PararAcordaAEsperaEmOutraThread) {
   MotorEmTeste m(true);
   TempoLento lento;
-  TrocaDeTemporizador troca(lento);
+  Troca<Temporizador> troca(m.amb.app->entorno.temporizador, lento);
   auto fim = std::async(std::launch::async, [&] { rodar(m, {T}); });
   lento.esperas.wait(0);  // the loop sleeps in the retry wait
   m.aba->definir_ativo(false);

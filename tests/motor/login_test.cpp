@@ -44,7 +44,7 @@ struct Login : ::testing::Test {
 };
 
 TEST_F(Login, PassoAPassoAteOJogo) {
-  const std::uint64_t inicio = agora_ms();
+  const std::uint64_t inicio = m.amb.relogio.agora_ms();
   auto r = login_automatico(*m.aba, false);
   ASSERT_TRUE(r) << r.error().mensagem();
   EXPECT_TRUE(*r);
@@ -72,7 +72,7 @@ struct CasoLogin {
 void sem_conta(MotorEmTeste& m, PaginaDeLogin&) { m.aba->dados.travar()->conta.reset(); }
 void manual(MotorEmTeste& m, PaginaDeLogin&) { m.aba->dados.travar()->conta->automatico = false; }
 void falhou_antes(MotorEmTeste& m, PaginaDeLogin&) { m.aba->loginFalhou.store(true); }
-void tentado_ha(MotorEmTeste& m, std::uint64_t ms) { m.aba->ultimoLogin.store(agora_ms() - ms); }
+void tentado_ha(MotorEmTeste& m, std::uint64_t ms) { m.aba->ultimoLogin.store(m.amb.relogio.agora_ms() - ms); }
 std::function<void(MotorEmTeste&, PaginaDeLogin&)> recusada(std::string frase) {
   return [frase](MotorEmTeste&, PaginaDeLogin& p) { p.recusa = frase; };
 }
@@ -141,7 +141,7 @@ TEST_F(Login, ComoCadaTentativaTermina) {
     EXPECT_EQ(!m.jogo.historico().empty(), c.tocou_a_pagina);
     // Every try that passes the first checks is stamped, a forced one too.
     const bool tentou = c.tocou_a_pagina || !c.mensagens.empty() || (c.erro && *c.erro != JA_TENTADO);
-    EXPECT_EQ(m.aba->ultimoLogin.load(), tentou ? agora_ms() - m.tempo.total().count() : ultimo_antes);
+    EXPECT_EQ(m.aba->ultimoLogin.load(), tentou ? m.amb.relogio.agora_ms() - m.tempo.total().count() : ultimo_antes);
   }
 }
 

@@ -34,6 +34,8 @@ class VistaQueConta final : public teste::VistaReal {
 
 class LoginReal : public ::testing::Test {
  protected:
+  // The counting view stays in place until the application is gone with `conta`.
+  LoginReal() { conta.app->entorno.vista.store(&vista); }
   void SetUp() override { teste::garantir_laco(); }
 
   // The verification mode's application with the engine's page task, "principal" realized but
@@ -46,7 +48,6 @@ class LoginReal : public ::testing::Test {
   std::vector<std::string> registro() { return teste::mensagens_da_aba(*aba); }
 
   VistaQueConta vista;
-  TrocaDeVistaJogo troca{vista};
   teste::ContaNoJogoReal conta;  // closed while the counting view is still in place
   std::shared_ptr<ContextoAba> aba;
 };

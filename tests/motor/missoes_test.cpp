@@ -124,7 +124,7 @@ TEST(ExecutarMissoes, EnergiaCurtaChamaARecompraSemReservar) {
       EXPECT_EQ(m.aba->situacao.travar()->energiaNecessaria, 12);
       EXPECT_EQ(m.aba->dados.travar()->progresso.energiaGasta, 0);
       EXPECT_EQ(m.mensagens(), (Nomes{fmt::format(fmt::runtime(TEXTO_MISSOES_AGUARDANDO), "recompra desligada.",
-                                                  hora_local(ESPERA_ENERGIA_MISSOES_MS))}));
+                                                  m.amb.relogio.hora_local(ESPERA_ENERGIA_MISSOES_MS))}));
       EXPECT_FALSE(m.aba->situacao.travar()->reservaEnergia);
     } else {
       EXPECT_EQ(pagina.cliques(), mais(LEITURA_DAS_TRES, {"personagem sean", "botao Start"}));

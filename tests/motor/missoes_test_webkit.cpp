@@ -154,7 +154,7 @@ TEST_F(MissoesReais, LutaFinalRecarregadaTerminaNoCiclo) {
     auto r = avaliar_script(*aba, "!window.__antes&&document.readyState==='complete'&&location.pathname");
     return r && *r == "/game/godfather/duel";
   }));
-  std::uint64_t ultimaEtapa = agora_ms();
+  std::uint64_t ultimaEtapa = relogio_do_sistema().agora_ms();
   for (int i = 0; i < 3 && progresso().concluidas == 0; ++i) {
     auto r = executar_ciclo(*aba, opcoes, ultimaEtapa, PassosDoCiclo{});
     ASSERT_TRUE(r) << r.error().mensagem();

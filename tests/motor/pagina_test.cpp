@@ -48,7 +48,7 @@ void vigiar_por(MotorEmTeste& m, std::chrono::milliseconds tempo) {
   m.tempo.durante_espera = [&m, tempo](std::chrono::milliseconds espera) {
     if (m.tempo.total() + espera > tempo) m.aba->fechar();
   };
-  vigiar_pagina(m.aba, {});
+  vigiar_pagina(*m.aba, {});
 }
 
 int chamadas_de(const MotorEmTeste& m, const std::string& metodo) {
@@ -123,9 +123,9 @@ TEST(VigiarPagina, LeituraOciosaACada15s) {
   ociosa(m);
   m.jogo.ler(std::vector<Json>{com_energia("10"), com_energia("11"), com_energia("12"), com_energia("13")});
   std::vector<std::uint64_t> momentos;
-  const std::uint64_t inicio = agora_ms();
+  const std::uint64_t inicio = m.amb.relogio.agora_ms();
   m.jogo.responder = [&](const Chamada& c) -> std::optional<Resposta> {
-    if (c.metodo == "lerPagina") momentos.push_back(agora_ms() - inicio);
+    if (c.metodo == "lerPagina") momentos.push_back(m.amb.relogio.agora_ms() - inicio);
     return std::nullopt;
   };
   vigiar_por(m, 40s);
@@ -188,11 +188,11 @@ TEST(VigiarPagina, SenhaRecusadaNaoETentadaDeNovo) {
 TEST(VigiarPagina, UmaTentativaPorMinuto) {
   ContaOciosa t;
   MotorEmTeste& m = t.m;
-  const std::uint64_t inicio = agora_ms();
+  const std::uint64_t inicio = m.amb.relogio.agora_ms();
   m.aba->ultimoLogin.store(inicio - 30000);
   std::uint64_t tentou_em = 0;
   t.pagina.ao_chamar = [&](const Chamada& c) {
-    if (c.metodo == "login" && !tentou_em) tentou_em = agora_ms() - inicio;
+    if (c.metodo == "login" && !tentou_em) tentou_em = m.amb.relogio.agora_ms() - inicio;
   };
   vigiar_por(m, 2min);
   // Read as ready at once, then the login page is only watched until the minute has passed.
@@ -206,7 +206,7 @@ TEST(VigiarPagina, FecharDuranteOLoginNaoMarcaFalha) {
   MotorEmTeste& m = t.m;
   t.pagina.formulario = false;
   t.pagina.ao_ver_formulario = [&] { m.aba->fechar(); };
-  vigiar_pagina(m.aba, {});
+  vigiar_pagina(*m.aba, {});
   EXPECT_FALSE(m.aba->loginFalhou.load());
   EXPECT_EQ(m.mensagens(), (Nomes{"Entrando na conta configurada…"}));
   EXPECT_FALSE(m.aba->ocupada.load());
@@ -275,7 +275,7 @@ TEST(AtualizarTopo, PrimeiroTopoDaExecucao) {
   auto s = m.aba->situacao.travar();
   EXPECT_EQ(s->nivelInicio, 3u);
   EXPECT_EQ(s->dinheiroInicio, 20);
-  EXPECT_EQ(s->ultimaLeituraOciosa, agora_ms());
+  EXPECT_EQ(s->ultimaLeituraOciosa, m.amb.relogio.agora_ms());
 }
 
 TEST(PaginaViva, ContadorDeQuadros) {
@@ -310,7 +310,7 @@ TEST(LerTopoEPerfil, OBalaoDoPerfil) {
     EXPECT_EQ(s->nivel, 16u);
     EXPECT_EQ(s->xpInicio, 1000);
     EXPECT_EQ(s->nivelInicio, 16u);
-    EXPECT_EQ(s->proximaLeituraPerfil, agora_ms() - m.tempo.total().count() + 120000);
+    EXPECT_EQ(s->proximaLeituraPerfil, m.amb.relogio.agora_ms() - m.tempo.total().count() + 120000);
   }
   Nomes acoes;
   for (const auto& c : m.jogo.acoes()) acoes.push_back(c.tipo());
@@ -367,13 +367,13 @@ TEST(VigiarPagina, FecharOuPararAcordaATarefa) {
   for (bool fechar : {true, false}) {
     SCOPED_TRACE(fechar ? "a aba fechada" : "as tarefas paradas");
     teste::Ambiente amb;
-    teste::JogoFalso jogo;
+    teste::JogoFalso jogo(*amb.app);
     TempoQueSoAcorda tempo;
-    TrocaDeTemporizador troca(tempo);
+    Troca<Temporizador> troca(amb.app->entorno.temporizador, tempo);
     auto aba = amb.contexto("a");
     aba->jogo.definir("jogo-a");
     aba->situacao.travar()->carregando = false;
-    ASSERT_TRUE(aba->tarefas.iniciar([aba](std::stop_token parada) { vigiar_pagina(aba, std::move(parada)); }));
+    ASSERT_TRUE(aba->tarefas.iniciar([&dona = *aba](std::stop_token parada) { vigiar_pagina(dona, std::move(parada)); }));
     ASSERT_TRUE(teste::esperar_que([&] { return tempo.esperando.load(); }));
     if (fechar) aba->fechar();
     aba->tarefas.pedir_parada();

@@ -151,7 +151,7 @@ TEST_F(PonteReal, NavegacaoDuranteALeituraDaOCarregamento) {
   // meanwhile: the reading's answer belongs to a page that is gone.
   auto ocupada = j::avaliar_script(rotulo, "(()=>{const t=Date.now();while(Date.now()-t<5000);return 1})()");
   VistaQueAvisa vista;
-  TrocaDeVistaJogo troca(vista);
+  Troca<VistaJogo> troca(aba->app.entorno.vista, vista);
   auto leitura = std::async(std::launch::async, [&] { return chamar_biblioteca(*aba, "lerPagina", Json::array()); });
   vista.postada.get_future().wait();
   ASSERT_TRUE(j::carregar_uri(rotulo, servidor_->origem() + "/game/duel"));

@@ -32,8 +32,8 @@ const char* const FAMILIA = "Tomando o drink grátis da família: +20 de energia
 const char* const REPOSTA = "Energia reposta. Comparando as ofertas novamente.";
 const Nomes COMPRA_PAGA = {"personagem cookie", "cotacao", "botao Drinks", "botao Close"};
 
-std::string adiado(std::string_view motivo) {
-  return fmt::format(fmt::runtime(TEXTO_MISSOES_AGUARDANDO), motivo, hora_local(ESPERA_ENERGIA_MISSOES_MS));
+std::string adiado(const MotorEmTeste& m, std::string_view motivo) {
+  return fmt::format(fmt::runtime(TEXTO_MISSOES_AGUARDANDO), motivo, m.amb.relogio.hora_local(ESPERA_ENERGIA_MISSOES_MS));
 }
 
 Opcoes com_recompra(std::uint32_t maximo = 1) {
@@ -126,9 +126,9 @@ TEST(ReporEnergia, UmaLinhaPorDesfecho) {
     ASSERT_TRUE(repor_energia(*m.aba, c.opcoes, std::nullopt));
     EXPECT_EQ(pagina.cliques(), c.cliques);
     Nomes mensagens = c.mensagens;
-    if (c.motivo) mensagens.push_back(adiado(*c.motivo));
+    if (c.motivo) mensagens.push_back(adiado(m, *c.motivo));
     EXPECT_EQ(m.mensagens(), mensagens);
-    const std::uint64_t proxima = c.motivo ? agora_ms() + ESPERA_ENERGIA_MISSOES_MS : 0;
+    const std::uint64_t proxima = c.motivo ? m.amb.relogio.agora_ms() + ESPERA_ENERGIA_MISSOES_MS : 0;
     EXPECT_EQ(salvo(m), (Salvo{c.recompras, c.ouro, proxima}));
     // The early hand-overs touch the page not at all.
     if (c.cliques.empty()) {
@@ -184,7 +184,7 @@ TEST(ReporEnergia, CompraSemConfirmacaoAcertadaPelaProxima) {
             (Nomes{PAGO, "Compra de drink sem confirmação (1/2): uma janela do jogo pode ter atrapalhado. Confiro de novo "
                          "em 1 minuto pelo contador de drinks do jogo."}));
   // Booked still, and pending; the missions look again in a minute.
-  EXPECT_EQ(salvo(m), (Salvo{1, 125, agora_ms() + 60000}));
+  EXPECT_EQ(salvo(m), (Salvo{1, 125, m.amb.relogio.agora_ms() + 60000}));
   {
     auto s = m.aba->situacao.travar();
     EXPECT_EQ(s->bebidaPendente, (std::pair<std::uint64_t, std::uint64_t>{0, 125}));
@@ -235,11 +235,11 @@ TEST(ReporEnergia, TerceiraSemConfirmacaoEntregaAsMissoes) {
       EXPECT_GE(espera, 15s);
       EXPECT_LT(espera, verificacao ? 17s : 60s);
       EXPECT_EQ(m.mensagens().back(), fmt::format(fmt::runtime(TEXTO_DRINK_SEM_CONFIRMACAO), vez));
-      EXPECT_EQ(salvo(m).proximaMissao, agora_ms() + (verificacao ? 2000 : 60000));
+      EXPECT_EQ(salvo(m).proximaMissao, m.amb.relogio.agora_ms() + (verificacao ? 2000 : 60000));
     }
     ASSERT_TRUE(repor_energia(*m.aba, com_recompra(5), std::nullopt));
-    EXPECT_EQ(m.mensagens().back(), adiado(MOTIVO_TRES_SEM_CONFIRMACAO));
-    EXPECT_EQ(salvo(m).proximaMissao, agora_ms() + ESPERA_ENERGIA_MISSOES_MS);
+    EXPECT_EQ(m.mensagens().back(), adiado(m, MOTIVO_TRES_SEM_CONFIRMACAO));
+    EXPECT_EQ(salvo(m).proximaMissao, m.amb.relogio.agora_ms() + ESPERA_ENERGIA_MISSOES_MS);
     // Each re-buy found the game's counter at 0 and gave the previous purchase back.
     EXPECT_EQ(salvo(m).recompras, 1u);
     EXPECT_EQ(salvo(m).ouroGasto, 125u);
@@ -259,10 +259,10 @@ TEST(ReporEnergia, AvisoDeOuroInsuficienteDesfazNaHora) {
   ASSERT_EQ(msgs.size(), 3u);
   EXPECT_EQ(msgs[0], PAGO);
   EXPECT_TRUE(msgs[1].starts_with("Fechando notificação: Close (Insufficient gold")) << msgs[1];
-  EXPECT_EQ(msgs[2], adiado(MOTIVO_AVISO_SEM_OURO));
+  EXPECT_EQ(msgs[2], adiado(m, MOTIVO_AVISO_SEM_OURO));
   // The notice ends the wait for the energy: it never comes.
   EXPECT_LT(m.tempo.total(), 15s);
-  EXPECT_EQ(salvo(m), (Salvo{0, 0, agora_ms() + ESPERA_ENERGIA_MISSOES_MS}));
+  EXPECT_EQ(salvo(m), (Salvo{0, 0, m.amb.relogio.agora_ms() + ESPERA_ENERGIA_MISSOES_MS}));
   auto s = m.aba->situacao.travar();
   EXPECT_FALSE(s->semOuro);
   EXPECT_FALSE(s->bebidaPendente);

@@ -116,7 +116,7 @@ class Segredos : public ::testing::Test {
   }
   teste::MotorEmTeste m;
   VistaQueApaga vista;
-  TrocaDeVistaJogo troca{vista};
+  Troca<VistaJogo> troca{m.amb.app->entorno.vista, vista};
 };
 
 TEST_F(Segredos, AChamadaDoLoginNaoDeixaASenhaNaMemoriaLiberada) {
@@ -153,7 +153,7 @@ TEST_F(Segredos, OLoginNaoDeixaASenhaNaMemoriaLiberadaEmNenhumaSaida) {
     SCOPED_TRACE(c.nome);
     teste::MotorEmTeste motor;
     VistaQueApaga pagina;
-    TrocaDeVistaJogo troca_pagina(pagina);
+    Troca<VistaJogo> troca_pagina(motor.amb.app->entorno.vista, pagina);
     pagina.recusa = c.recusa;
     pagina.campos_aceitos = c.campos_aceitos;
     pagina.aceita_texto = c.aceita_texto;
@@ -186,6 +186,7 @@ TEST_F(Segredos, OPedidoDeSalvarContaNaoDeixaASenhaNaMemoriaLiberada) {
     Ganchos ganchos;
     ganchos.comandos = TabelaComandos(comandos_da_aba(PassosDoCiclo{}));
     teste::Ambiente amb(teste::registro_com({"a"}, {"a"}, "a"), teste::INSTANTE_PADRAO, false, std::move(ganchos));
+    Troca<VistaJogo> troca_desta(amb.app->entorno.vista, vista);
     auto aba = preparar_aba(*amb.app, "a").value();
     aba->jogo.definir("jogo-a");
     Json pedido = {{"nome", "salvar-conta"},

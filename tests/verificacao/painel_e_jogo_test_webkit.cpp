@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "aplicacao/apoio_estado.hpp"
 #include "aplicacao/contexto_aba.hpp"
 #include "aplicacao/portao.hpp"
 #include "apoio/pasta_temporaria.hpp"
@@ -95,7 +96,7 @@ class PainelEJogo : public ::testing::Test {
     else ASSERT_TRUE(j::criar_view_painel(vista));
     aceitar_de_fora = jogo == Jogo::ponte_aceita;
 
-    aba = std::make_shared<ContextoAba>("principal", pasta.caminho(), nullptr, Dados{});
+    aba = std::make_shared<ContextoAba>("principal", pasta.caminho(), *amb.app, Dados{});
     aba->jogo.definir(rotulo);
     ASSERT_TRUE(teste::esperar_verdadeiro(
         "painel", "document.readyState==='complete'&&!!document.getElementById('duelos')"));
@@ -110,6 +111,7 @@ class PainelEJogo : public ::testing::Test {
   }
 
   teste::PastaTemporaria pasta;
+  teste::Ambiente amb;  // the application the tab belongs to
   std::shared_ptr<ContextoAba> aba;
   std::atomic<bool> aceitar_de_fora{false};
   std::atomic<bool> painel_responde{true};

@@ -464,13 +464,6 @@ Resultado<> sumir_janela(std::string_view rotulo, bool sumir) {
   });
 }
 
-Resultado<> definir_titulo(std::string_view rotulo, std::string_view titulo) {
-  return com_janela(rotulo, [t = std::string(titulo)](Janela& j) -> Resultado<> {
-    gtk_window_set_title(j.janela, t.c_str());
-    return {};
-  });
-}
-
 Resultado<> definir_icone_padrao(std::vector<unsigned char> png) {
   return no_principal([png = std::move(png)]() -> Resultado<> {
     GdkPixbufLoader* leitor = gdk_pixbuf_loader_new_with_type("png", nullptr);
