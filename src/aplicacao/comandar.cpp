@@ -183,7 +183,7 @@ Resultado<Json> executar_comando_da_aba(const TabelaComandos& tabela, const std:
   if (a.fechada.load()) return falha(TEXTO_ABA_FECHADA);
   const ComandoHost* linha = tabela.achar(nome);
   if (linha && linha->alcance == Alcance::global) linha = nullptr;
-  PedidoComando pedido{.app = *a.app, .dados = dados, .parada = std::move(parada), .aba_id = a.id, .aba = aba};
+  PedidoComando pedido{.app = a.app, .dados = dados, .parada = std::move(parada), .aba_id = a.id, .aba = aba};
   if (linha && linha->alcance == Alcance::aba) return linha->executar(pedido);
   if (aba_executando(a)) return falha(TEXTO_PARE_A_AUTOMACAO);
   if (linha && linha->alcance == Alcance::aba_parada) return linha->executar(pedido);
@@ -218,6 +218,9 @@ Resultado<Json> executar_comando(EstadoApp& app, const Chamador& chamador, std::
     if (aba_id) VELK_TENTAR(conferir_preferencias_da_aba(app, *aba_id));
     return falha("Selecione uma conta.");
   }
+  // A shell without the engine's rows (some tests) has no tab commands at all: nothing to log.
+  if (std::ranges::none_of(tabela.linhas(), [](const ComandoHost& l) { return l.alcance != Alcance::global; }))
+    return falha(TEXTO_COMANDO_INVALIDO);
   return executar_comando_da_aba(tabela, aba, nome, dados, std::move(parada));
 }
 
