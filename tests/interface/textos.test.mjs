@@ -58,6 +58,11 @@ const FORA_DAS_PAGINAS = new Set([
   'velk: tarefa da thread principal falhou\n',
   'velk: %s chamada antes de janelas::iniciar\n',
   'velk: %s chamada fora da thread principal\n',
+  // The window layer without a display, which only the unit tests link, and a command table
+  // built with one name twice (a fault of the program itself).
+  'Este executável não abre janelas.',
+  'velk: executar_laco chamada sem tela\n',
+  'sub-comando repetido: {1}',
   'velk: o processo da página %s terminou (%d)\n',
   'velk-pulso: maior atraso %lld ms\n',
   'A biblioteca da página (/dom.js) não está embutida no programa.\n',
