@@ -262,16 +262,10 @@ function renderizar(contas) {
   } else {
     lista.replaceChildren(...cartoes);
   }
+  // A new card's pulse starts with it, out of phase with the others: animations put in phase by
+  // script (their start times or delays set) stayed in the page after their cards were replaced,
+  // hundreds of MB an hour with ten accounts playing.
   for (const c of novos) caber(c);
-  if (novos.length) alinharPulsos();
-}
-
-// Every running card pulses in the same phase: the page is painted once per step for all of
-// them, not once per card.
-function alinharPulsos() {
-  for (const animacao of document.getAnimations?.() ?? []) {
-    if (animacao.animationName === "pulso") animacao.startTime = 0;
-  }
 }
 
 // Values that do not fit shrink in half-pixel steps instead of being cut, down to 9 pixels. All

@@ -309,7 +309,12 @@ xdotool windowsize "$mini" 340 400
 # Playing
 
 hz=$(getconf CLK_TCK)
-linhas_pulso_inicio=$(grep -c '^velk-pulso:' "$trabalho/programa.err" || true)
+# The program writes its longest main-loop hold every 30 s: playing starts with a new window of
+# those, so the starts and clicks above are not counted as play.
+pulsos() { grep -c '^velk-pulso:' "$trabalho/programa.err" || true; }
+linhas_pulso_inicio=$(pulsos)
+for _ in $(seq 70); do [ "$(pulsos)" -gt "$linhas_pulso_inicio" ] && break; sleep 0.5; done
+linhas_pulso_inicio=$(pulsos)
 inicio=$(date +%s)
 fim=$((inicio + minutos * 60))
 amostras="$trabalho/amostras.txt"

@@ -19,6 +19,7 @@
 // "jogo-{id}-{uuid}"); callers keep labels, never pointers. One label names one window or one
 // view. Sizes and positions are logical pixels (physical pixels / scale factor).
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -296,6 +297,9 @@ Resultado<> elevar_view(std::string_view rotulo);
 // but the window does not paint it. Uncovering it repaints it.
 Resultado<> cobrir_view(std::string_view rotulo, bool coberta);
 bool view_coberta(std::string_view rotulo);
+// How many pixels the window has copied from the view so far, summed over its draws: what its
+// painting costs the main thread.
+std::int64_t pixels_desenhados(std::string_view rotulo);
 // Gives the view the keyboard focus (and its window, when it is mapped).
 Resultado<> focar_view(std::string_view rotulo);
 

@@ -24,6 +24,7 @@ using teste::js;
 using teste::verdade;
 
 void sem_mudanca(SituacaoAba&) {}
+void sem_mudanca_nos_dados(Dados&) {}
 
 // The program with its panel drawn and the mini window opened from the panel's button.
 bool abrir_mini() {
@@ -108,6 +109,34 @@ TEST(MiniJanela, UmaColunaAte760PixelsEValoresLongosEncolhemAte9) {
   empurrar([](Dados& d) { d.progresso.statusComprados = d.progresso.statusPontos = 0; }, sem_mudanca);
   ASSERT_TRUE(j::redimensionar_janela(JANELA_MINI, 340, 500));
   EXPECT_TRUE(verdade(VIEW_MINI, tamanhos + "===" + js(R"([["",false],["",false]])")));
+}
+
+// A running card pulses, and a card drawn anew leaves no animation behind: one pulse per running
+// card, whatever the number of redraws. (Pulses put in phase by script stayed in the page after
+// their cards were replaced, hundreds of MB an hour with ten accounts; the soak benchmark measures
+// that growth.)
+TEST(MiniJanela, CartaoRodandoPulsaESoOsCartoesAtuaisTemPulso) {
+  ASSERT_TRUE(abrir_mini()) << "sem tela X11 (rode sob xvfb-run)";
+  empurrar(sem_mudanca_nos_dados, [](SituacaoAba& s) {
+    s.executando = true;
+    s.mensagem = "passo 0";
+  });
+  const std::string chip = "document.querySelector('.chip[data-estado=\"rodando\"]')";
+  ASSERT_TRUE(verdade(VIEW_MINI, chip + "!==null"));
+  ASSERT_EQ(avaliar_json(VIEW_MINI, "window.__sombras=new Set();setInterval(()=>__sombras.add(getComputedStyle(" +
+                                        chip + ",'::before').boxShadow),40);true"),
+            "true");
+  EXPECT_TRUE(verdade(VIEW_MINI, "__sombras.size>=3")) << avaliar_json(VIEW_MINI, "[...__sombras]");
+
+  for (int i = 1; i <= 3; ++i) {
+    empurrar(sem_mudanca_nos_dados, [i](SituacaoAba& s) { s.mensagem = "passo " + std::to_string(i); });
+    ASSERT_TRUE(verdade(VIEW_MINI, "document.querySelector('.conta .mensagem').textContent==='passo " +
+                                       std::to_string(i) + "'"));
+  }
+  EXPECT_EQ(avaliar_json(VIEW_MINI, "document.getAnimations().map(a=>a.animationName)"), R"(["pulso"])");
+
+  empurrar(sem_mudanca_nos_dados, [](SituacaoAba& s) { s.executando = false; });
+  EXPECT_TRUE(verdade(VIEW_MINI, chip + "===null&&document.getAnimations().length===0"));
 }
 
 // A small window with two cards scrolled to its end: the header with the brand and "Open app"

@@ -1,6 +1,7 @@
 // Game views: browser data of their own per folder, navigation filter and new windows,
 // clearing the data, animation frames beneath the active view (also when the window does not
 // paint it), zoom.
+#include <cstdint>
 #include <fstream>
 #include <future>
 
@@ -8,6 +9,7 @@
 
 #include <mutex>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "plataforma/apoio_gtk.hpp"
@@ -208,6 +210,48 @@ TEST(Jogo, ViewDeBaixoContinuaAnimandoEZoom) {
   EXPECT_EQ(*j::zoom_da_view("jogo-p-ativa"), 0.5);
   ASSERT_TRUE(j::definir_zoom("jogo-p-ativa", 1.0));
   EXPECT_TRUE(teste::esperar_verdadeiro("jogo-p-ativa", "innerWidth===800", 5s));
+}
+
+// A covered page that keeps changing must not make the window repaint the game area: with ten
+// accounts each covered page's frame repainted the view on top (and everything with it), which
+// kept the main thread busy copying pixels nobody sees.
+TEST(Jogo, QuadrosDaViewCobertaNaoRepintamADeCima) {
+  teste::garantir_laco();
+  std::string janela = teste::nova_janela("repintura");
+  ASSERT_TRUE(abrir_jogo("jogo-r-ativa", janela, teste::pasta_temporaria()));
+  ASSERT_TRUE(abrir_jogo("jogo-r-coberta", janela, teste::pasta_temporaria()));
+  carregar("jogo-r-ativa", "<body style='margin:0;background:#fff'>parada</body>");
+  carregar("jogo-r-coberta",
+           "<body style='margin:0'><script>window.quadros=0;function f(){window.quadros++;"
+           "document.body.style.background=window.quadros%2?'#000':'#fff';requestAnimationFrame(f)}"
+           "requestAnimationFrame(f);</script></body>");
+  for (const char* v : {"jogo-r-ativa", "jogo-r-coberta"}) ASSERT_TRUE(j::posicionar_view(v, {0, 0, 800, 600}));
+  ASSERT_TRUE(j::elevar_view("jogo-r-ativa"));
+  ASSERT_TRUE(j::cobrir_view("jogo-r-coberta", true));
+  auto area = j::area_da_view("jogo-r-coberta").value();
+  EXPECT_EQ(std::tuple(area.x, area.y, area.largura, area.altura), std::tuple(0, 0, 800, 600));
+
+  auto quadros = [] {
+    auto r = teste::avaliar("jogo-r-coberta", "window.quadros");
+    return r.tipo == j::TipoResultadoScript::valor ? std::stol(r.texto) : -1L;
+  };
+  // Let the window settle from the first paints, then count while the covered page changes.
+  ASSERT_TRUE(teste::esperar_que([&] { return quadros() > 10; }));
+  std::this_thread::sleep_for(300ms);
+  long q0 = quadros();
+  std::int64_t p0 = j::pixels_desenhados("jogo-r-ativa"), c0 = j::pixels_desenhados("jogo-r-coberta");
+  ASSERT_TRUE(teste::esperar_que([&] { return quadros() - q0 > 30; }));
+  std::int64_t copiados = j::pixels_desenhados("jogo-r-ativa") - p0;
+  // Before: a whole 800x600 copy per covered frame. Now a pixel or so each.
+  EXPECT_LT(copiados, 800 * 600) << copiados << " pixels over " << quadros() - q0 << " frames";
+  EXPECT_EQ(j::pixels_desenhados("jogo-r-coberta"), c0);
+
+  // Uncovered it comes back in place and is painted whole.
+  ASSERT_TRUE(j::elevar_view("jogo-r-coberta"));
+  ASSERT_TRUE(j::cobrir_view("jogo-r-coberta", false));
+  ASSERT_TRUE(j::cobrir_view("jogo-r-ativa", true));
+  EXPECT_TRUE(teste::esperar_que([&] { return j::pixels_desenhados("jogo-r-coberta") - c0 >= 800 * 600; }));
+  EXPECT_EQ(teste::avaliar_json("jogo-r-coberta", "[innerWidth, innerHeight]"), "[800,600]");
 }
 
 // A caller that stops waiting for the main thread must not leave a game view behind: it would run

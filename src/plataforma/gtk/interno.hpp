@@ -54,10 +54,11 @@ struct View {
   bool painel = false;
   Retangulo area;
   FiltroNavegacao filtro;
-  // Wholly hidden beneath another view: its page runs and renders, but the window does not copy
-  // its pixels when it paints (every repaint of the area would otherwise copy every view stacked
-  // there).
+  // Wholly hidden beneath another view: its page runs and renders, but it is held all but one
+  // pixel outside the window and the window does not copy its pixels when it paints. `area` stays
+  // the place it has when uncovered.
   bool coberta = false;
+  std::int64_t pixels_desenhados = 0;
   // Moves with every navigation the host asks for and every document the main frame commits:
   // a script's result that arrives after it moved belongs to a page that is going or gone.
   std::uint64_t documento = 0;

@@ -320,15 +320,18 @@ gboolean ao_falhar_carga(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*, g
 
 // A covered view is still drawn, but through an empty clip: WebKit hands its page the next
 // frame only once the last one was drawn (skipping the draw would stop the page's animation
-// frames, which the page-alive watchdog counts), while the copy of its pixels, the costly part,
-// is clipped away.
+// frames, which the page-alive watchdog counts), while the copy of its pixels is clipped away.
 gboolean ao_desenhar(GtkWidget*, cairo_t* cr, gpointer dados) {
-  const View* v = achar_view(*static_cast<std::string*>(dados));
-  if (v && v->coberta) {
+  View* v = achar_view(*static_cast<std::string*>(dados));
+  if (!v) return FALSE;
+  if (v->coberta) {
     cairo_new_path(cr);
     cairo_rectangle(cr, 0, 0, 0, 0);
     cairo_clip(cr);
   }
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+  v->pixels_desenhados += static_cast<std::int64_t>((x2 - x1) * (y2 - y1));
   return FALSE;
 }
 
@@ -603,14 +606,29 @@ std::vector<std::string> listar_views() {
   return r ? std::move(*r) : std::vector<std::string>{};
 }
 
+namespace {
+
+// Where the layout holds the view: its area, or when covered the same size moved up and left
+// until one pixel of it is left in the window. Every new frame of a view repaints the part of the
+// window under it, and everything stacked there with it; a covered view at its area would make
+// the window repaint the whole game area, the view on top included, for each frame of each
+// covered page. Its one pixel keeps it drawn (through the empty clip), so its frames go on.
+void colocar_no_layout(Janela& j, const View& v) {
+  const Retangulo& a = v.area;
+  int x = v.coberta ? a.x - std::max(a.largura, 1) + 1 : a.x;
+  int y = v.coberta ? a.y - std::max(a.altura, 1) + 1 : a.y;
+  gtk_layout_move(j.layout, GTK_WIDGET(v.view), x, y);
+}
+
+}  // namespace
+
 Resultado<> posicionar_view(std::string_view rotulo, Retangulo area) {
   return com_view(rotulo, [area](View& v) -> Resultado<> {
     Janela* j = achar_janela(v.janela);
     if (!j) return falha(texto_sem_janela(v.janela));
-    GtkWidget* w = GTK_WIDGET(v.view);
-    gtk_layout_move(j->layout, w, area.x, area.y);
-    gtk_widget_set_size_request(w, std::max(area.largura, 1), std::max(area.altura, 1));
     v.area = area;
+    colocar_no_layout(*j, v);
+    gtk_widget_set_size_request(GTK_WIDGET(v.view), std::max(area.largura, 1), std::max(area.altura, 1));
     alocar_se_oculta(*j);
     return {};
   });
@@ -647,9 +665,18 @@ Resultado<> cobrir_view(std::string_view rotulo, bool coberta) {
   return com_view(rotulo, [coberta](View& v) -> Resultado<> {
     if (v.coberta == coberta) return {};
     v.coberta = coberta;
+    if (Janela* j = achar_janela(v.janela)) colocar_no_layout(*j, v);
     if (!coberta) gtk_widget_queue_draw(GTK_WIDGET(v.view));
     return {};
   });
+}
+
+std::int64_t pixels_desenhados(std::string_view rotulo) {
+  auto r = no_principal([r = std::string(rotulo)] {
+    const View* v = achar_view(r);
+    return v ? v->pixels_desenhados : std::int64_t{0};
+  });
+  return r ? *r : 0;
 }
 
 bool view_coberta(std::string_view rotulo) {

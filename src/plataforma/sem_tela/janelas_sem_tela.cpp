@@ -97,6 +97,7 @@ Resultado<> mostrar_view(std::string_view, bool) { return sem_laco(); }
 Resultado<> elevar_view(std::string_view) { return sem_laco(); }
 Resultado<> cobrir_view(std::string_view, bool) { return sem_laco(); }
 bool view_coberta(std::string_view) { return false; }
+std::int64_t pixels_desenhados(std::string_view) { return 0; }
 Resultado<> focar_view(std::string_view) { return sem_laco(); }
 Resultado<> carregar_uri(std::string_view, std::string_view) { return sem_laco(); }
 Resultado<> carregar_html(std::string_view, std::string_view, std::string_view) { return sem_laco(); }
