@@ -128,16 +128,47 @@ bool ha_gerenciador_de_janelas() {
   return r && *r;
 }
 
+namespace {
+
+// On the main thread: the window layer names each of its windows with this key.
+GdkWindow* janela_gdk(std::string_view rotulo) {
+  GdkWindow* alvo = nullptr;
+  GList* todas = gtk_window_list_toplevels();
+  for (GList* i = todas; i && !alvo; i = i->next) {
+    auto* nome = static_cast<const char*>(g_object_get_data(G_OBJECT(i->data), "velk-rotulo"));
+    if (nome && rotulo == nome) alvo = gtk_widget_get_window(GTK_WIDGET(i->data));
+  }
+  g_list_free(todas);
+  return alvo;
+}
+
+}  // namespace
+
+void mover_moldura(std::string_view rotulo, int x, int y) {
+  auto r = janelas::no_principal([rotulo = std::string(rotulo), x, y]() -> Resultado<> {
+    GdkWindow* alvo = janela_gdk(rotulo);
+    if (!alvo) return falha("sem janela " + rotulo);
+    Display* d = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    // The frame is the window's ancestor that is a child of the root.
+    Window atual = gdk_x11_window_get_xid(alvo), raiz = 0, pai = 0;
+    for (;;) {
+      Window* filhos = nullptr;
+      unsigned int n = 0;
+      if (!XQueryTree(d, atual, &raiz, &pai, &filhos, &n)) return falha("XQueryTree");
+      if (filhos) XFree(filhos);
+      if (pai == raiz) break;
+      atual = pai;
+    }
+    XMoveWindow(d, atual, x, y);
+    XSync(d, False);
+    return {};
+  });
+  EXPECT_TRUE(r) << r.error().mensagem();
+}
+
 void ativar_pela_barra(std::string_view rotulo) {
   auto r = janelas::no_principal([rotulo = std::string(rotulo)]() -> Resultado<> {
-    // The window layer names each of its windows with this key.
-    GdkWindow* alvo = nullptr;
-    GList* todas = gtk_window_list_toplevels();
-    for (GList* i = todas; i && !alvo; i = i->next) {
-      auto* nome = static_cast<const char*>(g_object_get_data(G_OBJECT(i->data), "velk-rotulo"));
-      if (nome && rotulo == nome) alvo = gtk_widget_get_window(GTK_WIDGET(i->data));
-    }
-    g_list_free(todas);
+    GdkWindow* alvo = janela_gdk(rotulo);
     if (!alvo) return falha("sem janela " + rotulo);
     Display* d = gdk_x11_display_get_xdisplay(gdk_display_get_default());
     XEvent e{};

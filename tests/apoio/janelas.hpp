@@ -33,5 +33,8 @@ std::string nova_janela(std::string prefixo = "janela");
 bool ha_gerenciador_de_janelas();
 // Asks for the window to be activated as a taskbar does when its entry is clicked.
 void ativar_pela_barra(std::string_view rotulo);
+// Moves the window manager's frame of the window, as a manager's own animation does, without the
+// window asking.
+void mover_moldura(std::string_view rotulo, int x, int y);
 
 }  // namespace velk::teste

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "plataforma/apoio_gtk.hpp"
@@ -196,6 +197,38 @@ bool esperar(const std::function<bool()>& condicao, std::chrono::milliseconds li
     std::this_thread::sleep_for(20ms);
   }
   return condicao();
+}
+
+// A minimised window reads at the place it stood: a window manager may move the frame toward its
+// icon while it minimises it (openbox animates it), and the place read then was stored as the
+// window's own, so it came back somewhere else.
+TEST(Janelas, MinimizadaLidaNoLugarEmQueEstava) {
+  teste::garantir_laco();
+  if (!teste::ha_gerenciador_de_janelas()) GTEST_SKIP() << "needs a window manager (scripts/com_gerenciador.sh)";
+  std::string rotulo = teste::nova_janela("minimizada");
+  ASSERT_TRUE(teste::esperar_que([&] {
+    auto e = j::estado_janela(rotulo);
+    return e && e->visivel && j::na_tela_no_x11(rotulo).value_or(false);
+  }));
+  ASSERT_TRUE(j::mover_janela(rotulo, 123, 145));
+  ASSERT_TRUE(teste::esperar_que([&] {
+    auto e = j::estado_janela(rotulo).value();
+    return e.x == 123 && e.y == 145;
+  }));
+
+  ASSERT_TRUE(j::minimizar_janela(rotulo));
+  ASSERT_TRUE(teste::esperar_que([&] { return j::estado_janela(rotulo).value().minimizada; }));
+  teste::mover_moldura(rotulo, 700, 1100);
+  auto e = j::estado_janela(rotulo).value();
+  EXPECT_EQ(std::pair(e.x, e.y), std::pair(123, 145));
+
+  // Shown again, it reads where it is.
+  ASSERT_TRUE(j::desminimizar_janela(rotulo));
+  ASSERT_TRUE(j::mover_janela(rotulo, 200, 210));
+  EXPECT_TRUE(teste::esperar_que([&] {
+    auto e = j::estado_janela(rotulo).value();
+    return !e.minimizada && e.x == 200 && e.y == 210;
+  }));
 }
 
 TEST(Janelas, EventosFechamentoELayoutEmJanelaOculta) {

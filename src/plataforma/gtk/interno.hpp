@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 #include <string_view>
 
@@ -45,6 +46,10 @@ struct Janela {
   // Drawing but out of sight: no shape, no decorations, no input, never focused by the manager.
   bool sumida = false;
   std::vector<unsigned long> protocolos;  // its WM_PROTOCOLS atoms before it vanished
+  // Where it last stood shown (x, y as `estado_janela` reads them). A minimised window reads there:
+  // while the manager minimises it, the frame may travel toward its icon (an animation), and a
+  // position read then is no place the window ever stood.
+  std::optional<std::pair<int, int>> lugar_normal;
 };
 
 struct View {

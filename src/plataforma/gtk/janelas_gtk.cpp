@@ -7,6 +7,7 @@
 #include <gdk/gdkx.h>
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -145,6 +146,21 @@ gboolean ao_mudar_estado(GtkWidget* w, GdkEventWindowState* ev, gpointer) {
   j->maximizada = (ev->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
   EventoJanela e{TipoEventoJanela::estado, {}, j->largura, j->altura, j->minimizada, j->maximizada};
   avisar(rotulo, e);
+  return FALSE;
+}
+
+bool mostrada(Janela& j) {
+  GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(j.janela));
+  return gw && gtk_widget_get_mapped(GTK_WIDGET(j.janela)) && !j.sumida &&
+         !(gdk_window_get_state(gw) & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN));
+}
+
+gboolean ao_configurar(GtkWidget* w, GdkEventConfigure*, gpointer) {
+  Janela* j = achar_janela(rotulo_de(w));
+  if (!j || !mostrada(*j)) return FALSE;
+  int x = 0, y = 0;
+  gtk_window_get_position(j->janela, &x, &y);
+  j->lugar_normal = std::pair{x, y};
   return FALSE;
 }
 
@@ -326,6 +342,7 @@ Resultado<> criar_janela(const OpcoesJanela& opcoes) {
     g_signal_connect(w, "destroy", G_CALLBACK(ao_destruir), nullptr);
     g_signal_connect(w, "size-allocate", G_CALLBACK(ao_alocar), nullptr);
     g_signal_connect(w, "window-state-event", G_CALLBACK(ao_mudar_estado), nullptr);
+    g_signal_connect(w, "configure-event", G_CALLBACK(ao_configurar), nullptr);
     g_signal_connect(w, "focus-in-event", G_CALLBACK(ao_focar), nullptr);
 
     Janela& ref = *j;
@@ -484,7 +501,11 @@ Resultado<EstadoJanela> estado_janela(std::string_view rotulo) {
     if (!j) return falha(texto_sem_janela(rotulo));
     EstadoJanela e;
     GtkWidget* w = GTK_WIDGET(j->janela);
-    gtk_window_get_position(j->janela, &e.x, &e.y);
+    if (mostrada(*j) || !j->lugar_normal) {
+      gtk_window_get_position(j->janela, &e.x, &e.y);
+    } else {
+      std::tie(e.x, e.y) = *j->lugar_normal;
+    }
     gtk_window_get_size(j->janela, &e.largura, &e.altura);
     e.escala = gtk_widget_get_scale_factor(w);
     e.visivel = gtk_widget_get_mapped(w);
