@@ -26,7 +26,9 @@
 #   value written while the accounts played;
 # - idle cpu: the program, the panel's and the mini's web processes together over the 60 s of
 #   rest (every run stopped, every account still open; the game pages' own frame counters are
-#   apart), in % of one core;
+#   apart), in % of one core; the line before the last splits it by process, and gives the share
+#   of the program's threads that carry the pages' animation frames (WebKit's display tick and the
+#   pages' messages), which at rest is the frame counters' cost;
 # - memory growth: the proportional memory (PSS) of the program and all its web and network
 #   processes together, least-squares slope over the playing samples after the first, in MB per
 #   hour (short runs give a rough figure: the sum moves by tens of MB from one sample to the
@@ -226,6 +228,18 @@ memoria() {
   echo "$total"
 }
 rss() { awk '/^Pss:/ {print $2}' /proc/"$1"/smaps_rollup 2>/dev/null || echo 0; }
+# The program's threads that WebKit runs for the pages' animation frames: the display's tick
+# ("VBlankMonitor") and the messages from the pages ("ReceiveQueue"). At rest these carry the game
+# pages' frame counters.
+quadros_do_webkit() {
+  local soma=0 t
+  for t in /proc/"$programa_pid"/task/*; do
+    case "$(cat "$t/comm" 2>/dev/null)" in
+      VBlankMonitor | ReceiveQueue) soma=$((soma + $(tiques "$t/stat"))) ;;
+    esac
+  done
+  echo "$soma"
+}
 
 janela_de() { xdotool search --name "^$1\$" 2>/dev/null | head -n 1; }
 
@@ -362,15 +376,18 @@ if [ "$quedas" -eq 0 ]; then
   levar_contas_a parado "#25191B" || echo "soak: nem todas as contas pararam" >&2
   xdotool windowsize "$mini" 340 400
   sleep 10
-  a0=$(( $(tiques /proc/"$programa_pid"/stat) + $(tiques /proc/"$painel_web"/stat) ))
-  [ "$mini_web" != "$painel_web" ] && a0=$((a0 + $(tiques /proc/"$mini_web"/stat)))
+  h0=$(tiques /proc/"$programa_pid"/stat); q0=$(quadros_do_webkit); p0=$(tiques /proc/"$painel_web"/stat)
+  m0=0; [ "$mini_web" != "$painel_web" ] && m0=$(tiques /proc/"$mini_web"/stat)
   r0=$(date +%s.%N)
   sleep 60
-  a1=$(( $(tiques /proc/"$programa_pid"/stat) + $(tiques /proc/"$painel_web"/stat) ))
-  [ "$mini_web" != "$painel_web" ] && a1=$((a1 + $(tiques /proc/"$mini_web"/stat)))
+  h1=$(tiques /proc/"$programa_pid"/stat); q1=$(quadros_do_webkit); p1=$(tiques /proc/"$painel_web"/stat)
+  m1=0; [ "$mini_web" != "$painel_web" ] && m1=$(tiques /proc/"$mini_web"/stat)
   r1=$(date +%s.%N)
-  ocioso=$(awk -v d=$((a1 - a0)) -v dt="$(awk -v a="$r1" -v b="$r0" 'BEGIN {print a - b}')" -v hz="$hz" \
-    'BEGIN {printf "%.1f", d * 100 / (dt * hz)}')
+  parte() { awk -v d="$1" -v dt="$(awk -v a="$r1" -v b="$r0" 'BEGIN {print a - b}')" -v hz="$hz" \
+    'BEGIN {printf "%.1f", d * 100 / (dt * hz)}'; }
+  ocioso=$(parte $(((h1 - h0) + (p1 - p0) + (m1 - m0))))
+  echo "soak: rest: host $(parte $((h1 - h0))) % (of it WebKit's frame ticks and messages $(parte $((q1 - q0))) %)," \
+    "panel $(parte $((p1 - p0))) %, mini $(parte $((m1 - m0))) %"
   vivo || quedas=1
 fi
 quedas=$((quedas + $(grep -c 'o processo da página .* terminou' "$trabalho/programa.err" || true)))
