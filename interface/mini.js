@@ -208,6 +208,9 @@ function cartao(item) {
   artigo.dataset.id = item.id;
 
   const topo = bloco("div", "topo-cartao");
+  // A running chip's pulse (style sheet) starts with the card, out of phase with the others:
+  // pulses put in phase by script (their start times or delays set) stayed in the page after their
+  // cards were replaced, hundreds of MB an hour with ten accounts playing.
   const chip = bloco("span", "chip", FASES[fase]());
   chip.dataset.estado = fase;
   topo.append(bloco("strong", "", nomeAba(item.nome)), chip);
@@ -262,9 +265,6 @@ function renderizar(contas) {
   } else {
     lista.replaceChildren(...cartoes);
   }
-  // A new card's pulse starts with it, out of phase with the others: animations put in phase by
-  // script (their start times or delays set) stayed in the page after their cards were replaced,
-  // hundreds of MB an hour with ten accounts playing.
   for (const c of novos) caber(c);
 }
 
