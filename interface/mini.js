@@ -225,6 +225,20 @@ function cartao(item) {
   return artigo;
 }
 
+// The summary as text with its keys in sorted order: the host's replies reach the page with
+// their keys in no fixed order, so plain JSON text would differ on every refresh and redraw every
+// card.
+function textoEstavel(v) {
+  if (Array.isArray(v)) return `[${v.map(textoEstavel).join(",")}]`;
+  if (v !== null && typeof v === "object") {
+    return `{${Object.keys(v)
+      .sort()
+      .map((k) => `${JSON.stringify(k)}:${textoEstavel(v[k])}`)
+      .join(",")}}`;
+  }
+  return JSON.stringify(v) ?? "null";
+}
+
 function renderizar(contas) {
   const lista = elemento("contas");
   const itens = Array.isArray(contas) ? contas : [];
@@ -240,7 +254,7 @@ function renderizar(contas) {
   desenhados = new Map();
   const novos = [];
   const cartoes = itens.map((item) => {
-    const resumo = JSON.stringify(item);
+    const resumo = textoEstavel(item);
     const velho = antes.get(item.id);
     if (velho && velho.resumo === resumo) {
       desenhados.set(item.id, velho);

@@ -139,6 +139,28 @@ TEST(MiniJanela, CartaoRodandoPulsaESoOsCartoesAtuaisTemPulso) {
   EXPECT_TRUE(verdade(VIEW_MINI, chip + "===null&&document.getAnimations().length===0"));
 }
 
+// A summary that brings nothing new leaves every card as it is (no layout, no paint, and a running
+// card's pulse goes on); a change draws its card anew. The host's replies reach the page with
+// their keys in no fixed order: compared as plain text, every card was drawn again on every
+// refresh.
+TEST(MiniJanela, ResumoSemMudancaNaoRedesenhaOCartao) {
+  ASSERT_TRUE(abrir_mini()) << "sem tela X11 (rode sob xvfb-run)";
+  empurrar(sem_mudanca_nos_dados, [](SituacaoAba& s) { s.mensagem = "passo 0"; });
+  ASSERT_TRUE(verdade(VIEW_MINI, "document.querySelector('.conta .mensagem').textContent==='passo 0'"));
+  ASSERT_EQ(avaliar_json(VIEW_MINI, "document.querySelector('article.conta').__marca=1;window.__n=0;"
+                                    "const r=renderizar;window.renderizar=(c)=>{__n++;r(c)};true"),
+            "true");
+  for (int i = 1; i <= 3; ++i) {
+    ASSERT_EQ(avaliar_json(VIEW_MINI, "atualizar();true"), "true");
+    ASSERT_TRUE(verdade(VIEW_MINI, "__n>=" + std::to_string(i)));
+  }
+  EXPECT_TRUE(verdade(VIEW_MINI, "document.querySelector('article.conta').__marca===1"));
+
+  empurrar(sem_mudanca_nos_dados, [](SituacaoAba& s) { s.mensagem = "passo 1"; });
+  EXPECT_TRUE(verdade(VIEW_MINI, "document.querySelector('.conta .mensagem').textContent==='passo 1'&&"
+                                 "document.querySelector('article.conta').__marca===undefined"));
+}
+
 // A small window with two cards scrolled to its end: the header with the brand and "Open app"
 // stays at the top of the window.
 TEST(MiniJanela, CabecalhoFicaNoTopoComAListaRolada) {
