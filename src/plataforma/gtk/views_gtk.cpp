@@ -534,6 +534,11 @@ Resultado<> criar_view_painel(const OpcoesView& opcoes) {
                           G_CALLBACK(ao_receber_comando), new std::string(o.rotulo), apagar_texto,
                           GConnectFlags(0));
     WebKitSettings* s = novas_configuracoes();
+    // The panel pages are small documents: drawn on the CPU, a changed text repaints its own
+    // pixels. Composited, every change went through a GL composite of the whole page (a software
+    // one where there is no GPU): three times the cost of the mini's one-second countdowns, and
+    // ten times the panel's while ten accounts play.
+    webkit_settings_set_hardware_acceleration_policy(s, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     auto* wv = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", p->contexto,
                                             "user-content-manager", g, "settings", s, nullptr));
     g_object_unref(g);
