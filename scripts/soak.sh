@@ -231,14 +231,20 @@ rss() { awk '/^Pss:/ {print $2}' /proc/"$1"/smaps_rollup 2>/dev/null || echo 0; 
 # The program's threads that WebKit runs for the pages' animation frames: the display's tick
 # ("VBlankMonitor") and the messages from the pages ("ReceiveQueue"). At rest these carry the game
 # pages' frame counters.
+# One line per such thread: its id and its ticks so far.
 quadros_do_webkit() {
-  local soma=0 t
+  local t
   for t in /proc/"$programa_pid"/task/*; do
     case "$(cat "$t/comm" 2>/dev/null)" in
-      VBlankMonitor | ReceiveQueue) soma=$((soma + $(tiques "$t/stat"))) ;;
+      VBlankMonitor | ReceiveQueue) echo "${t##*/} $(tiques "$t/stat")" ;;
     esac
   done
-  echo "$soma"
+}
+# The ticks those threads spent between two readings: a thread that ended in between takes its
+# ticks away with it (they stay in the program's own total) and one that started counts whole.
+ticks_entre() {
+  awk 'NR == FNR {antes[$1] = $2; next} {s += $2 - (($1 in antes) ? antes[$1] : 0)} END {print s + 0}' \
+    <(echo "$1") <(echo "$2")
 }
 
 janela_de() { xdotool search --name "^$1\$" 2>/dev/null | head -n 1; }
@@ -386,7 +392,7 @@ if [ "$quedas" -eq 0 ]; then
   parte() { awk -v d="$1" -v dt="$(awk -v a="$r1" -v b="$r0" 'BEGIN {print a - b}')" -v hz="$hz" \
     'BEGIN {printf "%.1f", d * 100 / (dt * hz)}'; }
   ocioso=$(parte $(((h1 - h0) + (p1 - p0) + (m1 - m0))))
-  echo "soak: rest: host $(parte $((h1 - h0))) % (of it WebKit's frame ticks and messages $(parte $((q1 - q0))) %)," \
+  echo "soak: rest: host $(parte $((h1 - h0))) % (of it WebKit's frame ticks and messages $(parte "$(ticks_entre "$q0" "$q1")") %)," \
     "panel $(parte $((p1 - p0))) %, mini $(parte $((m1 - m0))) %"
   vivo || quedas=1
 fi
