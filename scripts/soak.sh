@@ -230,8 +230,7 @@ memoria() {
 rss() { awk '/^Pss:/ {print $2}' /proc/"$1"/smaps_rollup 2>/dev/null || echo 0; }
 # The program's threads that WebKit runs for the pages' animation frames: the display's tick
 # ("VBlankMonitor") and the messages from the pages ("ReceiveQueue"). At rest these carry the game
-# pages' frame counters.
-# One line per such thread: its id and its ticks so far.
+# pages' frame counters. One line per such thread: its id and its ticks so far.
 quadros_do_webkit() {
   local t
   for t in /proc/"$programa_pid"/task/*; do
