@@ -17,6 +17,9 @@ namespace {
 constexpr auto PROVA_DO_PAINEL_EM_CURSO = 5s;
 // How long the panel page may still be loading when the check begins.
 constexpr auto PAINEL_CARREGANDO = 10s;
+// How long the panel may keep its run buttons locked after loading: it unlocks them when the
+// tab's first state reaches it, which a loaded machine may hold up.
+constexpr auto PAINEL_LIBERANDO = 5s;
 
 constexpr const char* PAINEL_CARREGADO =
     "document.readyState==='complete'&&!!document.getElementById('iniciar')";
@@ -68,8 +71,12 @@ Resultado<void> conferir_fronteira(ContextoAba& aba, Prazo& prazo) {
   }));
   if (prova != "principal") return falha(TEXTO_PAINEL_SEM_ACESSO);
 
-  VELK_OBTER(Json painel, executar_script_janela(VIEW_PAINEL, LEITURA_DO_PAINEL));
-  if (!painel.is_object() || painel.value("habilitado", Json()) != true) return falha(TEXTO_PAINEL_BLOQUEADO);
+  Json painel;
+  VELK_OBTER(bool liberado, prazo.esperar_que(50ms, PAINEL_LIBERANDO, [&]() -> Resultado<bool> {
+    VELK_OBTER(painel, executar_script_janela(VIEW_PAINEL, LEITURA_DO_PAINEL));
+    return painel.is_object() && painel.value("habilitado", Json()) == true;
+  }));
+  if (!liberado) return falha(TEXTO_PAINEL_BLOQUEADO);
   Json largura = painel.value("largura", Json());
   if (painel.value("alinhamento", Json()) != "flex" || !largura.is_number() || !(largura.get<double>() < 30))
     return falha(TEXTO_ESTILOS_BLOQUEADOS);

@@ -53,6 +53,14 @@ class PainelEJogo : public ::testing::Test {
     teste::recursos_de_teste()["/sem-estilo.html"] =
         painel_com_estilo(std::string("data:text/css,") + ESTILO);
     teste::recursos_de_teste()["/estilo.css"] = ESTILO;
+    // The real panel locks its run buttons until the tab's first state arrives.
+    std::string travado = painel_com_estilo("/estilo.css");
+    travado.replace(travado.find("<button id"), 10, "<button disabled id");
+    teste::recursos_de_teste()["/travado.html"] = travado;
+    travado.replace(travado.find("</body>"), 7, "<script src=\"/liberar.js\"></script></body>");
+    teste::recursos_de_teste()["/liberado-depois.html"] = travado;
+    teste::recursos_de_teste()["/liberar.js"] =
+        "setTimeout(()=>{document.getElementById('iniciar').disabled=false;},1500);";
     teste::tratador_de_teste() = [this](j::ChamadaComando chamada, j::RespostaComando resposta) {
       Json pedido = Json::parse(chamada.mensagem);
       if (chamada.rotulo == "painel") {
@@ -146,6 +154,17 @@ TEST_F(PainelEJogo, FronteiraAceitaRespostaAtrasadaDoPainel) {
   atraso_do_painel = 1500ms;
   abrir(Jogo::sem_ponte);
   EXPECT_EQ(conferir(), "ok");
+}
+
+// A panel whose buttons unlock late passes; one whose buttons stay locked fails.
+TEST_F(PainelEJogo, FronteiraEsperaOPainelDestravar) {
+  abrir(Jogo::sem_ponte, "liberado-depois.html");
+  EXPECT_EQ(conferir(), "ok");
+}
+
+TEST_F(PainelEJogo, FronteiraPainelQueFicaTravadoFalha) {
+  abrir(Jogo::sem_ponte, "travado.html");
+  EXPECT_EQ(conferir(), "O painel permaneceu bloqueado após carregar.");
 }
 
 TEST_F(PainelEJogo, FronteiraEstilosBloqueadosFalham) {
