@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <malloc.h>
+
 #include <atomic>
 #include <fstream>
 #include <thread>
@@ -192,6 +194,22 @@ TEST(Scripts, EventosChegamAoReceberEmOrdem) {
   j::entregar_evento("jogo-e-1", "abas", "{}");
   j::entregar_evento("nenhuma", "abas", "{}");
   EXPECT_EQ(teste::avaliar_json("jogo-e-1", "document.body.textContent"), R"("sem receptor")");
+}
+
+// An event's arguments are the program's to free once handed over: a thousand events of 20 kB
+// leave the program's heap as it was (a leak would keep 20 MB of them).
+TEST(Scripts, EventosEntreguesNaoFicamNaMemoriaDoPrograma) {
+  teste::garantir_laco();
+  abrir("jogo-e-2", "<script>window.n=0;window.__receber=()=>{window.n++;};</script>");
+  const std::string dados = nlohmann::json(std::string(20'000, 'x')).dump();
+  const auto em_uso = [] { return mallinfo2().uordblks; };
+  j::entregar_evento("jogo-e-2", "aquecer", dados);
+  ASSERT_TRUE(teste::esperar_verdadeiro("jogo-e-2", "window.n===1"));
+  const size_t antes = em_uso();
+  for (int i = 0; i < 1000; ++i) j::entregar_evento("jogo-e-2", "estado", dados);
+  ASSERT_TRUE(teste::esperar_verdadeiro("jogo-e-2", "window.n===1001"));
+  const size_t depois = em_uso();
+  EXPECT_LT(depois, antes + 5'000'000) << "antes " << antes << ", depois " << depois;
 }
 
 }  // namespace

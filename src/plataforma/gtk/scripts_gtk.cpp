@@ -188,8 +188,11 @@ void entregar_evento(std::string_view rotulo, std::string nome, std::string dado
     g_variant_dict_init(&argumentos, nullptr);
     g_variant_dict_insert_value(&argumentos, "nome", g_variant_new_string(nome.c_str()));
     g_variant_dict_insert_value(&argumentos, "dados", g_variant_new_string(dados.c_str()));
-    webkit_web_view_call_async_javascript_function(v->view, CORPO_DO_EVENTO, -1, g_variant_dict_end(&argumentos),
-                                                   nullptr, nullptr, nullptr, ao_entregar, nullptr);
+    // WebKit only reads the arguments: the floating reference is ours to sink and drop.
+    GVariant* args = g_variant_ref_sink(g_variant_dict_end(&argumentos));
+    webkit_web_view_call_async_javascript_function(v->view, CORPO_DO_EVENTO, -1, args, nullptr, nullptr, nullptr,
+                                                   ao_entregar, nullptr);
+    g_variant_unref(args);
   });
 }
 
