@@ -219,11 +219,24 @@ tiques() {
 # Proportional memory (PSS: a page shared by n processes counts 1/n in each, so the frame
 # buffers that a view and the program share are not counted twice) of the program and
 # everything under it, in kB.
+# With a time $1, also appends "time pid kind kB" per process to $por_processo, for the split of
+# the growth by process at the end.
 memoria() {
-  local total=0 kb
+  local total=0 kb tipo
   for p in "$programa_pid" $(descendentes "$programa_pid"); do
     kb=$(awk '/^Pss:/ {print $2}' /proc/"$p"/smaps_rollup 2>/dev/null || true)
     total=$((total + ${kb:-0}))
+    if [ -n "${1:-}" ]; then
+      case "$p:$(cat /proc/"$p"/comm 2>/dev/null)" in
+        "$programa_pid":*) tipo=programa ;;
+        "$painel_web":*) tipo=painel ;;
+        "$mini_web":*) tipo=mini ;;
+        *:WebKitNetworkP*) tipo=rede ;;
+        *:WebKitWebProc*) tipo=jogo ;;
+        *) tipo=outro ;;
+      esac
+      echo "$1 $p $tipo ${kb:-0}" >>"$por_processo"
+    fi
   done
   echo "$total"
 }
@@ -337,7 +350,8 @@ linhas_pulso_inicio=$(pulsos)
 inicio=$(date +%s)
 fim=$((inicio + minutos * 60))
 amostras="$trabalho/amostras.txt"
-: >"$amostras"
+por_processo="$trabalho/memoria_por_processo.txt"
+: >"$amostras"; : >"$por_processo"
 h0=$(tiques /proc/"$programa_pid"/stat)
 h_ant=$h0; t_ant=$(tiques /proc/"$programa_pid"/task/"$programa_pid"/stat)
 p_ant=$(tiques /proc/"$painel_web"/stat); m_ant=$(tiques /proc/"$mini_web"/stat)
@@ -349,10 +363,10 @@ while [ "$(date +%s)" -lt "$fim" ]; do
   agora=$(date +%s.%N)
   h=$(tiques /proc/"$programa_pid"/stat); t=$(tiques /proc/"$programa_pid"/task/"$programa_pid"/stat)
   p=$(tiques /proc/"$painel_web"/stat); m=$(tiques /proc/"$mini_web"/stat)
-  mem=$(memoria)
+  decorrido=$(awk -v a="$agora" -v b="$inicio" 'BEGIN {printf "%d", a - b}')
+  mem=$(memoria "$decorrido")
   rodando=0
   for id in "${ids[@]}"; do [ "$(estado_da_conta "$id")" = rodando ] && rodando=$((rodando + 1)); done
-  decorrido=$(awk -v a="$agora" -v b="$inicio" 'BEGIN {printf "%d", a - b}')
   echo "$decorrido $mem" >>"$amostras"
   awk -v s="$decorrido" -v dt="$(awk -v a="$agora" -v b="$rel_ant" 'BEGIN {print a - b}')" -v hz="$hz" \
     -v h=$((h - h_ant)) -v t=$((t - t_ant)) -v p=$((p - p_ant)) -v m=$((m - m_ant)) \
@@ -370,6 +384,14 @@ ocupado=$(grep '^velk-pulso:' "$trabalho/programa.err" | tail -n +"$((linhas_pul
 crescimento=$(awk 'NR > 1 {n++; sx += $1; sy += $2; sxx += $1 * $1; sxy += $1 * $2}
   END {if (n < 2 || n * sxx == sx * sx) {print "0.0"; exit}
        printf "%.1f", (n * sxy - sx * sy) / (n * sxx - sx * sx) * 3600 / 1024}' "$amostras")
+# The same slope for each kind of process (the game pages summed), over the same samples.
+echo "soak: memory growth by process (MB/h): $(awk '
+  NR == FNR {if (FNR == 1) primeiro = $1; next}
+  $1 != primeiro {soma[$3 " " $1] += $4; tipos[$3]; tempos[$1]}
+  END {for (k in tipos) {n = sx = sy = sxx = sxy = 0
+         for (t in tempos) {n++; y = soma[k " " t]; sx += t; sy += y; sxx += t * t; sxy += t * y}
+         g = (n < 2 || n * sxx == sx * sx) ? 0 : (n * sxy - sx * sy) / (n * sxx - sx * sx) * 3600 / 1024
+         printf "%s %.1f, ", k, g}}' "$amostras" "$por_processo" | sed 's/, $//')"
 
 # ---------------------------------------------------------------------------------------------
 # Rest: every run stopped, every account open
