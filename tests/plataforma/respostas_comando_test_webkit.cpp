@@ -158,12 +158,19 @@ TEST(RespostasComando, MuitasChamadasRespondidasDeOutrasThreadsMesmoTardeChegamI
   ASSERT_TRUE(j::criar_view_painel(o));
   ASSERT_TRUE(teste::esperar_verdadeiro(rotulo, "typeof window.rajada==='function'"));
 
+  auto esperar = [&](const std::string& prefixo, int n) {
+    return teste::esperar_verdadeiro(rotulo, fmt::format("respondidas('{}',{})==={}", prefixo, n, n), 60s);
+  };
+  // Read in one call, once the events have stopped: a busy machine may hold one script of many
+  // behind a flood of events past the reading's own limit.
   auto conferir = [&](const std::string& prefixo, int n) {
-    ASSERT_TRUE(teste::esperar_verdadeiro(rotulo, fmt::format("respondidas('{}',{})==={}", prefixo, n, n), 60s));
+    json lidas = json::parse(
+        teste::avaliar_json(rotulo, fmt::format("Array.from({{length:{}}},(_,i)=>window.__r['{}'+i])", n, prefixo)),
+        nullptr, false);
+    ASSERT_TRUE(lidas.is_array() && lidas.size() == static_cast<std::size_t>(n)) << prefixo;
     for (int i = 0; i < n; ++i) {
       std::string id = prefixo + std::to_string(i);
-      json r = json::parse(teste::avaliar_json(rotulo, "window.__r['" + id + "']"), nullptr, false);
-      EXPECT_EQ(r, json({{"ok", true}, {"id", id}, {"tamanho", resumo(id).dump().size()}})) << id;
+      EXPECT_EQ(lidas[i], json({{"ok", true}, {"id", id}, {"tamanho", resumo(id).dump().size()}})) << id;
     }
   };
   ASSERT_GT(resumo("r0").dump().size(), 10000u);
@@ -175,8 +182,9 @@ TEST(RespostasComando, MuitasChamadasRespondidasDeOutrasThreadsMesmoTardeChegamI
       std::string prefixo = fmt::format("r{}-", rajada);
       ASSERT_EQ(teste::avaliar_json(rotulo, fmt::format("rajada('{}','rapida',60)", prefixo)), "60");
     }
-    for (int rajada = 0; rajada < 4; ++rajada) conferir(fmt::format("r{}-", rajada), 60);
+    for (int rajada = 0; rajada < 4; ++rajada) ASSERT_TRUE(esperar(fmt::format("r{}-", rajada), 60));
   }
+  for (int rajada = 0; rajada < 4; ++rajada) conferir(fmt::format("r{}-", rajada), 60);
 
   // Calls answered after more than 10 s without any value crossing between the pages and the host:
   // WebKit has replaced its context by then.
@@ -194,10 +202,12 @@ TEST(RespostasComando, MuitasChamadasRespondidasDeOutrasThreadsMesmoTardeChegamI
       lista = std::move(tardias->lista);
     }
     for (auto& [id, r] : lista) respondedores->responder(std::move(id), std::move(r));
-    conferir("t", 300);
+    ASSERT_TRUE(esperar("t", 300));
   }
+  conferir("t", 300);
   // Calls made afterwards are answered as before.
   ASSERT_EQ(teste::avaliar_json(rotulo, "rajada('f','rapida',2)"), "2");
+  ASSERT_TRUE(esperar("f", 2));
   conferir("f", 2);
   EXPECT_EQ(teste::avaliar_json(rotulo, "window.__eventos>0"), "true");
   teste::tratador_de_teste() = nullptr;
