@@ -148,7 +148,9 @@ TEST(PainelAbas, RenomearComoTextoEDesvincular) {
   clicar("painel", "#nova-aba");
   ASSERT_TRUE(no_arquivo([](const Registro& r) { return r.abas.size() == 2 && r.ativa == r.abas[1].id; }));
   const std::string nova = registro().abas[1].id;
-  ASSERT_TRUE(verdade("painel", "document.getElementById('nome-aba').value==='Account 2'"));
+  // Typed once the tab has loaded: its preferences arriving set the field to the tab's name again.
+  ASSERT_TRUE(verdade("painel", "document.getElementById('painel').dataset.pronto==='true'&&"
+                                "document.getElementById('nome-aba').value==='Account 2'"));
 
   // A typed name is text, never markup.
   const std::string nome = "<img src=x>Minha \"conta\"";
