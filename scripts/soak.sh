@@ -216,6 +216,8 @@ tiques() {
     *) awk '{print $14 + $15}' "$1" 2>/dev/null || echo 0 ;;
   esac
 }
+# A process's proportional memory in kB (0 once it is gone).
+rss() { awk '/^Pss:/ {print $2}' /proc/"$1"/smaps_rollup 2>/dev/null || echo 0; }
 # Proportional memory (PSS: a page shared by n processes counts 1/n in each, so the frame
 # buffers that a view and the program share are not counted twice) of the program and
 # everything under it, in kB.
@@ -224,7 +226,7 @@ tiques() {
 memoria() {
   local total=0 kb tipo
   for p in "$programa_pid" $(descendentes "$programa_pid"); do
-    kb=$(awk '/^Pss:/ {print $2}' /proc/"$p"/smaps_rollup 2>/dev/null || true)
+    kb=$(rss "$p")
     total=$((total + ${kb:-0}))
     if [ -n "${1:-}" ]; then
       case "$p:$(cat /proc/"$p"/comm 2>/dev/null)" in
@@ -240,7 +242,6 @@ memoria() {
   done
   echo "$total"
 }
-rss() { awk '/^Pss:/ {print $2}' /proc/"$1"/smaps_rollup 2>/dev/null || echo 0; }
 # The program's threads that WebKit runs for the pages' animation frames: the display's tick
 # ("VBlankMonitor") and the messages from the pages ("ReceiveQueue"). At rest these carry the game
 # pages' frame counters. One line per such thread: its id and its ticks so far.
@@ -381,17 +382,18 @@ host_cpu=$(awk -v d=$((h_ant - h0)) -v dt="$(awk -v a="$fim_jogo" -v b="$inicio"
   'BEGIN {printf "%.1f", d * 100 / (dt * hz)}')
 ocupado=$(grep '^velk-pulso:' "$trabalho/programa.err" | tail -n +"$((linhas_pulso_inicio + 1))" |
   awk '{v = $(NF - 1) + 0; if (v > m) m = v} END {printf "%d", m}')
-crescimento=$(awk 'NR > 1 {n++; sx += $1; sy += $2; sxx += $1 * $1; sxy += $1 * $2}
-  END {if (n < 2 || n * sxx == sx * sx) {print "0.0"; exit}
-       printf "%.1f", (n * sxy - sx * sy) / (n * sxx - sx * sx) * 3600 / 1024}' "$amostras")
+# Least-squares slope of kB over seconds, in MB per hour.
+declive='function declive(n, sx, sy, sxx, sxy) {
+  return (n < 2 || n * sxx == sx * sx) ? 0 : (n * sxy - sx * sy) / (n * sxx - sx * sx) * 3600 / 1024 }'
+crescimento=$(awk "$declive"' NR > 1 {n++; sx += $1; sy += $2; sxx += $1 * $1; sxy += $1 * $2}
+  END {printf "%.1f", declive(n, sx, sy, sxx, sxy)}' "$amostras")
 # The same slope for each kind of process (the game pages summed), over the same samples.
-echo "soak: memory growth by process (MB/h): $(awk '
+echo "soak: memory growth by process (MB/h): $(awk "$declive"'
   NR == FNR {if (FNR == 1) primeiro = $1; next}
   $1 != primeiro {soma[$3 " " $1] += $4; tipos[$3]; tempos[$1]}
   END {for (k in tipos) {n = sx = sy = sxx = sxy = 0
          for (t in tempos) {n++; y = soma[k " " t]; sx += t; sy += y; sxx += t * t; sxy += t * y}
-         g = (n < 2 || n * sxx == sx * sx) ? 0 : (n * sxy - sx * sy) / (n * sxx - sx * sx) * 3600 / 1024
-         printf "%s %.1f, ", k, g}}' "$amostras" "$por_processo" | sed 's/, $//')"
+         printf "%s %.1f, ", k, declive(n, sx, sy, sxx, sxy)}}' "$amostras" "$por_processo" | sed 's/, $//')"
 
 # ---------------------------------------------------------------------------------------------
 # Rest: every run stopped, every account open
