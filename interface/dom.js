@@ -700,7 +700,10 @@
     if (document.querySelector('[data-login-enviado]')) return false;
     if (todos('iframe, frame').some((f) => /captcha|challenge/i.test(enderecoDe(f)))) return false;
     c.botao.setAttribute('data-login-enviado', 'true');
-    c.botao.click();
+    // The click waits behind the page's own timers that are already due: a form that takes a
+    // typed value a moment after its input event, on a page a busy machine held up, would
+    // otherwise be sent with the value it had before.
+    setTimeout(() => c.botao.click(), 0);
     return true;
   }
 

@@ -192,6 +192,19 @@ void passos_do_aviso(std::vector<Passo>& passos, const Aviso& a) {
 
 class PaginaDom : public ::testing::Test {
  protected:
+  // The path and the login form's error once the page has answered a sent login.
+  static std::string depois_do_envio() {
+    json r;
+    for (auto fim = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < fim;) {
+      auto v = navegador_->avaliar("location.pathname+' '+(document.getElementById('erro-login')?.textContent||'')");
+      if (!v) return v.error().mensagem();
+      r = *v;
+      if (r != "/onboard/login ") break;
+      navegador_->esperar(20ms);
+    }
+    return r.get<std::string>();
+  }
+
   static void SetUpTestSuite() {
     navegador_ = new NavegadorTeste();
     ServidorPaginaTeste jogo;
@@ -478,6 +491,10 @@ TEST_F(PaginaDom, TelasDoJogoFalso) {
       chama("entrar", {{{"usuario", "conta-ficticia"}, {"senha", "chave-simulada-prova"}}, origem}, false),
       chama("entrar", {errada, "http://127.0.0.1:1"}, false),
       chama("entrar", {errada, origem}, true),
+  });
+  executar(*navegador_, origem, passos);
+  EXPECT_EQ(depois_do_envio(), "/onboard/login Invalid password");
+  executar(*navegador_, origem, {
       chama("login", json::array(),
             {{"=", {{"pronto", true}, {"erro", "O jogo recusou a senha. Confira a senha salva na conta configurada."}}}}),
       chama("entrar", {errada, origem}, false),
@@ -488,10 +505,12 @@ TEST_F(PaginaDom, TelasDoJogoFalso) {
       digita("chave-simulada-prova"),
       espera(120ms),
       chama("entrar", {{{"usuario", "segunda-conta-ficticia"}, {"senha", "chave-simulada-prova"}}, origem}, true),
+  });
+  EXPECT_EQ(depois_do_envio(), "/game/godfather ");
+  executar(*navegador_, origem, {
       ler({{"caminho", "/game/godfather"}, {"login", false}, {"personagens", kPersonagens}}),
       confere("sessionStorage.getItem('usuario')", "segunda-conta-ficticia"),
   });
-  executar(*navegador_, origem, passos);
 }
 
 // A fight's address loaded anew (a reload in the middle of the fight) shows that fight again, so
@@ -541,7 +560,10 @@ TEST_F(PaginaDom, LoginDepoisDaExpiracaoTrazALutaEOsAvisos) {
       digita("chave-simulada-prova"),
       espera(120ms),
       chama("entrar", {{{"usuario", "conta-ficticia"}, {"senha", "chave-simulada-prova"}}, origem}, true),
-      confere("location.pathname+' '+!!document.querySelector('a[href=\"/game/godfather/duel\"]')", "/game/godfather true"),
+  });
+  EXPECT_EQ(depois_do_envio(), "/game/godfather ");
+  executar(*navegador_, origem, {
+      confere("!!document.querySelector('a[href=\"/game/godfather/duel\"]')", true),
   });
   json titulo;
   for (auto fim = std::chrono::steady_clock::now() + 5s; titulo.is_null() && std::chrono::steady_clock::now() < fim;) {
@@ -551,6 +573,25 @@ TEST_F(PaginaDom, LoginDepoisDaExpiracaoTrazALutaEOsAvisos) {
     titulo = *r;
   }
   EXPECT_EQ(titulo, "Family war");
+}
+
+// A page held up by a busy machine right after the password is typed: the form takes the value
+// 50 ms after its input event, and that timer is due but has not run when the login call comes.
+// The click must come after it, or the form sends the value it had before.
+TEST_F(PaginaDom, LoginDeUmaPaginaAtrasadaEnviaOQueFoiDigitado) {
+  const std::string origem = servidor_->origem();
+  executar(*navegador_, origem, {
+      abre("/onboard/login"),
+      chama("preparar", {"usuario", origem}, true),
+      digita("conta-ficticia"),
+      chama("preparar", {"senha", origem}, true),
+      roda("(document.querySelector('input[type=password]').addEventListener('input',()=>setTimeout(()=>{"
+           "const t=performance.now();while(performance.now()-t<300);},30)),true)"),
+      digita("chave-simulada-prova"),
+      espera(80ms),
+      chama("entrar", {{{"usuario", "conta-ficticia"}, {"senha", "chave-simulada-prova"}}, origem}, true),
+  });
+  EXPECT_EQ(depois_do_envio(), "/game/godfather ");
 }
 
 // Pages that the mock game page never shows, each served by a server of its own.
