@@ -269,6 +269,12 @@ WebKitSettings* novas_configuracoes() {
   }
   webkit_feature_list_unref(lista);
   webkit_settings_set_javascript_can_open_windows_automatically(s, FALSE);
+  // Every page is drawn on the CPU: the panel's and the game's are documents of text and small
+  // images, and a changed text then repaints its own pixels. Composited, every change went through
+  // a GL composite of the whole page (a software one where there is no GPU, whose painting thread
+  // has crashed game pages): three times the cost of the mini's countdowns, ten times the panel's
+  // while ten accounts play, and about a hundred megabytes more per page.
+  webkit_settings_set_hardware_acceleration_policy(s, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   return s;
 }
 
@@ -534,11 +540,6 @@ Resultado<> criar_view_painel(const OpcoesView& opcoes) {
                           G_CALLBACK(ao_receber_comando), new std::string(o.rotulo), apagar_texto,
                           GConnectFlags(0));
     WebKitSettings* s = novas_configuracoes();
-    // The panel pages are small documents: drawn on the CPU, a changed text repaints its own
-    // pixels. Composited, every change went through a GL composite of the whole page (a software
-    // one where there is no GPU): three times the cost of the mini's one-second countdowns, and
-    // ten times the panel's while ten accounts play.
-    webkit_settings_set_hardware_acceleration_policy(s, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     auto* wv = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", p->contexto,
                                             "user-content-manager", g, "settings", s, nullptr));
     g_object_unref(g);
