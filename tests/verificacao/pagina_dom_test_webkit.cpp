@@ -192,17 +192,23 @@ void passos_do_aviso(std::vector<Passo>& passos, const Aviso& a) {
 
 class PaginaDom : public ::testing::Test {
  protected:
-  // The path and the login form's error once the page has answered a sent login.
-  static std::string depois_do_envio() {
-    json r;
-    for (auto fim = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < fim;) {
-      auto v = navegador_->avaliar("location.pathname+' '+(document.getElementById('erro-login')?.textContent||'')");
+  // The value of `expressao` once it is no longer `antes`, or after 5 s; an error's text when the
+  // page cannot be read.
+  static json ler_quando_mudar(const std::string& expressao, const json& antes) {
+    json r = antes;
+    for (auto fim = std::chrono::steady_clock::now() + 5s; r == antes && std::chrono::steady_clock::now() < fim;) {
+      auto v = navegador_->avaliar(expressao);
       if (!v) return v.error().mensagem();
       r = *v;
-      if (r != "/onboard/login ") break;
-      navegador_->esperar(20ms);
+      if (r == antes) navegador_->esperar(20ms);
     }
-    return r.get<std::string>();
+    return r;
+  }
+
+  // The path and the login form's error once the page has answered a sent login.
+  static json depois_do_envio() {
+    return ler_quando_mudar("location.pathname+' '+(document.getElementById('erro-login')?.textContent||'')",
+                            "/onboard/login ");
   }
 
   static void SetUpTestSuite() {
@@ -565,14 +571,8 @@ TEST_F(PaginaDom, LoginDepoisDaExpiracaoTrazALutaEOsAvisos) {
   executar(*navegador_, origem, {
       confere("!!document.querySelector('a[href=\"/game/godfather/duel\"]')", true),
   });
-  json titulo;
-  for (auto fim = std::chrono::steady_clock::now() + 5s; titulo.is_null() && std::chrono::steady_clock::now() < fim;) {
-    navegador_->esperar(20ms);
-    auto r = navegador_->avaliar("document.querySelector('[aria-modal=true]')?.firstChild.textContent??null");
-    ASSERT_TRUE(r) << r.error().mensagem();
-    titulo = *r;
-  }
-  EXPECT_EQ(titulo, "Family war");
+  EXPECT_EQ(ler_quando_mudar("document.querySelector('[aria-modal=true]')?.firstChild.textContent??null", nullptr),
+            "Family war");
 }
 
 // A page held up by a busy machine right after the password is typed: the form takes the value
