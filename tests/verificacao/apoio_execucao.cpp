@@ -65,8 +65,7 @@ ProgramaEmExecucao::ProgramaEmExecucao(const std::string& programa, const std::v
   posix_spawn_file_actions_addopen(&acoes, 2, erro_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawnattr_t atributos;
   posix_spawnattr_init(&atributos);
-  posix_spawnattr_setflags(&atributos, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&atributos, 0);
+  posix_spawnattr_setflags(&atributos, POSIX_SPAWN_SETSID);
   pid_t pid = -1;
   const int criado = posix_spawn(&pid, programa.c_str(), &acoes, &atributos, argv.data(), env.data());
   posix_spawnattr_destroy(&atributos);
