@@ -34,10 +34,10 @@ struct Casa {
 // The program started with exactly `ambiente`, standard output and error to the given files, as
 // the leader of a session (and so of a process group) of its own: the browser processes it starts
 // can be told apart, and, as for a program started from a desktop, the kernel's scheduler shares
-// the processor between it and the machine's other sessions as a whole, so a build beside the
-// tests does not outweigh it compiler by compiler. A program that ends by itself is left to end its browser processes; one still running
-// when the object goes (a test that gave up on it) is killed with them, and reaped. A program
-// that cannot be started fails the test.
+// the processor between it and the machine's other sessions as wholes, so a build beside the
+// tests does not outweigh it compiler by compiler. A program that ends by itself is left to end
+// its browser processes; one still running when the object goes (a test that gave up on it) is
+// killed with them, and reaped. A program that cannot be started fails the test.
 class ProgramaEmExecucao {
  public:
   ProgramaEmExecucao(const std::string& programa, const std::vector<std::string>& argumentos,
