@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "aplicacao/inicio.hpp"
+#include "apoio/espera.hpp"
 #include "verificacao/apoio_servidor.hpp"
 #include "verificacao/apoio_navegador.hpp"
 #include "verificacao/pagina_teste.hpp"
@@ -196,12 +197,13 @@ class PaginaDom : public ::testing::Test {
   // page cannot be read.
   static json ler_quando_mudar(const std::string& expressao, const json& antes) {
     json r = antes;
-    for (auto fim = std::chrono::steady_clock::now() + 5s; r == antes && std::chrono::steady_clock::now() < fim;) {
-      auto v = navegador_->avaliar(expressao);
-      if (!v) return v.error().mensagem();
-      r = *v;
-      if (r == antes) navegador_->esperar(20ms);
-    }
+    teste::esperar_que(
+        [&] {
+          auto v = navegador_->avaliar(expressao);
+          r = v ? *v : json(v.error().mensagem());
+          return r != antes;
+        },
+        5s);
     return r;
   }
 
