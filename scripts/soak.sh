@@ -32,7 +32,8 @@
 # - memory growth: the proportional memory (PSS) of the program and all its web and network
 #   processes together, least-squares slope over the playing samples after the first, in MB per
 #   hour (short runs give a rough figure: the sum moves by tens of MB from one sample to the
-#   next).
+#   next). The lines before the last split it by process, and give it again over the samples
+#   from the tenth minute on.
 # The panel's web process is the program's first web process; the mini's is the one that
 # appears when the mini window opens.
 #
@@ -385,15 +386,27 @@ ocupado=$(grep '^velk-pulso:' "$trabalho/programa.err" | tail -n +"$((linhas_pul
 # Least-squares slope of kB over seconds, in MB per hour.
 declive='function declive(n, sx, sy, sxx, sxy) {
   return (n < 2 || n * sxx == sx * sx) ? 0 : (n * sxy - sx * sy) / (n * sxx - sx * sx) * 3600 / 1024 }'
-crescimento=$(awk "$declive"' NR > 1 {n++; sx += $1; sy += $2; sxx += $1 * $1; sxy += $1 * $2}
-  END {printf "%.1f", declive(n, sx, sy, sxx, sxy)}' "$amostras")
-# The same slope for each kind of process (the game pages summed), over the same samples.
-echo "soak: memory growth by process (MB/h): $(awk "$declive"'
-  NR == FNR {if (FNR == 1) primeiro = $1; next}
-  $1 != primeiro {soma[$3 " " $1] += $4; tipos[$3]; tempos[$1]}
-  END {for (k in tipos) {n = sx = sy = sxx = sxy = 0
-         for (t in tempos) {n++; y = soma[k " " t]; sx += t; sy += y; sxx += t * t; sxy += t * y}
-         printf "%s %.1f, ", k, declive(n, sx, sy, sxx, sxy)}}' "$amostras" "$por_processo" | sed 's/, $//')"
+# Slope of all processes together, and one per kind of process (the game pages summed), over
+# the playing samples taken at or after $1 s (the first sample never counts).
+declives() {
+  awk -v desde="$1" "$declive"' NR > 1 && $1 >= desde {n++; sx += $1; sy += $2; sxx += $1 * $1; sxy += $1 * $2}
+    END {if (n < 2) {print "n/a"; exit 1} printf "%.1f", declive(n, sx, sy, sxx, sxy)}' "$amostras" || return 0
+  echo -n " MB/h, by process "
+  awk -v desde="$1" "$declive"'
+    NR == FNR {if (FNR == 1) primeiro = $1; next}
+    $1 != primeiro && $1 >= desde {soma[$3 " " $1] += $4; tipos[$3]; tempos[$1]}
+    END {for (k in tipos) {n = sx = sy = sxx = sxy = 0
+           for (t in tempos) {n++; y = soma[k " " t]; sx += t; sy += y; sxx += t * t; sxy += t * y}
+           printf "%s %.1f, ", k, declive(n, sx, sy, sxx, sxy)}}' "$amostras" "$por_processo" | sed 's/, $//'
+}
+desde_o_inicio=$(declives 0)
+crescimento=${desde_o_inicio%% *}
+echo "soak: memory growth: $desde_o_inicio"
+# A game page's heap rises by tens of MB while the engine reads it often (every library call
+# evaluates the whole library anew and leaves that code to the page's collector) and falls when
+# the collector runs; the first rises come some minutes into play. A growth that lasts shows in
+# the slope from the tenth minute on.
+echo "soak: memory growth from the 10th minute: $(declives 600)"
 
 # ---------------------------------------------------------------------------------------------
 # Rest: every run stopped, every account open
