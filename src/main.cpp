@@ -110,6 +110,7 @@ ParametrosDeInicio partida_de_verificacao(const Chaves& chaves, Tarefas& servido
 }  // namespace
 
 int main(int argc, char** argv) {
+  j::preparar_processo();
   std::vector<std::string> argumentos(argv, argv + argc);
   const Chaves chaves = ler_chaves(argumentos);
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -98,43 +99,70 @@ void receber_resultado_script(VagaResultadoScript& vaga, j::ResultadoScript resu
   vaga.entregar(std::move(resultado));
 }
 
-Resultado<Json> avaliar_script(ContextoAba& aba, std::string_view expressao) {
+namespace {
+
+// Hands the tab's game view one job through `enviar` (its label and the completion) and waits
+// for the reply, at most the bridge's limit.
+Resultado<Json> esperar_pagina(
+    ContextoAba& aba, const std::function<void(const std::string&, std::function<void(j::ResultadoScript)>)>& enviar) {
   perfil::Trecho trecho(perfil::Parte::leitura);
   if (aba.fechada.load()) return falha(TEXTO_ABA_FECHADA);
   auto rotulo = webview_da_aba(aba);
   if (!rotulo) return std::unexpected(rotulo.error());
-
   CanalUnico<j::ResultadoScript> canal;
-  auto script = TextoSecreto::com_capacidade(ABERTURA_DO_ENVELOPE.size() + expressao.size() + FECHO_DO_ENVELOPE.size());
-  script += ABERTURA_DO_ENVELOPE;
-  script += expressao;
-  script += FECHO_DO_ENVELOPE;
-  // The completion owns the slot from here on; the script's buffer goes to the view, which
-  // wipes it.
-  vista_jogo(aba.app).avaliar(*rotulo, script.soltar(),
-                             [vaga = canal.vaga()](j::ResultadoScript r) { receber_resultado_script(*vaga, std::move(r)); });
+  // The completion owns the slot from here on.
+  enviar(*rotulo, [vaga = canal.vaga()](j::ResultadoScript r) { receber_resultado_script(*vaga, std::move(r)); });
   auto resultado = canal.receber(temporizador(aba.app), LIMITE_DA_PONTE, TEXTO_JOGO_NAO_RESPONDEU);
   if (!resultado) return std::unexpected(resultado.error());
   return ler_resposta(std::move(*resultado));
 }
 
+}  // namespace
+
+Resultado<Json> avaliar_script(ContextoAba& aba, std::string_view expressao) {
+  return esperar_pagina(aba, [&](const std::string& rotulo, std::function<void(j::ResultadoScript)> concluir) {
+    auto script =
+        TextoSecreto::com_capacidade(ABERTURA_DO_ENVELOPE.size() + expressao.size() + FECHO_DO_ENVELOPE.size());
+    script += ABERTURA_DO_ENVELOPE;
+    script += expressao;
+    script += FECHO_DO_ENVELOPE;
+    // The script's buffer goes to the view, which wipes it.
+    vista_jogo(aba.app).avaliar(rotulo, script.soltar(), std::move(concluir));
+  });
+}
+
+std::string_view corpo_da_biblioteca() {
+  static const std::string corpo = [] {
+    std::string c = "return ";
+    c += ABERTURA_DO_ENVELOPE;
+    c += "(";
+    c += texto_da_biblioteca();
+    c += ")[" + std::string(PARAMETRO_METODO) + "](...JSON.parse(" + std::string(PARAMETRO_ARGUMENTOS) + "))";
+    c += FECHO_DO_ENVELOPE;
+    c += ";";
+    return c;
+  }();
+  return corpo;
+}
+
 Resultado<Json> chamar_biblioteca(ContextoAba& aba, std::string_view metodo, const Json& argumentos) {
   if (!argumentos.is_array()) return falha(TEXTO_ARGUMENTOS_INVALIDOS);
-  const std::string_view biblioteca = texto_da_biblioteca();
-  // Room for the usual arguments; a longer text grows, wiping the buffer it leaves.
-  auto chamada = TextoSecreto::com_capacidade(biblioteca.size() + metodo.size() + 256);
-  chamada += "(";
-  chamada += biblioteca;
-  chamada += ").";
-  chamada += metodo;
-  chamada += "(";
-  for (std::size_t i = 0; i < argumentos.size(); ++i) {
-    if (i > 0) chamada += ",";
-    json::escrever_compacto(chamada, argumentos[i]);
-  }
-  chamada += ")";
-  auto valor = avaliar_script(aba, chamada.vista());
-  chamada.apagar();
+  auto valor = esperar_pagina(aba, [&](const std::string& rotulo, std::function<void(j::ResultadoScript)> concluir) {
+    // Room for the usual arguments; a longer text grows, wiping the buffer it leaves.
+    auto lista = TextoSecreto::com_capacidade(256);
+    lista += "[";
+    for (std::size_t i = 0; i < argumentos.size(); ++i) {
+      if (i > 0) lista += ",";
+      json::escrever_compacto(lista, argumentos[i]);
+    }
+    lista += "]";
+    j::ArgumentosDeFuncao parametros;
+    parametros.reserve(2);
+    parametros.emplace_back(PARAMETRO_METODO, metodo);
+    // The list's buffer goes to the view, which wipes it.
+    parametros.emplace_back(PARAMETRO_ARGUMENTOS, lista.soltar());
+    vista_jogo(aba.app).chamar(rotulo, std::string(corpo_da_biblioteca()), std::move(parametros), std::move(concluir));
+  });
   if (valor || valor.error().mensagem() != TEXTO_PAGINA_MUDOU || veio_da_pagina(valor.error())) return valor;
 
   if (metodo == "lerPagina") {

@@ -3,7 +3,9 @@
 // expression in the tab's game view inside a reply envelope and hands back the expression's
 // value as JSON, or one sentence that says what went wrong. On top of it, the call form of the
 // page library (interface/dom.js): a method called by name with JSON arguments; the whole
-// library text goes with every call, nothing is installed in the page.
+// library text goes with every call, nothing is installed in the page. The call's text is the
+// same every time (the method and the arguments travel beside it as the function's parameters):
+// a page's process keeps memory for each distinct script text it is given.
 //
 // Scripts and call texts are never logged, and every host copy of them is wiped after use:
 // the login's call carries the account's password.
@@ -48,8 +50,14 @@ Resultado<std::string> webview_da_aba(const ContextoAba& aba);
 // calling thread waits, at most 10 s, holding no lock.
 Resultado<nlohmann::json> avaliar_script(ContextoAba& aba, std::string_view expressao);
 
-// Calls a method of the page library with `argumentos`, which must be a JSON array; each one
-// is written as compact JSON (object keys in byte order), joined by ",". When the page changed
+// The one body of every library call: the envelope around the library's method `metodo`
+// applied to the parsed list `argumentos`, both parameters of the function.
+inline constexpr const char* PARAMETRO_METODO = "metodo";
+inline constexpr const char* PARAMETRO_ARGUMENTOS = "argumentos";
+std::string_view corpo_da_biblioteca();
+
+// Calls a method of the page library with `argumentos`, which must be a JSON array, sent as
+// compact JSON (object keys in byte order) in the parameter `argumentos`. When the page changed
 // during the call, `lerPagina` reads as {caminho: the view's current path, carregando: true}
 // and `login` as {pronto: false, erro: null}; every other method keeps that error.
 Resultado<nlohmann::json> chamar_biblioteca(ContextoAba& aba, std::string_view metodo,

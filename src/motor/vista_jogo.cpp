@@ -16,6 +16,10 @@ class VistaJogoJanelas final : public VistaJogo {
     // The layer takes the buffer and wipes it; a short script's bytes stay here and are wiped.
     janelas::avaliar_script(rotulo, TextoSecreto(std::move(script)).soltar(), std::move(ao_concluir));
   }
+  void chamar(const std::string& rotulo, std::string corpo, janelas::ArgumentosDeFuncao argumentos,
+              std::function<void(janelas::ResultadoScript)> ao_concluir) override {
+    janelas::chamar_funcao(rotulo, std::move(corpo), std::move(argumentos), std::move(ao_concluir));
+  }
   Resultado<std::string> endereco(const std::string& rotulo) override { return janelas::uri_atual(rotulo); }
   Resultado<void> recarregar(const std::string& rotulo) override { return janelas::recarregar(rotulo); }
   Resultado<void> carregar(const std::string& rotulo, const std::string& endereco) override {

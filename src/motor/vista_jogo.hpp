@@ -24,6 +24,11 @@ class VistaJogo {
   // a second run or none. The script may carry a password: every copy made of it is wiped.
   virtual void avaliar(const std::string& rotulo, std::string script,
                        std::function<void(janelas::ResultadoScript)> ao_concluir) = 0;
+  // Calls the function of body `corpo` in the page of the view `rotulo`, its parameters the
+  // named texts of `argumentos`; the outcome as for `avaliar`. The arguments may carry a
+  // password: every copy made of them is wiped.
+  virtual void chamar(const std::string& rotulo, std::string corpo, janelas::ArgumentosDeFuncao argumentos,
+                      std::function<void(janelas::ResultadoScript)> ao_concluir) = 0;
   // The view's current address; empty when nothing was loaded.
   virtual Resultado<std::string> endereco(const std::string& rotulo) = 0;
   virtual Resultado<void> recarregar(const std::string& rotulo) = 0;

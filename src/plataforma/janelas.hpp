@@ -40,6 +40,10 @@ using namespace std::chrono_literals;
 // ---------------------------------------------------------------------------------------------
 // Start, loop and end
 
+// First thing in main, before any thread starts (it changes the environment): the settings of
+// the web engine that only the environment carries, for the web processes it will start. A value
+// the user set in the environment stays.
+void preparar_processo();
 // On the thread that will be the main thread, once, before anything else: forces the X11
 // backend (gdk_set_allowed_backends("x11")) and initialises GTK. Fails when no X display can be
 // opened. A second call does nothing.
@@ -337,6 +341,17 @@ struct ResultadoScript {
 void avaliar_script(std::string_view rotulo, std::string script,
                     std::function<void(ResultadoScript)> ao_concluir);
 std::future<ResultadoScript> avaliar_script(std::string_view rotulo, std::string script);
+
+// Named texts, the parameters of a function called in a page.
+using ArgumentosDeFuncao = std::vector<std::pair<std::string, std::string>>;
+// Calls `corpo` as the body of an async function in the main world of the view's page, with one
+// parameter per argument, named by it and holding its text; the outcome is what the function
+// returns (what its promise resolves to), as for `avaliar_script`. A page's process keeps about
+// as much memory as each distinct script text it was given and does not give it back, so a
+// script sent again and again with changing values must keep one body and pass the values here.
+// The arguments may carry a password: every copy this layer makes of them is wiped.
+void chamar_funcao(std::string_view rotulo, std::string corpo, ArgumentosDeFuncao argumentos,
+                   std::function<void(ResultadoScript)> ao_concluir);
 // Post and forget: the result is dropped.
 void executar_script(std::string_view rotulo, std::string script);
 // An event pushed into a panel page: window.__receber?.(nome, dados) with the data parsed from

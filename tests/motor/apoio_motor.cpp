@@ -33,19 +33,19 @@ std::string_view sem_envelope(std::string_view script) {
   return script;
 }
 
-// "(library).metodo(args)" read back into a call; nothing for any other expression.
-std::optional<Chamada> como_chamada(std::string_view expressao) {
-  const std::string_view biblioteca = texto_da_biblioteca();
-  if (!expressao.starts_with("(") || expressao.substr(1, biblioteca.size()) != biblioteca) return std::nullopt;
-  std::string_view resto = expressao.substr(1 + biblioteca.size());
-  if (!resto.starts_with(").") || !resto.ends_with(")")) return std::nullopt;
-  resto.remove_prefix(2);
-  const auto abre = resto.find('(');
-  if (abre == std::string_view::npos) return std::nullopt;
-  std::string lista = "[" + std::string(resto.substr(abre + 1, resto.size() - abre - 2)) + "]";
-  auto argumentos = Json::parse(lista, nullptr, false);
-  if (argumentos.is_discarded()) return std::nullopt;
-  return Chamada{std::string(resto.substr(0, abre)), std::move(argumentos)};
+// The bridge's library call read back from its parameters; nothing for any other function.
+std::optional<Chamada> como_chamada(std::string_view corpo, const j::ArgumentosDeFuncao& parametros) {
+  if (corpo != corpo_da_biblioteca()) return std::nullopt;
+  const std::string* metodo = nullptr;
+  const std::string* lista = nullptr;
+  for (const auto& [nome, texto] : parametros) {
+    if (nome == PARAMETRO_METODO) metodo = &texto;
+    if (nome == PARAMETRO_ARGUMENTOS) lista = &texto;
+  }
+  if (!metodo || !lista) return std::nullopt;
+  auto argumentos = Json::parse(*lista, nullptr, false);
+  if (!argumentos.is_array()) return std::nullopt;
+  return Chamada{*metodo, std::move(argumentos)};
 }
 
 j::ResultadoScript envelope(Json corpo) { return {j::TipoResultadoScript::valor, compacto(corpo)}; }
@@ -103,22 +103,33 @@ Resposta JogoFalso::responder_chamada(const Chamada& chamada) {
 
 void JogoFalso::avaliar(const std::string&, std::string script, std::function<void(j::ResultadoScript)> ao_concluir) {
   const std::string expressao(sem_envelope(script));
-  Resposta resposta;
-  if (auto chamada = como_chamada(expressao)) {
-    {
-      std::lock_guard trava(m_);
-      chamadas_.push_back(*chamada);
-    }
+  {
+    std::lock_guard trava(m_);
+    expressoes_.push_back(expressao);
+  }
+  anotar("script");
+  Resposta resposta = responder_script ? responder_script(expressao) : Resposta::valor(nullptr);
+  concluir_ao_receber(std::move(script), std::move(resposta), std::move(ao_concluir));
+}
+
+void JogoFalso::chamar(const std::string&, std::string corpo, j::ArgumentosDeFuncao argumentos,
+                       std::function<void(j::ResultadoScript)> ao_concluir) {
+  auto chamada = como_chamada(corpo, argumentos);
+  {
+    std::lock_guard trava(m_);
+    parametros_.push_back(std::move(argumentos));
+    if (chamada) chamadas_.push_back(*chamada);
+  }
+  Resposta resposta = Resposta::recusada("função desconhecida");
+  if (chamada) {
     anotar(chamada->metodo + "(" + argumentos_em_texto(chamada->argumentos) + ")");
     resposta = responder_chamada(*chamada);
-  } else {
-    {
-      std::lock_guard trava(m_);
-      expressoes_.push_back(expressao);
-    }
-    anotar("script");
-    resposta = responder_script ? responder_script(expressao) : Resposta::valor(nullptr);
   }
+  concluir_ao_receber(std::move(corpo), std::move(resposta), std::move(ao_concluir));
+}
+
+void JogoFalso::concluir_ao_receber(std::string script, Resposta resposta,
+                                    std::function<void(j::ResultadoScript)> ao_concluir) {
   {
     std::lock_guard trava(m_);
     scripts_.push_back(std::move(script));
@@ -191,6 +202,11 @@ std::vector<std::string> JogoFalso::scripts() const {
   return scripts_;
 }
 
+std::vector<j::ArgumentosDeFuncao> JogoFalso::parametros() const {
+  std::lock_guard trava(m_);
+  return parametros_;
+}
+
 std::vector<std::string> JogoFalso::expressoes() const {
   std::lock_guard trava(m_);
   return expressoes_;
@@ -222,6 +238,10 @@ void JogoFalso::concluir(std::size_t avaliacao, Resposta resposta) {
 
 void VistaReal::avaliar(const std::string& rotulo, std::string script, std::function<void(j::ResultadoScript)> ao_concluir) {
   vista_jogo_real().avaliar(rotulo, std::move(script), std::move(ao_concluir));
+}
+void VistaReal::chamar(const std::string& rotulo, std::string corpo, j::ArgumentosDeFuncao argumentos,
+                       std::function<void(j::ResultadoScript)> ao_concluir) {
+  vista_jogo_real().chamar(rotulo, std::move(corpo), std::move(argumentos), std::move(ao_concluir));
 }
 Resultado<std::string> VistaReal::endereco(const std::string& rotulo) { return vista_jogo_real().endereco(rotulo); }
 Resultado<void> VistaReal::recarregar(const std::string& rotulo) { return vista_jogo_real().recarregar(rotulo); }

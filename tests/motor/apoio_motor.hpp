@@ -61,9 +61,9 @@ struct Resposta {
   static Resposta descartar();                    // the view drops the completion unanswered
 };
 
-// The game page of every tab of `app`, for the scope of the object. Library calls are recognised in
-// the script the bridge sends (envelope, library text, method, compact JSON arguments), so the
-// real call text is what is parsed.
+// The game page of every tab of `app`, for the scope of the object. Library calls are recognised by
+// the bridge's one call body and read from the parameters sent beside it (the method, the compact
+// JSON list of arguments), so what the real bridge sends is what is parsed.
 class JogoFalso final : public VistaJogo {
  public:
   explicit JogoFalso(EstadoApp& app);
@@ -99,7 +99,8 @@ class JogoFalso final : public VistaJogo {
   std::vector<std::string> historico() const;
   std::vector<Chamada> chamadas() const;       // every library call
   std::vector<Chamada> acoes() const;          // the acao calls alone
-  std::vector<std::string> scripts() const;    // every script as the view received it, whole
+  std::vector<std::string> scripts() const;    // every script or call body as the view received it, whole
+  std::vector<janelas::ArgumentosDeFuncao> parametros() const;  // every call's parameters, as received
   std::vector<std::string> expressoes() const; // the scripts that are not library calls, unwrapped
   std::vector<std::string> textos() const;     // every inserted text
   int recargas() const;
@@ -112,6 +113,8 @@ class JogoFalso final : public VistaJogo {
   // VistaJogo
   void avaliar(const std::string& rotulo, std::string script,
                std::function<void(janelas::ResultadoScript)> ao_concluir) override;
+  void chamar(const std::string& rotulo, std::string corpo, janelas::ArgumentosDeFuncao argumentos,
+              std::function<void(janelas::ResultadoScript)> ao_concluir) override;
   Resultado<std::string> endereco(const std::string& rotulo) override;
   Resultado<void> recarregar(const std::string& rotulo) override;
   Resultado<void> carregar(const std::string& rotulo, const std::string& endereco) override;
@@ -120,6 +123,8 @@ class JogoFalso final : public VistaJogo {
 
  private:
   Resposta responder_chamada(const Chamada& chamada);
+  void concluir_ao_receber(std::string script, Resposta resposta,
+                           std::function<void(janelas::ResultadoScript)> ao_concluir);
   void anotar(std::string linha);
 
   mutable std::mutex m_;
@@ -128,6 +133,7 @@ class JogoFalso final : public VistaJogo {
   std::vector<std::string> historico_;
   std::vector<Chamada> chamadas_;
   std::vector<std::string> scripts_;
+  std::vector<janelas::ArgumentosDeFuncao> parametros_;
   std::vector<std::string> expressoes_;
   std::vector<std::string> textos_;
   std::vector<std::function<void(janelas::ResultadoScript)>> conclusoes_;
@@ -142,6 +148,8 @@ class VistaReal : public VistaJogo {
  public:
   void avaliar(const std::string& rotulo, std::string script,
                std::function<void(janelas::ResultadoScript)> ao_concluir) override;
+  void chamar(const std::string& rotulo, std::string corpo, janelas::ArgumentosDeFuncao argumentos,
+              std::function<void(janelas::ResultadoScript)> ao_concluir) override;
   Resultado<std::string> endereco(const std::string& rotulo) override;
   Resultado<void> recarregar(const std::string& rotulo) override;
   Resultado<void> carregar(const std::string& rotulo, const std::string& endereco) override;

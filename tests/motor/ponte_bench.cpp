@@ -1,11 +1,13 @@
 // Benchmark, not a test (scripts/bench.sh): what the page bridge costs over the window layer.
-// A reading of the mock game page through chamar_biblioteca against a bare evaluation of the
-// same call text in the same view, taken in turns, 300 of each; prints the median and the 95th
-// percentile of each and their ratios. The bridge sends the whole library with every call, as
-// the bare evaluation does; its goal is at most 1.1 times the bare cost.
+// A reading of the mock game page through chamar_biblioteca against a bare call of the window
+// layer with the same body and parameters in the same view, taken in turns, 300 of each; prints
+// the median and the 95th percentile of each and their ratios. The bridge sends the whole library
+// with every call, as the bare call does; its goal is at most 1.1 times the bare cost.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,7 +74,6 @@ int main() {
   auto aba = ambiente.contexto("bench");
   aba->jogo.definir(rotulo);
 
-  const std::string chamada = "(" + std::string(texto_da_biblioteca()) + ").lerPagina()";
   std::vector<double> ponte, nua;
   for (int i = 0; i < CHAMADAS; ++i) {
     auto inicio = Cronometro::now();
@@ -81,16 +82,19 @@ int main() {
     if (!leitura || !leitura->is_object()) return falhar("a reading through the bridge failed");
 
     inicio = Cronometro::now();
-    auto resultado = j::avaliar_script(rotulo, chamada);
-    if (resultado.wait_for(10s) != std::future_status::ready) return falhar("a bare evaluation did not answer");
+    auto promessa = std::make_shared<std::promise<j::ResultadoScript>>();
+    auto resultado = promessa->get_future();
+    j::chamar_funcao(rotulo, std::string(corpo_da_biblioteca()), {{"metodo", "lerPagina"}, {"argumentos", "[]"}},
+                     [promessa](j::ResultadoScript r) { promessa->set_value(std::move(r)); });
+    if (resultado.wait_for(10s) != std::future_status::ready) return falhar("a bare call did not answer");
     auto r = resultado.get();
     nua.push_back(ms_desde(inicio));
-    if (r.tipo != j::TipoResultadoScript::valor) return falhar("a bare evaluation failed");
+    if (r.tipo != j::TipoResultadoScript::valor) return falhar("a bare call failed");
   }
 
   const Resumo p = resumir(ponte), n = resumir(nua);
   std::printf("lerPagina, %d calls each, library of %zu bytes\n", CHAMADAS, texto_da_biblioteca().size());
-  std::printf("%-24s median %7.3f ms   p95 %7.3f ms\n", "bare evaluation", n.mediana, n.p95);
+  std::printf("%-24s median %7.3f ms   p95 %7.3f ms\n", "bare call", n.mediana, n.p95);
   std::printf("%-24s median %7.3f ms   p95 %7.3f ms\n", "chamar_biblioteca", p.mediana, p.p95);
   std::printf("%-24s median %7.3fx     p95 %7.3fx   (goal: at most 1.10x)\n", "bridge / bare", p.mediana / n.mediana,
               p.p95 / n.p95);

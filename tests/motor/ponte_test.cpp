@@ -13,6 +13,7 @@ namespace velk {
 namespace {
 
 using Json = nlohmann::json;
+namespace j = janelas;
 using teste::Chamada;
 using teste::MotorEmTeste;
 using teste::Resposta;
@@ -125,21 +126,23 @@ TEST(Ponte, ConclusaoDescartadaFechaOCanal) {
 TEST(Ponte, ChamadaDaBibliotecaComArgumentosCompactos) {
   MotorEmTeste m;
   ASSERT_TRUE(chamar_biblioteca(*m.aba, "acao", Json::array({"botao", "Okay"})));
-  const std::string esperado = std::string(ABERTURA_DO_ENVELOPE) + "(" + std::string(texto_da_biblioteca()) +
-                               ").acao(\"botao\",\"Okay\")" + std::string(FECHO_DO_ENVELOPE);
-  ASSERT_EQ(m.jogo.scripts().size(), 1u);
-  EXPECT_TRUE(m.jogo.scripts()[0] == esperado);
-  EXPECT_TRUE(texto_da_biblioteca().ends_with("})()\r\n"));
-
-  // Objects with their keys in byte order, no spaces; an empty list gives "()".
+  // Objects with their keys in byte order, no spaces; an empty list gives "[]".
   ASSERT_TRUE(chamar_biblioteca(*m.aba, "entrar",
                                 Json::array({{{"usuario", "u"}, {"senha", "s é"}, {"Z", 1.5}}, "http://127.0.0.1:1"})));
   ASSERT_TRUE(chamar_biblioteca(*m.aba, "lerPagina", Json::array()));
-  EXPECT_EQ(m.jogo.historico(), (Nomes{R"(acao("botao","Okay"))",
-                                       R"(entrar({"Z":1.5,"senha":"s é","usuario":"u"},"http://127.0.0.1:1"))",
-                                       "lerPagina()"}));
-  EXPECT_TRUE(m.jogo.scripts()[1].find(R"().entrar({"Z":1.5,"senha":"s é","usuario":"u"},"http://127.0.0.1:1"))") !=
-              std::string::npos);
+  EXPECT_EQ(m.jogo.parametros(),
+            (std::vector<j::ArgumentosDeFuncao>{
+                {{"metodo", "acao"}, {"argumentos", R"(["botao","Okay"])"}},
+                {{"metodo", "entrar"}, {"argumentos", R"([{"Z":1.5,"senha":"s é","usuario":"u"},"http://127.0.0.1:1"])"}},
+                {{"metodo", "lerPagina"}, {"argumentos", "[]"}}}));
+
+  // Every call sends the same text, the whole library inside the envelope, whatever it asks.
+  const std::string esperado = "return " + std::string(ABERTURA_DO_ENVELOPE) + "(" +
+                               std::string(texto_da_biblioteca()) + ")[metodo](...JSON.parse(argumentos))" +
+                               std::string(FECHO_DO_ENVELOPE) + ";";
+  ASSERT_EQ(m.jogo.scripts().size(), 3u);
+  for (const auto& s : m.jogo.scripts()) EXPECT_TRUE(s == esperado);
+  EXPECT_TRUE(texto_da_biblioteca().ends_with("})()\r\n"));
 }
 
 TEST(Ponte, ArgumentosQueNaoSaoListaNaoAvaliamNada) {

@@ -133,9 +133,9 @@ TEST_F(PonteReal, LimparApagaCookieEArmazenamentoSoDaquelaAba) {
 // The window layer's game views, telling when an evaluation has been posted.
 class VistaQueAvisa final : public teste::VistaReal {
  public:
-  void avaliar(const std::string& rotulo, std::string script,
-               std::function<void(j::ResultadoScript)> ao_concluir) override {
-    VistaReal::avaliar(rotulo, std::move(script), std::move(ao_concluir));
+  void chamar(const std::string& rotulo, std::string corpo, j::ArgumentosDeFuncao argumentos,
+              std::function<void(j::ResultadoScript)> ao_concluir) override {
+    VistaReal::chamar(rotulo, std::move(corpo), std::move(argumentos), std::move(ao_concluir));
     if (!avisou_.exchange(true)) postada.set_value();
   }
   std::promise<void> postada;

@@ -67,14 +67,25 @@ class VistaQueApaga final : public VistaJogo {
  public:
   void avaliar(const std::string&, std::string script, std::function<void(janelas::ResultadoScript)> ao_concluir) override {
     recebeu = recebeu || script.find(SEGREDO) != std::string::npos;
+    apagar_texto(script);
+    ao_concluir({janelas::TipoResultadoScript::valor, R"({"ok":true,"valor":true})"});
+  }
+  void chamar(const std::string&, std::string corpo, janelas::ArgumentosDeFuncao argumentos,
+              std::function<void(janelas::ResultadoScript)> ao_concluir) override {
+    std::string metodo;
+    for (auto& [nome, texto] : argumentos) {
+      recebeu = recebeu || texto.find(SEGREDO) != std::string::npos;
+      if (nome == PARAMETRO_METODO) metodo = texto;
+    }
     std::string valor = "true";
-    if (chama(script, "login")) valor = recusa && enviado ? R"({"pronto":true,"erro":"O jogo recusou a senha."})" : R"({"pronto":true,"erro":null})";
-    if (chama(script, "preparar") && !campos_aceitos) valor = "false";
-    if (chama(script, "entrar")) {
+    if (metodo == "login") valor = recusa && enviado ? R"({"pronto":true,"erro":"O jogo recusou a senha."})" : R"({"pronto":true,"erro":null})";
+    if (metodo == "preparar" && !campos_aceitos) valor = "false";
+    if (metodo == "entrar") {
       enviado = true;
       if (!recusa) endereco_ = "http://127.0.0.1:1/game/godfather";
     }
-    apagar_texto(script);
+    for (auto& [nome, texto] : argumentos) apagar_texto(texto);
+    apagar_texto(corpo);
     ao_concluir({janelas::TipoResultadoScript::valor, R"({"ok":true,"valor":)" + valor + "}"});
   }
   Resultado<std::string> endereco(const std::string&) override { return endereco_; }
@@ -96,10 +107,6 @@ class VistaQueApaga final : public VistaJogo {
   bool aceita_texto = true;
 
  private:
-  // The bridge's call of a library method: the library text ends with CR LF.
-  static bool chama(const std::string& script, const std::string& metodo) {
-    return script.find("\r\n)." + metodo + "(") != std::string::npos;
-  }
   std::string endereco_ = "http://127.0.0.1:1/onboard/login";
   bool enviado = false;
 };

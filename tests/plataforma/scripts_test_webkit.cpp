@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <thread>
 #include <string>
 #include <utility>
@@ -108,6 +110,53 @@ TEST(Scripts, CadaDesfechoDaAvaliacaoEDistinto) {
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(chamadas.load(), 1);
   EXPECT_TRUE(na_principal.load());
+}
+
+std::future<j::ResultadoScript> chamar(const std::string& rotulo, std::string corpo, j::ArgumentosDeFuncao argumentos) {
+  auto promessa = std::make_shared<std::promise<j::ResultadoScript>>();
+  auto futuro = promessa->get_future();
+  j::chamar_funcao(rotulo, std::move(corpo), std::move(argumentos),
+                   [promessa](j::ResultadoScript r) { promessa->set_value(std::move(r)); });
+  return futuro;
+}
+
+j::ResultadoScript chamado(const std::string& rotulo, std::string corpo, j::ArgumentosDeFuncao argumentos = {}) {
+  auto f = chamar(rotulo, std::move(corpo), std::move(argumentos));
+  if (f.wait_for(10s) != std::future_status::ready) return {T::falha, "sem resposta"};
+  return f.get();
+}
+
+TEST(Scripts, FuncaoChamadaRecebeOsArgumentosComoTextosIntactos) {
+  teste::garantir_laco();
+  abrir("jogo-f-1", "<p id=p>texto</p>");
+
+  // Texts that would break a script if they were written into it.
+  const std::string estranho = "\"aspas\" \\ '\n</script>${x} \u2028 é 🙂";
+  auto r = chamado("jogo-f-1", "return [a, b, document.getElementById('p').textContent];",
+                   {{"a", estranho}, {"b", R"(["botao","Okay"])"}});
+  ASSERT_EQ(r.tipo, T::valor) << r.texto;
+  EXPECT_EQ(nlohmann::json::parse(r.texto), (nlohmann::json{estranho, R"(["botao","Okay"])", "texto"}));
+
+  r = chamado("jogo-f-1", "return new Promise(ok => setTimeout(() => ok({v: 2}), 10));");
+  EXPECT_EQ(r.tipo, T::valor);
+  EXPECT_EQ(r.texto, R"({"v":2})");
+  EXPECT_EQ(chamado("jogo-f-1", "return undefined;").tipo, T::indefinido);
+  r = chamado("jogo-f-1", "throw new Error('x');");
+  EXPECT_EQ(r.tipo, T::excecao);
+  EXPECT_NE(r.texto.find("x"), std::string::npos) << r.texto;
+  r = chamado("nenhuma", "return 1;");
+  EXPECT_EQ(r.tipo, T::falha);
+  EXPECT_EQ(r.texto, "Webview nenhuma não existe.");
+
+  // The page is reloaded while the function runs: no result at once.
+  auto ocupada = chamar("jogo-f-1", "const t=Date.now();while(Date.now()-t<4000);return 7;", {});
+  std::this_thread::sleep_for(300ms);
+  const auto recarregada = std::chrono::steady_clock::now();
+  ASSERT_TRUE(j::recarregar("jogo-f-1"));
+  ASSERT_EQ(ocupada.wait_for(10s), std::future_status::ready);
+  EXPECT_LT(std::chrono::steady_clock::now() - recarregada, 2s);
+  EXPECT_EQ(ocupada.get().tipo, T::nulo);
+  ASSERT_TRUE(j::destruir_view("jogo-f-1"));
 }
 
 TEST(Scripts, InsertTextNoCampoFocadoECaptura) {

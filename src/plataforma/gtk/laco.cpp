@@ -112,6 +112,15 @@ void exigir_principal(const char* funcao) {
 
 }  // namespace interno
 
+void preparar_processo() {
+  // A page's JavaScript collector lets 32 MB of new objects pile up before it runs, whatever the
+  // page keeps alive, and every call of the page library leaves about 100 kB of them: ten game
+  // pages would each carry tens of MB of garbage, rising and falling with the engine's pace.
+  // With 4 MB a page stays within a few MB of what it holds, for a collection of a few
+  // milliseconds every several seconds of play; a page that keeps more still grows in proportion.
+  g_setenv("JSC_largeHeapSize", "4194304", FALSE);
+}
+
 Resultado<> iniciar() {
   if (iniciado.load()) return {};
   gdk_set_allowed_backends("x11");

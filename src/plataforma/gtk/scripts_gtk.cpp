@@ -77,10 +77,8 @@ std::string mensagem_da_excecao(const char* bruta) {
 
 using Conclusao = UmaVez<ResultadoScript>;
 
-void ao_avaliar(GObject* objeto, GAsyncResult* resultado, gpointer dados) {
-  std::unique_ptr<Conclusao> concluir(static_cast<Conclusao*>(dados));
-  GError* erro = nullptr;
-  JSCValue* valor = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(objeto), resultado, &erro);
+// The outcome of a finished evaluation or call, from WebKit's value or error (both dropped here).
+ResultadoScript resultado_de(JSCValue* valor, GError* erro) {
   ResultadoScript r;
   if (erro) {
     if (erro->domain == WEBKIT_JAVASCRIPT_ERROR && erro->code == WEBKIT_JAVASCRIPT_ERROR_SCRIPT_FAILED) {
@@ -104,13 +102,66 @@ void ao_avaliar(GObject* objeto, GAsyncResult* resultado, gpointer dados) {
     }
   }
   if (valor) g_object_unref(valor);
-  (*concluir)(std::move(r));
+  return r;
+}
+
+void ao_avaliar(GObject* objeto, GAsyncResult* resultado, gpointer dados) {
+  std::unique_ptr<Conclusao> concluir(static_cast<Conclusao*>(dados));
+  GError* erro = nullptr;
+  JSCValue* valor = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(objeto), resultado, &erro);
+  (*concluir)(resultado_de(valor, erro));
 }
 
 void avaliar_na_view(WebKitWebView* v, const std::string& script, std::unique_ptr<Conclusao> concluir) {
   webkit_web_view_evaluate_javascript(v, script.data(), static_cast<gssize>(script.size()), nullptr,
                                       nullptr, nullptr, ao_avaliar, concluir.release());
 }
+
+void ao_chamar(GObject* objeto, GAsyncResult* resultado, gpointer dados) {
+  std::unique_ptr<Conclusao> concluir(static_cast<Conclusao*>(dados));
+  GError* erro = nullptr;
+  JSCValue* valor = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(objeto), resultado, &erro);
+  (*concluir)(resultado_de(valor, erro));
+}
+
+// Starts a script job in the view `rotulo` on the main thread: `iniciar` hands WebKit the job
+// with the completion it must call once.
+void rodar_na_view(std::string rotulo, std::unique_ptr<Conclusao> concluir,
+                   std::move_only_function<void(WebKitWebView*, std::unique_ptr<Conclusao>)> iniciar) {
+  View* v = achar_view(rotulo);
+  if (!v) {
+    (*concluir)(falha_script(texto_sem_view(rotulo)));
+    return;
+  }
+  // WebKit still answers from a page that the view has left meanwhile (a navigation asked for,
+  // or committed, while the script waited in the old page's process). Such a reply speaks of a
+  // page that is gone, so this layer answers `nulo` instead: at once when the document goes
+  // before the reply comes (trocar_documento), and the late reply is dropped.
+  static std::uint64_t ultimo_numero = 0;
+  const std::uint64_t numero = ++ultimo_numero;
+  auto depois = std::make_shared<Conclusao>(
+      [rotulo, documento = v->documento, concluir = std::shared_ptr<Conclusao>(std::move(concluir))](ResultadoScript r) {
+        const View* agora = achar_view(rotulo);
+        if (r.tipo != TipoResultadoScript::falha && r.tipo != TipoResultadoScript::nulo &&
+            (!agora || agora->documento != documento))
+          r = {TipoResultadoScript::nulo, "A página foi trocada durante o script."};
+        (*concluir)(std::move(r));
+      },
+      falha_script(texto_laco_encerrado));
+  v->pendentes.emplace(numero, [depois] {
+    (*depois)({TipoResultadoScript::nulo, "A página foi trocada durante o script."});
+  });
+  auto resposta = std::make_unique<Conclusao>(
+      [rotulo, numero, depois](ResultadoScript r) {
+        if (View* agora = achar_view(rotulo)) agora->pendentes.erase(numero);
+        (*depois)(std::move(r));
+      },
+      falha_script(texto_laco_encerrado));
+  iniciar(v->view, std::move(resposta));
+}
+
+// Frees an argument's text for GLib, wiping it first.
+void apagar_argumento(gpointer texto) { delete static_cast<TextoSecreto*>(texto); }
 
 }  // namespace
 
@@ -121,37 +172,40 @@ void avaliar_script(std::string_view rotulo, std::string script,
   // also when the job is dropped without running.
   no_principal_sem_esperar([rotulo = std::string(rotulo), script = TextoSecreto(std::move(script)),
                             concluir = std::move(concluir)]() mutable {
-    View* v = achar_view(rotulo);
-    if (!v) {
-      (*concluir)(falha_script(texto_sem_view(rotulo)));
-      return;
-    }
-    // WebKit still answers from a page that the view has left meanwhile (a navigation asked for,
-    // or committed, while the script waited in the old page's process). Such a reply speaks of a
-    // page that is gone, so this layer answers `nulo` instead: at once when the document goes
-    // before the reply comes (trocar_documento), and the late reply is dropped.
-    static std::uint64_t ultimo_numero = 0;
-    const std::uint64_t numero = ++ultimo_numero;
-    auto depois = std::make_shared<Conclusao>(
-        [rotulo, documento = v->documento, concluir = std::shared_ptr<Conclusao>(std::move(concluir))](ResultadoScript r) {
-          const View* agora = achar_view(rotulo);
-          if (r.tipo != TipoResultadoScript::falha && r.tipo != TipoResultadoScript::nulo &&
-              (!agora || agora->documento != documento))
-            r = {TipoResultadoScript::nulo, "A página foi trocada durante o script."};
-          (*concluir)(std::move(r));
-        },
-        falha_script(texto_laco_encerrado));
-    v->pendentes.emplace(numero, [depois] {
-      (*depois)({TipoResultadoScript::nulo, "A página foi trocada durante o script."});
-    });
-    auto resposta = std::make_unique<Conclusao>(
-        [rotulo, numero, depois](ResultadoScript r) {
-          if (View* agora = achar_view(rotulo)) agora->pendentes.erase(numero);
-          (*depois)(std::move(r));
-        },
-        falha_script(texto_laco_encerrado));
-    avaliar_na_view(v->view, script.texto(), std::move(resposta));
+    rodar_na_view(std::move(rotulo), std::move(concluir),
+                  [&script](WebKitWebView* view, std::unique_ptr<Conclusao> resposta) {
+                    avaliar_na_view(view, script.texto(), std::move(resposta));
+                  });
     script.apagar();
+  });
+}
+
+void chamar_funcao(std::string_view rotulo, std::string corpo, ArgumentosDeFuncao argumentos,
+                   std::function<void(ResultadoScript)> ao_concluir) {
+  auto concluir = std::make_unique<Conclusao>(std::move(ao_concluir), falha_script(texto_laco_encerrado));
+  std::vector<std::pair<std::string, TextoSecreto>> textos;
+  for (auto& [nome, texto] : argumentos) textos.emplace_back(std::move(nome), TextoSecreto(std::move(texto)));
+  no_principal_sem_esperar([rotulo = std::string(rotulo), corpo = std::move(corpo), textos = std::move(textos),
+                            concluir = std::move(concluir)]() mutable {
+    rodar_na_view(std::move(rotulo), std::move(concluir),
+                  [&corpo, &textos](WebKitWebView* view, std::unique_ptr<Conclusao> resposta) {
+                    GVariantDict dict;
+                    g_variant_dict_init(&dict, nullptr);
+                    for (auto& [nome, texto] : textos) {
+                      // GLib reads the text where it lies and hands it back to be wiped.
+                      auto* dono = new TextoSecreto(std::move(texto));
+                      const std::string& t = dono->texto();
+                      g_variant_dict_insert_value(&dict, nome.c_str(),
+                                                  g_variant_new_from_data(G_VARIANT_TYPE_STRING, t.c_str(), t.size() + 1,
+                                                                          FALSE, apagar_argumento, dono));
+                    }
+                    // WebKit only reads the arguments: the floating reference is ours to sink and drop.
+                    GVariant* args = g_variant_ref_sink(g_variant_dict_end(&dict));
+                    webkit_web_view_call_async_javascript_function(view, corpo.c_str(),
+                                                                   static_cast<gssize>(corpo.size()), args, nullptr,
+                                                                   nullptr, nullptr, ao_chamar, resposta.release());
+                    g_variant_unref(args);
+                  });
   });
 }
 

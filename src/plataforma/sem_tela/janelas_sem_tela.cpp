@@ -36,6 +36,7 @@ void marcar_respondida(const std::shared_ptr<RespostaComando::Estado>& e) {
 
 }  // namespace
 
+void preparar_processo() {}
 Resultado<> iniciar() { return falha("Este executável não abre janelas."); }
 
 int executar_laco() {
@@ -110,6 +111,9 @@ void avaliar_script(std::string_view, std::string, std::function<void(ResultadoS
   if (ao_concluir) ao_concluir(script_sem_laco());
 }
 std::future<ResultadoScript> avaliar_script(std::string_view, std::string) { return pronto(script_sem_laco()); }
+void chamar_funcao(std::string_view, std::string, ArgumentosDeFuncao, std::function<void(ResultadoScript)> ao_concluir) {
+  if (ao_concluir) ao_concluir(script_sem_laco());
+}
 void executar_script(std::string_view, std::string) {}
 void entregar_evento(std::string_view, std::string, std::string) {}
 
