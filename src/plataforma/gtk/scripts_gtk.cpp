@@ -163,6 +163,28 @@ void rodar_na_view(std::string rotulo, std::unique_ptr<Conclusao> concluir,
 // Frees an argument's text for GLib, wiping it first.
 void apagar_argumento(gpointer texto) { delete static_cast<TextoSecreto*>(texto); }
 
+using Textos = std::vector<std::pair<std::string, TextoSecreto>>;
+
+// WebKit's call of `corpo` in `view` with `textos` as its string parameters, by name.
+void chamar_na_view(WebKitWebView* view, std::string_view corpo, Textos& textos, GAsyncReadyCallback pronto,
+                    gpointer dados) {
+  GVariantDict dict;
+  g_variant_dict_init(&dict, nullptr);
+  for (auto& [nome, texto] : textos) {
+    // GLib reads the text where it lies and hands it back to be wiped.
+    auto* dono = new TextoSecreto(std::move(texto));
+    const std::string& t = dono->texto();
+    g_variant_dict_insert_value(
+        &dict, nome.c_str(),
+        g_variant_new_from_data(G_VARIANT_TYPE_STRING, t.c_str(), t.size() + 1, FALSE, apagar_argumento, dono));
+  }
+  // WebKit only reads the arguments: the floating reference is ours to sink and drop.
+  GVariant* args = g_variant_ref_sink(g_variant_dict_end(&dict));
+  webkit_web_view_call_async_javascript_function(view, corpo.data(), static_cast<gssize>(corpo.size()), args, nullptr,
+                                                 nullptr, nullptr, pronto, dados);
+  g_variant_unref(args);
+}
+
 }  // namespace
 
 void avaliar_script(std::string_view rotulo, std::string script,
@@ -183,28 +205,13 @@ void avaliar_script(std::string_view rotulo, std::string script,
 void chamar_funcao(std::string_view rotulo, std::string corpo, ArgumentosDeFuncao argumentos,
                    std::function<void(ResultadoScript)> ao_concluir) {
   auto concluir = std::make_unique<Conclusao>(std::move(ao_concluir), falha_script(texto_laco_encerrado));
-  std::vector<std::pair<std::string, TextoSecreto>> textos;
+  Textos textos;
   for (auto& [nome, texto] : argumentos) textos.emplace_back(std::move(nome), TextoSecreto(std::move(texto)));
   no_principal_sem_esperar([rotulo = std::string(rotulo), corpo = std::move(corpo), textos = std::move(textos),
                             concluir = std::move(concluir)]() mutable {
     rodar_na_view(std::move(rotulo), std::move(concluir),
                   [&corpo, &textos](WebKitWebView* view, std::unique_ptr<Conclusao> resposta) {
-                    GVariantDict dict;
-                    g_variant_dict_init(&dict, nullptr);
-                    for (auto& [nome, texto] : textos) {
-                      // GLib reads the text where it lies and hands it back to be wiped.
-                      auto* dono = new TextoSecreto(std::move(texto));
-                      const std::string& t = dono->texto();
-                      g_variant_dict_insert_value(&dict, nome.c_str(),
-                                                  g_variant_new_from_data(G_VARIANT_TYPE_STRING, t.c_str(), t.size() + 1,
-                                                                          FALSE, apagar_argumento, dono));
-                    }
-                    // WebKit only reads the arguments: the floating reference is ours to sink and drop.
-                    GVariant* args = g_variant_ref_sink(g_variant_dict_end(&dict));
-                    webkit_web_view_call_async_javascript_function(view, corpo.c_str(),
-                                                                   static_cast<gssize>(corpo.size()), args, nullptr,
-                                                                   nullptr, nullptr, ao_chamar, resposta.release());
-                    g_variant_unref(args);
+                    chamar_na_view(view, corpo, textos, ao_chamar, resposta.release());
                   });
   });
 }
@@ -235,18 +242,15 @@ void ao_entregar(GObject* objeto, GAsyncResult* resultado, gpointer) {
 }  // namespace
 
 void entregar_evento(std::string_view rotulo, std::string nome, std::string dados_json) {
-  no_principal_sem_esperar([rotulo = std::string(rotulo), nome = std::move(nome), dados = std::move(dados_json)] {
+  no_principal_sem_esperar([rotulo = std::string(rotulo), nome = std::move(nome),
+                            dados = std::move(dados_json)]() mutable {
     View* v = achar_view(rotulo);
     if (!v) return;
-    GVariantDict argumentos;
-    g_variant_dict_init(&argumentos, nullptr);
-    g_variant_dict_insert_value(&argumentos, "nome", g_variant_new_string(nome.c_str()));
-    g_variant_dict_insert_value(&argumentos, "dados", g_variant_new_string(dados.c_str()));
-    // WebKit only reads the arguments: the floating reference is ours to sink and drop.
-    GVariant* args = g_variant_ref_sink(g_variant_dict_end(&argumentos));
-    webkit_web_view_call_async_javascript_function(v->view, CORPO_DO_EVENTO, -1, args, nullptr, nullptr, nullptr,
-                                                   ao_entregar, nullptr);
-    g_variant_unref(args);
+    Textos textos;
+    textos.reserve(2);
+    textos.emplace_back("nome", TextoSecreto(std::move(nome)));
+    textos.emplace_back("dados", TextoSecreto(std::move(dados)));
+    chamar_na_view(v->view, CORPO_DO_EVENTO, textos, ao_entregar, nullptr);
   });
 }
 
