@@ -242,8 +242,9 @@ TEST(Jogo, QuadrosDaViewCobertaNaoRepintamADeCima) {
   std::int64_t p0 = j::pixels_desenhados("jogo-r-ativa"), c0 = j::pixels_desenhados("jogo-r-coberta");
   ASSERT_TRUE(teste::esperar_que([&] { return quadros() - q0 > 30; }));
   std::int64_t copiados = j::pixels_desenhados("jogo-r-ativa") - p0;
-  // Before: a whole 800x600 copy per covered frame. Now a pixel or so each.
-  EXPECT_LT(copiados, 800 * 600) << copiados << " pixels over " << quadros() - q0 << " frames";
+  // Before: a whole 800x600 copy per covered frame, over thirty of them. Now a pixel or so each;
+  // a stray expose from the window manager may still repaint the view whole once or twice.
+  EXPECT_LT(copiados, 3 * 800 * 600) << copiados << " pixels over " << quadros() - q0 << " frames";
   EXPECT_EQ(j::pixels_desenhados("jogo-r-coberta"), c0);
 
   // Uncovered it comes back in place and is painted whole.
