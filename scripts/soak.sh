@@ -28,7 +28,8 @@
 #   rest (every run stopped, every account still open; the game pages' own frame counters are
 #   apart), in % of one core; the line before the last splits it by process, and gives the share
 #   of the program's threads that carry the pages' animation frames (WebKit's display tick and the
-#   pages' messages), which at rest is the frame counters' cost;
+#   pages' messages), which at rest is the frame counters' cost, and the idle figure without those
+#   threads (the frames still cost the main thread a little, so this is a bound from above);
 # - memory growth: the proportional memory (PSS) of the program and all its web and network
 #   processes together, least-squares slope over the playing samples after the first, in MB per
 #   hour (short runs give a rough figure: the sum moves by tens of MB from one sample to the
@@ -428,8 +429,10 @@ if [ "$quedas" -eq 0 ]; then
   parte() { awk -v d="$1" -v dt="$(awk -v a="$r1" -v b="$r0" 'BEGIN {print a - b}')" -v hz="$hz" \
     'BEGIN {printf "%.1f", d * 100 / (dt * hz)}'; }
   ocioso=$(parte $(((h1 - h0) + (p1 - p0) + (m1 - m0))))
-  echo "soak: rest: host $(parte $((h1 - h0))) % (of it WebKit's frame ticks and messages $(parte "$(ticks_entre "$q0" "$q1")") %)," \
-    "panel $(parte $((p1 - p0))) %, mini $(parte $((m1 - m0))) %"
+  quadros=$(ticks_entre "$q0" "$q1")
+  echo "soak: rest: host $(parte $((h1 - h0))) % (of it WebKit's frame ticks and messages $(parte "$quadros") %)," \
+    "panel $(parte $((p1 - p0))) %, mini $(parte $((m1 - m0))) %;" \
+    "without the frame threads $(parte $(((h1 - h0) - quadros + (p1 - p0) + (m1 - m0)))) %"
   vivo || quedas=1
 fi
 quedas=$((quedas + $(grep -c 'o processo da página .* terminou' "$trabalho/programa.err" || true)))
