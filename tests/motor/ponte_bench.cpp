@@ -84,7 +84,7 @@ int main() {
     inicio = Cronometro::now();
     auto promessa = std::make_shared<std::promise<j::ResultadoScript>>();
     auto resultado = promessa->get_future();
-    j::chamar_funcao(rotulo, std::string(corpo_da_biblioteca()), {{"metodo", "lerPagina"}, {"argumentos", "[]"}},
+    j::chamar_funcao(rotulo, std::string(corpo_da_biblioteca()), {{PARAMETRO_METODO, "lerPagina"}, {PARAMETRO_ARGUMENTOS, "[]"}},
                      [promessa](j::ResultadoScript r) { promessa->set_value(std::move(r)); });
     if (resultado.wait_for(10s) != std::future_status::ready) return falhar("a bare call did not answer");
     auto r = resultado.get();

@@ -36,6 +36,17 @@ std::string abrir(const std::string& rotulo, const std::string& html) {
   return janela;
 }
 
+// Reloads the page of `rotulo` while the four-second script behind `ocupada` runs: the script
+// answers "no result" at once, not when the old page is done with it.
+void recarregar_durante(const std::string& rotulo, std::future<j::ResultadoScript> ocupada) {
+  std::this_thread::sleep_for(300ms);
+  const auto recarregada = std::chrono::steady_clock::now();
+  ASSERT_TRUE(j::recarregar(rotulo));
+  ASSERT_EQ(ocupada.wait_for(10s), std::future_status::ready);
+  EXPECT_LT(std::chrono::steady_clock::now() - recarregada, 2s);
+  EXPECT_EQ(ocupada.get().tipo, T::nulo);
+}
+
 TEST(Scripts, CadaDesfechoDaAvaliacaoEDistinto) {
   teste::garantir_laco();
   abrir("jogo-s-1", "<p id=p>texto</p>");
@@ -86,13 +97,8 @@ TEST(Scripts, CadaDesfechoDaAvaliacaoEDistinto) {
   // The page is reloaded while the script runs: no result at once, not when the old page is
   // done with it; a reading of the new page answers as usual.
   abrir("jogo-s-3", "<p>c</p>");
-  auto ocupada = j::avaliar_script("jogo-s-3", "(()=>{const t=Date.now();while(Date.now()-t<4000);return 7})()");
-  std::this_thread::sleep_for(300ms);
-  const auto recarregada = std::chrono::steady_clock::now();
-  ASSERT_TRUE(j::recarregar("jogo-s-3"));
-  ASSERT_EQ(ocupada.wait_for(10s), std::future_status::ready);
-  EXPECT_LT(std::chrono::steady_clock::now() - recarregada, 2s);
-  EXPECT_EQ(ocupada.get().tipo, T::nulo);
+  ASSERT_NO_FATAL_FAILURE(recarregar_durante(
+      "jogo-s-3", j::avaliar_script("jogo-s-3", "(()=>{const t=Date.now();while(Date.now()-t<4000);return 7})()")));
   EXPECT_TRUE(teste::esperar_verdadeiro("jogo-s-3", "document.readyState==='complete'"));
   ASSERT_TRUE(j::destruir_view("jogo-s-3"));
 
@@ -149,13 +155,8 @@ TEST(Scripts, FuncaoChamadaRecebeOsArgumentosComoTextosIntactos) {
   EXPECT_EQ(r.texto, "Webview nenhuma não existe.");
 
   // The page is reloaded while the function runs: no result at once.
-  auto ocupada = chamar("jogo-f-1", "const t=Date.now();while(Date.now()-t<4000);return 7;", {});
-  std::this_thread::sleep_for(300ms);
-  const auto recarregada = std::chrono::steady_clock::now();
-  ASSERT_TRUE(j::recarregar("jogo-f-1"));
-  ASSERT_EQ(ocupada.wait_for(10s), std::future_status::ready);
-  EXPECT_LT(std::chrono::steady_clock::now() - recarregada, 2s);
-  EXPECT_EQ(ocupada.get().tipo, T::nulo);
+  ASSERT_NO_FATAL_FAILURE(
+      recarregar_durante("jogo-f-1", chamar("jogo-f-1", "const t=Date.now();while(Date.now()-t<4000);return 7;", {})));
   ASSERT_TRUE(j::destruir_view("jogo-f-1"));
 }
 
