@@ -305,10 +305,19 @@ function atualizar() {
   }, 150);
 }
 
-// Countdowns and run times move here every second, without asking the host.
+// Countdowns and run times move here every second, without asking the host; only those in view:
+// every changed text makes WebKit repaint the window, even one scrolled out of it. Scrolling and
+// resizing bring the others up to date at once. All are measured before any is written, so the
+// page lays out once.
 function tique() {
-  for (const b of document.querySelectorAll("[data-prazo]")) prazoGratis(b, Number(b.dataset.prazo));
-  for (const b of document.querySelectorAll("[data-desde]")) escrever(b, duracao(Date.now() - Number(b.dataset.desde)));
+  const emVista = [...document.querySelectorAll("[data-prazo], [data-desde]")].filter((b) => {
+    const r = b.getBoundingClientRect();
+    return r.bottom >= 0 && r.top <= innerHeight && r.right >= 0 && r.left <= innerWidth;
+  });
+  for (const b of emVista) {
+    if (b.dataset.prazo !== undefined) prazoGratis(b, Number(b.dataset.prazo));
+    else escrever(b, duracao(Date.now() - Number(b.dataset.desde)));
+  }
 }
 
 function iniciarMini() {
@@ -318,7 +327,11 @@ function iniciarMini() {
   m.aoMudarLayout(seguir);
   m.comandar("layout").then(seguir, () => {});
   elemento("mostrar-principal").addEventListener("click", () => m.comandar("mostrar-principal").catch(() => {}));
-  addEventListener("resize", () => caber(elemento("contas")));
+  addEventListener("resize", () => {
+    caber(elemento("contas"));
+    tique();
+  });
+  document.addEventListener("scroll", tique, { capture: true, passive: true });
   atualizar();
   // Also covers changes that push no "abas" event, such as saved options.
   setInterval(atualizar, 2000);

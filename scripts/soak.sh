@@ -25,11 +25,11 @@
 #   something else held it (a paint, a long task, or the thread waiting for a core). The largest
 #   value written while the accounts played;
 # - idle cpu: the program, the panel's and the mini's web processes together over the 60 s of
-#   rest (every run stopped, every account still open; the game pages' own frame counters are
-#   apart), in % of one core; the line before the last splits it by process, and gives the share
-#   of the program's threads that carry the pages' animation frames (WebKit's display tick and the
-#   pages' messages), which at rest is the frame counters' cost, and the idle figure without those
-#   threads (the frames still cost the main thread a little, so this is a bound from above);
+#   rest (every run stopped, every account still open), in % of one core, with the game pages' own
+#   frame counters apart: the program's threads that carry the pages' animation frames (WebKit's
+#   display tick and the pages' messages) are left out. The frames still cost the main thread a
+#   little, so this is a bound from above. The line before the last splits the whole rest by
+#   process and gives those threads' share;
 # - memory growth: the proportional memory (PSS) of the program and all its web and network
 #   processes together, least-squares slope over the playing samples after the first, in MB per
 #   hour (short runs give a rough figure: the sum moves by tens of MB from one sample to the
@@ -428,11 +428,11 @@ if [ "$quedas" -eq 0 ]; then
   r1=$(date +%s.%N)
   parte() { awk -v d="$1" -v dt="$(awk -v a="$r1" -v b="$r0" 'BEGIN {print a - b}')" -v hz="$hz" \
     'BEGIN {printf "%.1f", d * 100 / (dt * hz)}'; }
-  ocioso=$(parte $(((h1 - h0) + (p1 - p0) + (m1 - m0))))
   quadros=$(ticks_entre "$q0" "$q1")
+  ocioso=$(parte $(((h1 - h0) - quadros + (p1 - p0) + (m1 - m0))))
   echo "soak: rest: host $(parte $((h1 - h0))) % (of it WebKit's frame ticks and messages $(parte "$quadros") %)," \
     "panel $(parte $((p1 - p0))) %, mini $(parte $((m1 - m0))) %;" \
-    "without the frame threads $(parte $(((h1 - h0) - quadros + (p1 - p0) + (m1 - m0)))) %"
+    "with the frame threads $(parte $(((h1 - h0) + (p1 - p0) + (m1 - m0)))) %"
   vivo || quedas=1
 fi
 quedas=$((quedas + $(grep -c 'o processo da página .* terminou' "$trabalho/programa.err" || true)))

@@ -1,8 +1,9 @@
 // The mini window in the real program: opened from the panel, one card per open tab drawn from
 // the host's summary, the sub-commands the host refuses it, the free-duel countdown that turns by
-// itself, one column on a narrow window, and long values shrinking to 9 pixels.
+// itself (while in view), one column on a narrow window, and long values shrinking to 9 pixels.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "aplicacao/apoio_janelas.hpp"
@@ -61,21 +62,44 @@ TEST(MiniJanela, UmCartaoPorAbaAbertaERecusaOQueNaoLheCabe) {
   EXPECT_TRUE(verdade("painel", "document.querySelectorAll('#abas .aba').length===1"));
 }
 
-TEST(MiniJanela, DueloGratisViraLiberadoSemNovoResumo) {
+// The free-duel countdown of the mini's only card.
+const std::string PRAZO = "document.querySelector('b[data-prazo]')";
+
+// The mini window showing a free duel due in `em_ms`, with the card drawn; from then on the
+// summaries draw nothing, so only the page's own clock turns the countdown.
+void contagem_desenhada(std::uint64_t em_ms, const std::string& primeiro_texto) {
   ASSERT_TRUE(abrir_mini()) << "sem tela X11 (rode sob xvfb-run)";
   empurrar(
-      [](Dados& d) {
+      [em_ms](Dados& d) {
         d.opcoes.duelos = true;
-        d.progresso.dueloGratisEm = relogio_do_sistema().agora_ms() + 12000;
+        d.progresso.dueloGratisEm = relogio_do_sistema().agora_ms() + em_ms;
       },
       sem_mudanca);
-  const std::string prazo = "document.querySelector('b[data-prazo]')";
-  ASSERT_TRUE(verdade(VIEW_MINI, "/^0:[01]\\d$/.test(" + prazo + "?.textContent)"));
-  // From here on the summaries draw nothing: the countdown turns by the page's own clock.
+  ASSERT_TRUE(verdade(VIEW_MINI, primeiro_texto + ".test(" + PRAZO + "?.textContent)"));
   ASSERT_EQ(avaliar_json(VIEW_MINI, "window.renderizar=()=>{};true"), "true");
-  EXPECT_TRUE(verdade(VIEW_MINI, prazo + ".textContent==='ready'&&" + prazo +
+}
+
+TEST(MiniJanela, DueloGratisViraLiberadoSemNovoResumo) {
+  ASSERT_NO_FATAL_FAILURE(contagem_desenhada(12000, "/^0:[01]\\d$/"));
+  EXPECT_TRUE(verdade(VIEW_MINI, PRAZO + ".textContent==='ready'&&" + PRAZO +
                                      ".classList.contains('liberado')&&"
-                                     "getComputedStyle(" + prazo + ").color==='rgb(74, 222, 128)'"));
+                                     "getComputedStyle(" + PRAZO + ").color==='rgb(74, 222, 128)'"));
+}
+
+// A countdown scrolled out of the window is not rewritten every second (each changed text makes
+// WebKit repaint the window, seen or not); scrolled into view it shows the current time at once.
+TEST(MiniJanela, ContagemForaDeVistaSoAndaQuandoAparece) {
+  ASSERT_NO_FATAL_FAILURE(contagem_desenhada(120000, "/^[12]:\\d\\d$/"));
+  ASSERT_TRUE(j::redimensionar_janela(JANELA_MINI, 340, 200));
+  ASSERT_TRUE(verdade(VIEW_MINI, "scrollY===0&&" + PRAZO + ".getBoundingClientRect().top>innerHeight"));
+  ASSERT_EQ(avaliar_json(VIEW_MINI, "window.__mudou=0;window.__t0=Date.now();new MutationObserver(()=>__mudou++)"
+                                    ".observe(" + PRAZO + ",{subtree:true,childList:true,characterData:true});true"),
+            "true");
+  ASSERT_TRUE(verdade(VIEW_MINI, "Date.now()-__t0>2500"));
+  EXPECT_TRUE(verdade(VIEW_MINI, "__mudou===0"));
+
+  ASSERT_EQ(avaliar_json(VIEW_MINI, PRAZO + ".scrollIntoView();true"), "true");
+  EXPECT_TRUE(verdade(VIEW_MINI, "__mudou>0&&" + PRAZO + ".textContent===contagem(Number(" + PRAZO + ".dataset.prazo))"));
 }
 
 TEST(MiniJanela, UmaColunaAte760PixelsEValoresLongosEncolhemAte9) {
