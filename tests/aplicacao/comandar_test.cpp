@@ -35,6 +35,10 @@ TEST(Comandar, PortaoERotaDaAba) {
   EXPECT_EQ(chamar(MINI, R"({"nome":"idioma","dados":{"idioma":"pt"}})"), "Comando não disponível no mini painel.");
   EXPECT_EQ(chamar(PAINEL, R"({"nome":"estado","dados":null,"abaId":null})"), "Selecione uma conta.");
   EXPECT_EQ(chamar(PAINEL, "[]"), "Pedido inválido.");
+  // Half an emoji, as WebKit writes a lone surrogate of a page's text: taken, it would reach the
+  // files as bytes that no reader takes.
+  EXPECT_EQ(chamar(PAINEL, R"({"nome":"renomear-aba","dados":{"nome":"Conta \ude00"},"abaId":"a"})"),
+            "Pedido inválido.");
   EXPECT_EQ(chamar(PAINEL, R"({"nome":"fechar-aba","dados":{"id":3}})"), "Aba inválida");
   EXPECT_EQ(chamar(PAINEL, R"({"nome":"selecionar-aba","dados":null})"), "Aba inválida");
   EXPECT_EQ(chamar(PAINEL, R"({"nome":"desvincular-aba","dados":{}})"), "Conta inválida");

@@ -166,6 +166,14 @@ TEST(PainelAbas, RenomearComoTextoEDesvincular) {
   ASSERT_EQ(avaliar_json("painel", "document.getElementById('nome-aba').value='   ';true"), "true");
   clicar("painel", "#renomear-aba");
   EXPECT_TRUE(texto_e("painel", "#estado", "Invalid name."));
+  // Half an emoji (a lone surrogate, which a page's text may hold) is refused at the door: written
+  // to "abas.json", it would make the whole file unreadable at the next start.
+  ASSERT_EQ(avaliar_json("painel", "document.getElementById('nome-aba').value='Conta \\ude00';true"), "true");
+  clicar("painel", "#renomear-aba");
+  EXPECT_TRUE(texto_e("painel", "#estado", "Invalid request."));
+  auto lido = carregar_registro(teste::programa().dados());
+  ASSERT_TRUE(lido) << lido.error().mensagem();
+  EXPECT_EQ(lido->abas[1].nome, nome);
 
   // Unlinking a closed account, with its data: one confirmation box however often it is asked.
   clicar("painel", ".aba.ativa .fechar");

@@ -83,7 +83,17 @@ TEST(LeitorJson, TextosMalformadosERegistrosInvalidos) {
       {"{\"nome\":\"a\",\"real\":1e99999999999999999999}", "number out of range at line 1 column 20"},
       {"{\"nome\":\"a\",\"real\":-1" + std::string(400, '0') + "}", "number out of range at line 1 column 20"},
       {"{\"nome\":\"a\\x\"}", "invalid escape at line 1 column 12"},
+      // Half a pair, escaped or written out, is no character: read, it would be written back as
+      // bytes that no reader takes.
       {"{\"nome\":\"\\ud800\"}", "lone leading surrogate in hex escape at line 1 column 10"},
+      {"{\"nome\":\"\\ud83dx\"}", "lone leading surrogate in hex escape at line 1 column 10"},
+      {"{\"nome\":\"\\ud83d\\n\"}", "lone leading surrogate in hex escape at line 1 column 10"},
+      {"{\"nome\":\"\\ud83d\\u0041\"}", "lone leading surrogate in hex escape at line 1 column 10"},
+      {"{\"nome\":\"\\ud83d\\ud83d\\ude00\"}", "lone leading surrogate in hex escape at line 1 column 10"},
+      {"{\"nome\":\"\\udc00\"}", "lone trailing surrogate in hex escape at line 1 column 10"},
+      {"{\"nome\":\"a\\ude00\\ud83d\"}", "lone trailing surrogate in hex escape at line 1 column 11"},
+      {"{\"nome\":\"\xED\xA0\xBD\"}", "invalid unicode code point at line 1 column 10"},
+      {"{\"nome\":\"\xED\xB8\x80\"}", "invalid unicode code point at line 1 column 10"},
       {"{\"nome\":\"a\xff\"}", "invalid unicode code point at line 1 column 11"},
       {"{\"nome\":\"a\nb\"}", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 11"},
       {"{\"nome\":01}", "invalid number at line 1 column 10"},
