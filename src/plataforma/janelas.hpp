@@ -1,7 +1,10 @@
 #pragma once
 // Windows and web views: the one interface of the program over GTK 3 and WebKitGTK 4.1, so
 // that the rest of the program never sees the toolkit. This header includes no GTK or WebKit
-// header; the only implementation lives in src/plataforma/gtk/.
+// header. Two implementations: src/plataforma/gtk/ for the program and everything that shows a
+// window, src/plataforma/sem_tela/ for the executables that never do (no display, no loop).
+// Both define the functions below by their qualified names (`janelas::iniciar`), so that a
+// definition that drifts from its declaration fails to compile.
 //
 // Threads. GTK and WebKit run on one thread, the main thread: the one that called `iniciar`
 // and runs `executar_laco`. Every function below may be called from any thread unless it says

@@ -299,7 +299,11 @@ Resultado<> com_janela(std::string_view rotulo, F f) {
 
 }  // namespace
 
-Resultado<> criar_janela(const OpcoesJanela& opcoes) {
+}  // namespace velk::janelas
+
+namespace velk {
+
+Resultado<> janelas::criar_janela(const OpcoesJanela& opcoes) {
   return no_principal([o = opcoes]() -> Resultado<> {
     if (o.rotulo.empty()) return falha("Rótulo de janela vazio.");
     if (achar_janela(o.rotulo) || achar_view(o.rotulo)) {
@@ -363,33 +367,33 @@ Resultado<> criar_janela(const OpcoesJanela& opcoes) {
   });
 }
 
-Resultado<> observar_janela(std::string_view rotulo, TratadorJanela tratador) {
+Resultado<> janelas::observar_janela(std::string_view rotulo, TratadorJanela tratador) {
   return com_janela(rotulo, [t = std::move(tratador)](Janela& j) mutable -> Resultado<> {
     j.tratador = std::move(t);
     return {};
   });
 }
 
-Resultado<> destruir_janela(std::string_view rotulo) {
+Resultado<> janelas::destruir_janela(std::string_view rotulo) {
   return com_janela(rotulo, [](Janela& j) -> Resultado<> {
     gtk_widget_destroy(GTK_WIDGET(j.janela));
     return {};
   });
 }
 
-Resultado<> pedir_fechamento(std::string_view rotulo) {
+Resultado<> janelas::pedir_fechamento(std::string_view rotulo) {
   return com_janela(rotulo, [](Janela& j) -> Resultado<> {
     gtk_window_close(j.janela);
     return {};
   });
 }
 
-bool existe_janela(std::string_view rotulo) {
+bool janelas::existe_janela(std::string_view rotulo) {
   auto r = no_principal([r = std::string(rotulo)] { return achar_janela(r) != nullptr; });
   return r && *r;
 }
 
-std::vector<std::string> listar_janelas() {
+std::vector<std::string> janelas::listar_janelas() {
   auto r = no_principal([] {
     std::vector<std::string> nomes;
     for (auto& [rotulo, j] : janelas()) nomes.push_back(rotulo);
@@ -398,7 +402,7 @@ std::vector<std::string> listar_janelas() {
   return r ? std::move(*r) : std::vector<std::string>{};
 }
 
-Resultado<> mostrar_janela(std::string_view rotulo) {
+Resultado<> janelas::mostrar_janela(std::string_view rotulo) {
   return com_janela(rotulo, [](Janela& j) -> Resultado<> {
     gtk_window_set_focus_on_map(j.janela, FALSE);
     gtk_widget_show(GTK_WIDGET(j.janela));
@@ -407,7 +411,7 @@ Resultado<> mostrar_janela(std::string_view rotulo) {
   });
 }
 
-Resultado<> esconder_janela(std::string_view rotulo) {
+Resultado<> janelas::esconder_janela(std::string_view rotulo) {
   return com_janela(rotulo, [](Janela& j) -> Resultado<> {
     gtk_widget_hide(GTK_WIDGET(j.janela));
     alocar_se_oculta(j);
@@ -415,7 +419,7 @@ Resultado<> esconder_janela(std::string_view rotulo) {
   });
 }
 
-Resultado<> focar_janela(std::string_view rotulo) {
+Resultado<> janelas::focar_janela(std::string_view rotulo) {
   return com_janela(rotulo, [](Janela& j) -> Resultado<> {
     // With the server's time, not "now": a manager that prevents focus stealing weighs the
     // request against the user's last input.
@@ -425,21 +429,21 @@ Resultado<> focar_janela(std::string_view rotulo) {
   });
 }
 
-Resultado<> minimizar_janela(std::string_view rotulo) {
+Resultado<> janelas::minimizar_janela(std::string_view rotulo) {
   return com_janela(rotulo, [](Janela& j) -> Resultado<> {
     gtk_window_iconify(j.janela);
     return {};
   });
 }
 
-Resultado<> desminimizar_janela(std::string_view rotulo) {
+Resultado<> janelas::desminimizar_janela(std::string_view rotulo) {
   return com_janela(rotulo, [](Janela& j) -> Resultado<> {
     gtk_window_deiconify(j.janela);
     return {};
   });
 }
 
-Resultado<> maximizar_janela(std::string_view rotulo, bool maximizar) {
+Resultado<> janelas::maximizar_janela(std::string_view rotulo, bool maximizar) {
   return com_janela(rotulo, [maximizar](Janela& j) -> Resultado<> {
     if (maximizar) {
       gtk_window_maximize(j.janela);
@@ -450,14 +454,14 @@ Resultado<> maximizar_janela(std::string_view rotulo, bool maximizar) {
   });
 }
 
-Resultado<> mover_janela(std::string_view rotulo, int x, int y) {
+Resultado<> janelas::mover_janela(std::string_view rotulo, int x, int y) {
   return com_janela(rotulo, [x, y](Janela& j) -> Resultado<> {
     gtk_window_move(j.janela, x, y);
     return {};
   });
 }
 
-Resultado<> redimensionar_janela(std::string_view rotulo, int largura, int altura) {
+Resultado<> janelas::redimensionar_janela(std::string_view rotulo, int largura, int altura) {
   return com_janela(rotulo, [largura, altura](Janela& j) -> Resultado<> {
     gtk_window_resize(j.janela, std::max(largura, 1), std::max(altura, 1));
     alocar_se_oculta(j);
@@ -465,7 +469,7 @@ Resultado<> redimensionar_janela(std::string_view rotulo, int largura, int altur
   });
 }
 
-Resultado<> definir_sempre_no_topo(std::string_view rotulo, bool sim) {
+Resultado<> janelas::definir_sempre_no_topo(std::string_view rotulo, bool sim) {
   return com_janela(rotulo, [sim](Janela& j) -> Resultado<> {
     gtk_window_set_keep_above(j.janela, sim);
     j.sempre_no_topo = sim;
@@ -474,14 +478,14 @@ Resultado<> definir_sempre_no_topo(std::string_view rotulo, bool sim) {
   });
 }
 
-Resultado<> sumir_janela(std::string_view rotulo, bool sumir) {
+Resultado<> janelas::sumir_janela(std::string_view rotulo, bool sumir) {
   return com_janela(rotulo, [sumir](Janela& j) -> Resultado<> {
     if (j.sumida != sumir) aplicar_sumico(j, sumir);
     return {};
   });
 }
 
-Resultado<> definir_icone_padrao(std::vector<unsigned char> png) {
+Resultado<> janelas::definir_icone_padrao(std::vector<unsigned char> png) {
   return no_principal([png = std::move(png)]() -> Resultado<> {
     GdkPixbufLoader* leitor = gdk_pixbuf_loader_new_with_type("png", nullptr);
     if (!leitor) return falha("Ícone inválido.");
@@ -495,7 +499,7 @@ Resultado<> definir_icone_padrao(std::vector<unsigned char> png) {
   });
 }
 
-Resultado<EstadoJanela> estado_janela(std::string_view rotulo) {
+Resultado<janelas::EstadoJanela> janelas::estado_janela(std::string_view rotulo) {
   return no_principal([rotulo = std::string(rotulo)]() -> Resultado<EstadoJanela> {
     Janela* j = achar_janela(rotulo);
     if (!j) return falha(texto_sem_janela(rotulo));
@@ -521,7 +525,7 @@ Resultado<EstadoJanela> estado_janela(std::string_view rotulo) {
   });
 }
 
-Resultado<std::optional<std::string>> dono_no_x11(std::string_view rotulo) {
+Resultado<std::optional<std::string>> janelas::dono_no_x11(std::string_view rotulo) {
   return no_principal([rotulo = std::string(rotulo)]() -> Resultado<std::optional<std::string>> {
     Janela* j = achar_janela(rotulo);
     if (!j) return falha(texto_sem_janela(rotulo));
@@ -543,7 +547,7 @@ Resultado<std::optional<std::string>> dono_no_x11(std::string_view rotulo) {
   });
 }
 
-Resultado<bool> sempre_no_topo_no_x11(std::string_view rotulo) {
+Resultado<bool> janelas::sempre_no_topo_no_x11(std::string_view rotulo) {
   return no_principal([rotulo = std::string(rotulo)]() -> Resultado<bool> {
     Janela* j = achar_janela(rotulo);
     if (!j) return falha(texto_sem_janela(rotulo));
@@ -557,7 +561,7 @@ Resultado<bool> sempre_no_topo_no_x11(std::string_view rotulo) {
   });
 }
 
-Resultado<bool> na_tela_no_x11(std::string_view rotulo) {
+Resultado<bool> janelas::na_tela_no_x11(std::string_view rotulo) {
   return no_principal([rotulo = std::string(rotulo)]() -> Resultado<bool> {
     Janela* j = achar_janela(rotulo);
     if (!j) return falha(texto_sem_janela(rotulo));
@@ -600,4 +604,4 @@ Resultado<bool> na_tela_no_x11(std::string_view rotulo) {
   });
 }
 
-}  // namespace velk::janelas
+}  // namespace velk

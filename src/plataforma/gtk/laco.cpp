@@ -112,7 +112,11 @@ void exigir_principal(const char* funcao) {
 
 }  // namespace interno
 
-void preparar_processo() {
+}  // namespace velk::janelas
+
+namespace velk {
+
+void janelas::preparar_processo() {
   // A page's JavaScript collector lets 32 MB of new objects pile up before it runs, whatever the
   // page keeps alive, and every call of the page library leaves about 100 kB of them: ten game
   // pages would each carry tens of MB of garbage, rising and falling with the engine's pace.
@@ -121,7 +125,7 @@ void preparar_processo() {
   g_setenv("JSC_largeHeapSize", "4194304", FALSE);
 }
 
-Resultado<> iniciar() {
+Resultado<> janelas::iniciar() {
   if (iniciado.load()) return {};
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) {
@@ -132,7 +136,7 @@ Resultado<> iniciar() {
   return {};
 }
 
-int executar_laco() {
+int janelas::executar_laco() {
   VELK_NA_PRINCIPAL();
   ligar_pulso_se_pedido();
   if (!encerrado.load()) gtk_main();
@@ -140,7 +144,7 @@ int executar_laco() {
   return status_saida.load();
 }
 
-void encerrar_laco(int status) {
+void janelas::encerrar_laco(int status) {
   if (encerrado.exchange(true)) return;
   status_saida.store(status);
   // Directly on the default context: gtk_main_quit must run even though posts are now refused.
@@ -153,11 +157,11 @@ void encerrar_laco(int status) {
       nullptr, nullptr);
 }
 
-bool na_thread_principal() {
+bool janelas::na_thread_principal() {
   return iniciado.load(std::memory_order_acquire) && std::this_thread::get_id() == thread_principal;
 }
 
-bool postar(std::move_only_function<void()> tarefa) {
+bool janelas::postar(std::move_only_function<void()> tarefa) {
   if (!iniciado.load() || encerrado.load() || !tarefa) return false;
   // Always a source on the default context, never inline: g_main_context_invoke would run the
   // task on a worker that manages to acquire the context while the loop is not running.
@@ -167,8 +171,8 @@ bool postar(std::move_only_function<void()> tarefa) {
   return true;
 }
 
-Resultado<> postar_e_esperar(std::move_only_function<void()> tarefa,
-                             std::chrono::milliseconds limite) {
+Resultado<> janelas::postar_e_esperar(std::move_only_function<void()> tarefa,
+                                      std::chrono::milliseconds limite) {
   if (na_thread_principal()) {
     if (!rodar_protegida(tarefa)) return falha(texto_tarefa_falhou);
     return {};
@@ -180,6 +184,10 @@ Resultado<> postar_e_esperar(std::move_only_function<void()> tarefa,
       },
       limite);
 }
+
+}  // namespace velk
+
+namespace velk::janelas {
 
 namespace interno {
 

@@ -187,8 +187,12 @@ void chamar_na_view(WebKitWebView* view, std::string_view corpo, Textos& textos,
 
 }  // namespace
 
-void avaliar_script(std::string_view rotulo, std::string script,
-                    std::function<void(ResultadoScript)> ao_concluir) {
+}  // namespace velk::janelas
+
+namespace velk {
+
+void janelas::avaliar_script(std::string_view rotulo, std::string script,
+                             std::function<void(ResultadoScript)> ao_concluir) {
   auto concluir = std::make_unique<Conclusao>(std::move(ao_concluir), falha_script(texto_laco_encerrado));
   // A script may carry a password (the login's call): the job's copy is wiped on every path,
   // also when the job is dropped without running.
@@ -202,8 +206,8 @@ void avaliar_script(std::string_view rotulo, std::string script,
   });
 }
 
-void chamar_funcao(std::string_view rotulo, std::string corpo, ArgumentosDeFuncao argumentos,
-                   std::function<void(ResultadoScript)> ao_concluir) {
+void janelas::chamar_funcao(std::string_view rotulo, std::string corpo, ArgumentosDeFuncao argumentos,
+                            std::function<void(ResultadoScript)> ao_concluir) {
   auto concluir = std::make_unique<Conclusao>(std::move(ao_concluir), falha_script(texto_laco_encerrado));
   Textos textos;
   for (auto& [nome, texto] : argumentos) textos.emplace_back(std::move(nome), TextoSecreto(std::move(texto)));
@@ -216,7 +220,7 @@ void chamar_funcao(std::string_view rotulo, std::string corpo, ArgumentosDeFunca
   });
 }
 
-std::future<ResultadoScript> avaliar_script(std::string_view rotulo, std::string script) {
+std::future<janelas::ResultadoScript> janelas::avaliar_script(std::string_view rotulo, std::string script) {
   auto promessa = std::make_shared<std::promise<ResultadoScript>>();
   auto futuro = promessa->get_future();
   avaliar_script(rotulo, std::move(script),
@@ -224,9 +228,13 @@ std::future<ResultadoScript> avaliar_script(std::string_view rotulo, std::string
   return futuro;
 }
 
-void executar_script(std::string_view rotulo, std::string script) {
+void janelas::executar_script(std::string_view rotulo, std::string script) {
   avaliar_script(rotulo, std::move(script), [](ResultadoScript) {});
 }
+
+}  // namespace velk
+
+namespace velk::janelas {
 
 namespace {
 
@@ -241,7 +249,11 @@ void ao_entregar(GObject* objeto, GAsyncResult* resultado, gpointer) {
 
 }  // namespace
 
-void entregar_evento(std::string_view rotulo, std::string nome, std::string dados_json) {
+}  // namespace velk::janelas
+
+namespace velk {
+
+void janelas::entregar_evento(std::string_view rotulo, std::string nome, std::string dados_json) {
   no_principal_sem_esperar([rotulo = std::string(rotulo), nome = std::move(nome),
                             dados = std::move(dados_json)]() mutable {
     View* v = achar_view(rotulo);
@@ -253,6 +265,10 @@ void entregar_evento(std::string_view rotulo, std::string nome, std::string dado
     chamar_na_view(v->view, CORPO_DO_EVENTO, textos, ao_entregar, nullptr);
   });
 }
+
+}  // namespace velk
+
+namespace velk::janelas {
 
 // ---------------------------------------------------------------------------------------------
 // Typing
@@ -287,7 +303,11 @@ void ao_pode_inserir(GObject* objeto, GAsyncResult* resultado, gpointer dados) {
 
 }  // namespace
 
-void inserir_texto(std::string_view rotulo, std::string texto, std::function<void(bool)> ao_concluir) {
+}  // namespace velk::janelas
+
+namespace velk {
+
+void janelas::inserir_texto(std::string_view rotulo, std::string texto, std::function<void(bool)> ao_concluir) {
   auto d = std::make_unique<Digitacao>(Digitacao{nullptr, TextoSecreto(std::move(texto)),
                                                  UmaVez<bool>(std::move(ao_concluir), false)});
   no_principal_sem_esperar([rotulo = std::string(rotulo), d = std::move(d)]() mutable {
@@ -303,12 +323,16 @@ void inserir_texto(std::string_view rotulo, std::string texto, std::function<voi
   });
 }
 
-std::future<bool> inserir_texto(std::string_view rotulo, std::string texto) {
+std::future<bool> janelas::inserir_texto(std::string_view rotulo, std::string texto) {
   auto promessa = std::make_shared<std::promise<bool>>();
   auto futuro = promessa->get_future();
   inserir_texto(rotulo, std::move(texto), [promessa](bool ok) { promessa->set_value(ok); });
   return futuro;
 }
+
+}  // namespace velk
+
+namespace velk::janelas {
 
 // ---------------------------------------------------------------------------------------------
 // Browsing data
@@ -325,7 +349,11 @@ void ao_limpar(GObject* objeto, GAsyncResult* resultado, gpointer dados) {
 
 }  // namespace
 
-void limpar_dados_navegacao(std::string_view rotulo, std::function<void(bool)> ao_concluir) {
+}  // namespace velk::janelas
+
+namespace velk {
+
+void janelas::limpar_dados_navegacao(std::string_view rotulo, std::function<void(bool)> ao_concluir) {
   auto concluir = std::make_unique<UmaVez<bool>>(std::move(ao_concluir), false);
   no_principal_sem_esperar([rotulo = std::string(rotulo), concluir = std::move(concluir)]() mutable {
     View* v = achar_view(rotulo);
@@ -339,12 +367,16 @@ void limpar_dados_navegacao(std::string_view rotulo, std::function<void(bool)> a
   });
 }
 
-std::future<bool> limpar_dados_navegacao(std::string_view rotulo) {
+std::future<bool> janelas::limpar_dados_navegacao(std::string_view rotulo) {
   auto promessa = std::make_shared<std::promise<bool>>();
   auto futuro = promessa->get_future();
   limpar_dados_navegacao(rotulo, [promessa](bool ok) { promessa->set_value(ok); });
   return futuro;
 }
+
+}  // namespace velk
+
+namespace velk::janelas {
 
 // ---------------------------------------------------------------------------------------------
 // Snapshots
@@ -390,8 +422,12 @@ void ao_capturar(GObject* objeto, GAsyncResult* resultado, gpointer dados) {
 
 }  // namespace
 
-void capturar_png(std::string_view rotulo, std::filesystem::path arquivo,
-                  std::function<void(bool)> ao_concluir) {
+}  // namespace velk::janelas
+
+namespace velk {
+
+void janelas::capturar_png(std::string_view rotulo, std::filesystem::path arquivo,
+                           std::function<void(bool)> ao_concluir) {
   auto c = std::make_unique<Captura>(Captura{std::move(arquivo), UmaVez<bool>(std::move(ao_concluir), false)});
   no_principal_sem_esperar([rotulo = std::string(rotulo), c = std::move(c)]() mutable {
     View* v = achar_view(rotulo);
@@ -407,11 +443,11 @@ void capturar_png(std::string_view rotulo, std::filesystem::path arquivo,
   });
 }
 
-std::future<bool> capturar_png(std::string_view rotulo, std::filesystem::path arquivo) {
+std::future<bool> janelas::capturar_png(std::string_view rotulo, std::filesystem::path arquivo) {
   auto promessa = std::make_shared<std::promise<bool>>();
   auto futuro = promessa->get_future();
   capturar_png(rotulo, std::move(arquivo), [promessa](bool ok) { promessa->set_value(ok); });
   return futuro;
 }
 
-}  // namespace velk::janelas
+}  // namespace velk

@@ -492,7 +492,11 @@ Resultado<> com_view(std::string_view rotulo, F f) {
 
 }  // namespace
 
-Resultado<> configurar_paineis(ConfiguracaoPaineis configuracao) {
+}  // namespace velk::janelas
+
+namespace velk {
+
+Resultado<> janelas::configurar_paineis(ConfiguracaoPaineis configuracao) {
   return no_principal([c = std::move(configuracao)]() mutable -> Resultado<> {
     if (paineis()) return falha("Os painéis já foram configurados.");
     if (auto r = criar_pasta(c.pasta_dados); !r) return r;
@@ -521,7 +525,7 @@ Resultado<> configurar_paineis(ConfiguracaoPaineis configuracao) {
   });
 }
 
-Resultado<> criar_view_painel(const OpcoesView& opcoes) {
+Resultado<> janelas::criar_view_painel(const OpcoesView& opcoes) {
   return no_principal([o = opcoes]() -> Resultado<> {
     if (auto r = validar(o); !r) return r;
     Paineis* p = paineis();
@@ -549,7 +553,8 @@ Resultado<> criar_view_painel(const OpcoesView& opcoes) {
   });
 }
 
-Resultado<> criar_view_jogo(const OpcoesView& opcoes, const OpcoesJogo& jogo, std::chrono::milliseconds limite) {
+Resultado<> janelas::criar_view_jogo(const OpcoesView& opcoes, const OpcoesJogo& jogo,
+                                     std::chrono::milliseconds limite) {
   if (!jogo.origem.empty() && na_thread_principal())
     return falha("Uma webview do jogo com origem só pode ser criada fora da thread principal.");
   // Shared by the waiting caller and the main thread: a view left in the window after its caller
@@ -591,19 +596,19 @@ Resultado<> criar_view_jogo(const OpcoesView& opcoes, const OpcoesJogo& jogo, st
   return r;
 }
 
-Resultado<> destruir_view(std::string_view rotulo) {
+Resultado<> janelas::destruir_view(std::string_view rotulo) {
   return com_view(rotulo, [](View& v) -> Resultado<> {
     gtk_widget_destroy(GTK_WIDGET(v.view));  // the destroy handler forgets it
     return {};
   });
 }
 
-bool existe_view(std::string_view rotulo) {
+bool janelas::existe_view(std::string_view rotulo) {
   auto r = no_principal([r = std::string(rotulo)] { return achar_view(r) != nullptr; });
   return r && *r;
 }
 
-std::vector<std::string> listar_views() {
+std::vector<std::string> janelas::listar_views() {
   auto r = no_principal([] {
     std::vector<std::string> nomes;
     for (auto& [rotulo, v] : views()) nomes.push_back(rotulo);
@@ -611,6 +616,10 @@ std::vector<std::string> listar_views() {
   });
   return r ? std::move(*r) : std::vector<std::string>{};
 }
+
+}  // namespace velk
+
+namespace velk::janelas {
 
 namespace {
 
@@ -628,7 +637,11 @@ void colocar_no_layout(Janela& j, const View& v) {
 
 }  // namespace
 
-Resultado<> posicionar_view(std::string_view rotulo, Retangulo area) {
+}  // namespace velk::janelas
+
+namespace velk {
+
+Resultado<> janelas::posicionar_view(std::string_view rotulo, Retangulo area) {
   return com_view(rotulo, [area](View& v) -> Resultado<> {
     Janela* j = achar_janela(v.janela);
     if (!j) return falha(texto_sem_janela(v.janela));
@@ -640,7 +653,7 @@ Resultado<> posicionar_view(std::string_view rotulo, Retangulo area) {
   });
 }
 
-Resultado<Retangulo> area_da_view(std::string_view rotulo) {
+Resultado<janelas::Retangulo> janelas::area_da_view(std::string_view rotulo) {
   return no_principal([rotulo = std::string(rotulo)]() -> Resultado<Retangulo> {
     View* v = achar_view(rotulo);
     if (!v) return falha(texto_sem_view(rotulo));
@@ -648,7 +661,7 @@ Resultado<Retangulo> area_da_view(std::string_view rotulo) {
   });
 }
 
-Resultado<> mostrar_view(std::string_view rotulo, bool visivel) {
+Resultado<> janelas::mostrar_view(std::string_view rotulo, bool visivel) {
   return com_view(rotulo, [visivel](View& v) -> Resultado<> {
     gtk_widget_set_visible(GTK_WIDGET(v.view), visivel);
     if (Janela* j = achar_janela(v.janela)) alocar_se_oculta(*j);
@@ -656,7 +669,7 @@ Resultado<> mostrar_view(std::string_view rotulo, bool visivel) {
   });
 }
 
-Resultado<> elevar_view(std::string_view rotulo) {
+Resultado<> janelas::elevar_view(std::string_view rotulo) {
   return com_view(rotulo, [](View& v) -> Resultado<> {
     GtkWidget* w = GTK_WIDGET(v.view);
     // The view has a window of its own inside the layout; stacking is that window's order.
@@ -667,7 +680,7 @@ Resultado<> elevar_view(std::string_view rotulo) {
   });
 }
 
-Resultado<> cobrir_view(std::string_view rotulo, bool coberta) {
+Resultado<> janelas::cobrir_view(std::string_view rotulo, bool coberta) {
   return com_view(rotulo, [coberta](View& v) -> Resultado<> {
     if (v.coberta == coberta) return {};
     v.coberta = coberta;
@@ -677,7 +690,7 @@ Resultado<> cobrir_view(std::string_view rotulo, bool coberta) {
   });
 }
 
-std::int64_t pixels_desenhados(std::string_view rotulo) {
+std::int64_t janelas::pixels_desenhados(std::string_view rotulo) {
   auto r = no_principal([r = std::string(rotulo)] {
     const View* v = achar_view(r);
     return v ? v->pixels_desenhados : std::int64_t{0};
@@ -685,7 +698,7 @@ std::int64_t pixels_desenhados(std::string_view rotulo) {
   return r ? *r : 0;
 }
 
-bool view_coberta(std::string_view rotulo) {
+bool janelas::view_coberta(std::string_view rotulo) {
   auto r = no_principal([r = std::string(rotulo)] {
     const View* v = achar_view(r);
     return v && v->coberta;
@@ -693,7 +706,7 @@ bool view_coberta(std::string_view rotulo) {
   return r && *r;
 }
 
-Resultado<> focar_view(std::string_view rotulo) {
+Resultado<> janelas::focar_view(std::string_view rotulo) {
   return com_view(rotulo, [](View& v) -> Resultado<> {
     Janela* j = achar_janela(v.janela);
     if (j && gtk_widget_get_mapped(GTK_WIDGET(j->janela))) gtk_window_present(j->janela);
@@ -702,7 +715,7 @@ Resultado<> focar_view(std::string_view rotulo) {
   });
 }
 
-Resultado<> carregar_uri(std::string_view rotulo, std::string_view uri) {
+Resultado<> janelas::carregar_uri(std::string_view rotulo, std::string_view uri) {
   return com_view(rotulo, [u = std::string(uri)](View& v) -> Resultado<> {
     trocar_documento(v);
     webkit_web_view_load_uri(v.view, u.c_str());
@@ -710,7 +723,7 @@ Resultado<> carregar_uri(std::string_view rotulo, std::string_view uri) {
   });
 }
 
-Resultado<> carregar_html(std::string_view rotulo, std::string_view html, std::string_view base) {
+Resultado<> janelas::carregar_html(std::string_view rotulo, std::string_view html, std::string_view base) {
   return com_view(rotulo, [h = std::string(html), b = std::string(base)](View& v) -> Resultado<> {
     trocar_documento(v);
     webkit_web_view_load_html(v.view, h.c_str(), b.empty() ? nullptr : b.c_str());
@@ -718,7 +731,7 @@ Resultado<> carregar_html(std::string_view rotulo, std::string_view html, std::s
   });
 }
 
-Resultado<> recarregar(std::string_view rotulo) {
+Resultado<> janelas::recarregar(std::string_view rotulo) {
   return com_view(rotulo, [](View& v) -> Resultado<> {
     trocar_documento(v);
     webkit_web_view_reload(v.view);
@@ -726,7 +739,7 @@ Resultado<> recarregar(std::string_view rotulo) {
   });
 }
 
-Resultado<std::string> uri_atual(std::string_view rotulo) {
+Resultado<std::string> janelas::uri_atual(std::string_view rotulo) {
   return no_principal([rotulo = std::string(rotulo)]() -> Resultado<std::string> {
     View* v = achar_view(rotulo);
     if (!v) return falha(texto_sem_view(rotulo));
@@ -735,7 +748,7 @@ Resultado<std::string> uri_atual(std::string_view rotulo) {
   });
 }
 
-Resultado<> definir_zoom(std::string_view rotulo, double zoom) {
+Resultado<> janelas::definir_zoom(std::string_view rotulo, double zoom) {
   return com_view(rotulo, [zoom](View& v) -> Resultado<> {
     if (!(zoom > 0)) return falha("Zoom inválido.");
     webkit_web_view_set_zoom_level(v.view, zoom);
@@ -743,7 +756,7 @@ Resultado<> definir_zoom(std::string_view rotulo, double zoom) {
   });
 }
 
-Resultado<double> zoom_da_view(std::string_view rotulo) {
+Resultado<double> janelas::zoom_da_view(std::string_view rotulo) {
   return no_principal([rotulo = std::string(rotulo)]() -> Resultado<double> {
     View* v = achar_view(rotulo);
     if (!v) return falha(texto_sem_view(rotulo));
@@ -751,4 +764,4 @@ Resultado<double> zoom_da_view(std::string_view rotulo) {
   });
 }
 
-}  // namespace velk::janelas
+}  // namespace velk
