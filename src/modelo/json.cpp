@@ -432,6 +432,12 @@ nlohmann::json valor_do_no(const No& no) {
   return nullptr;
 }
 
+Resultado<nlohmann::json> valor_de_texto(std::string_view texto) {
+  auto documento = analisar(texto);
+  if (!documento) return std::unexpected(erro_de_leitura(documento.error(), texto));
+  return valor_do_no(documento->raiz());
+}
+
 void apagar_textos(nlohmann::json& valor) {
   if (valor.is_string()) apagar_texto(valor.get_ref<std::string&>());
   else if (valor.is_structured())

@@ -151,6 +151,10 @@ Leitura<Documento> analisar(std::string_view texto);
 // the document.
 Leitura<Documento> analisar_valor(const nlohmann::json& valor, std::string& texto);
 
+// A JSON text received in memory (a page's reply) as an in-memory value, read by the strict
+// reader under its nesting limit; the error gives the line and column.
+Resultado<nlohmann::json> valor_de_texto(std::string_view texto);
+
 // The parsed value as an in-memory value (a key given twice keeps its last value). Each text is
 // built once, in the buffer the value keeps, so apagar_textos leaves no copy of a secret behind.
 nlohmann::json valor_do_no(const No& no);

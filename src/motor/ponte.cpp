@@ -51,12 +51,9 @@ Resultado<Json> ler_resposta(j::ResultadoScript resultado) {
       break;
   }
   trocar_substitutos_soltos(resultado.texto);
-  Json resposta;
-  try {
-    resposta = Json::parse(resultado.texto);
-  } catch (const Json::parse_error& e) {
-    return falha(TEXTO_LEITURA_NAO_RECONHECIDA, Erro(e.what()));
-  }
+  auto lida = json::valor_de_texto(resultado.texto);
+  if (!lida) return falha(TEXTO_LEITURA_NAO_RECONHECIDA, std::move(lida.error()));
+  Json resposta = std::move(*lida);
   if (resposta.is_null()) return falha(TEXTO_PAGINA_MUDOU);
   if (resposta.is_object()) {
     auto ok = resposta.find("ok");

@@ -13,6 +13,7 @@
 #include "aplicacao/portao.hpp"
 #include "aplicacao/registros_aba.hpp"
 #include "comum/perfil.hpp"
+#include "modelo/json.hpp"
 #include "motor/canal_unico.hpp"
 #include "motor/ponte.hpp"
 #include "motor/vista_jogo.hpp"
@@ -99,11 +100,7 @@ Resultado<Json> executar_script_janela(std::string_view rotulo, std::string scri
   VELK_OBTER(janelas::ResultadoScript resultado, canal.receber(temporizador_real(), 5s, TEXTO_TEMPO_DO_SCRIPT));
   switch (resultado.tipo) {
     case janelas::TipoResultadoScript::valor:
-      try {
-        return Json::parse(resultado.texto);
-      } catch (const Json::parse_error& e) {
-        return falha(e.what());
-      }
+      return json::valor_de_texto(resultado.texto);
     case janelas::TipoResultadoScript::falha:
       return falha(resultado.texto);
     default:
