@@ -730,8 +730,14 @@ function renderComparacao(a) {
   texto("avaliacao-nota", tr(a.observacao) ?? "");
 }
 
-function renderEstado(estado) {
-  if (!estado) return;
+// Records are numbered as the host builds them: a reply built before a pushed record can arrive
+// after it, and the newer one it already holds for that tab stays (and is what gets drawn).
+const versaoDoEstado = (e) => Number(e?.versao) || 0;
+
+function renderEstado(recebido) {
+  if (!recebido) return;
+  const guardado = estados.get(recebido.abaId);
+  const estado = guardado && versaoDoEstado(recebido) < versaoDoEstado(guardado) ? guardado : recebido;
   estados.set(estado.abaId, estado);
   if (estado.abaId !== abaAtiva) return;
   const e = estado;
