@@ -84,10 +84,43 @@ function desenharAba(aba) {
   return item;
 }
 
+// The strip scrolls sideways without a bar, so it says itself where it goes on: an edge beyond
+// which tabs lie fades out (estilo.css), and the active tab is brought into sight, clear of the
+// fades, whenever the tabs are drawn or the strip or a tab changes size (a narrower window, the
+// fonts arriving).
+const ESMAECER_ABAS = 24;  // the width of the fades, in pixels
+
+function bordasDasAbas() {
+  const faixa = elemento("abas");
+  faixa.classList.toggle("mais-antes", faixa.scrollLeft > 0.5);
+  faixa.classList.toggle("mais-depois", faixa.scrollLeft + faixa.clientWidth < faixa.scrollWidth - 0.5);
+}
+
+function mostrarAbaAtiva() {
+  const faixa = elemento("abas");
+  const ativa = faixa.querySelector(".aba.ativa");
+  if (ativa) {
+    const f = faixa.getBoundingClientRect();
+    const a = ativa.getBoundingClientRect();
+    const folga = Math.max(0, Math.min(ESMAECER_ABAS, (f.width - a.width) / 2));
+    if (a.left < f.left + folga) faixa.scrollLeft -= f.left + folga - a.left;
+    else if (a.right > f.right - folga) faixa.scrollLeft += a.right - (f.right - folga);
+  }
+  bordasDasAbas();
+}
+
+const medidasDasAbas = typeof ResizeObserver === "function" ? new ResizeObserver(mostrarAbaAtiva) : null;
+
 // The tab strip, the reopen list and the closed accounts, all at once: the running tabs' dots
 // start their pulse together.
 function desenharAbas() {
-  elemento("abas").replaceChildren(...abasAtuais.filter((a) => a.aberta).map(desenharAba));
+  const faixa = elemento("abas");
+  faixa.replaceChildren(...abasAtuais.filter((a) => a.aberta).map(desenharAba));
+  if (medidasDasAbas) {
+    medidasDasAbas.disconnect();
+    for (const el of [faixa, ...faixa.children]) medidasDasAbas.observe(el);
+  }
+  mostrarAbaAtiva();
   const fechadas = abasAtuais.filter((a) => !a.aberta);
   const reabrir = elemento("reabrir-aba");
   reabrir.replaceChildren(
@@ -730,8 +763,14 @@ function renderComparacao(a) {
   texto("avaliacao-nota", tr(a.observacao) ?? "");
 }
 
-function renderEstado(estado) {
-  if (!estado) return;
+// Records are numbered as the host builds them: a reply built before a pushed record can arrive
+// after it, and the newer one it already holds for that tab stays (and is what gets drawn).
+const versaoDoEstado = (e) => Number(e?.versao) || 0;
+
+function renderEstado(recebido) {
+  if (!recebido) return;
+  const guardado = estados.get(recebido.abaId);
+  const estado = guardado && versaoDoEstado(recebido) < versaoDoEstado(guardado) ? guardado : recebido;
   estados.set(estado.abaId, estado);
   if (estado.abaId !== abaAtiva) return;
   const e = estado;
@@ -1192,6 +1231,7 @@ function ligarAlca() {
 // Start
 
 function ligarBarra() {
+  elemento("abas").addEventListener("scroll", bordasDasAbas, { passive: true });
   elemento("nova-aba").addEventListener("click", () => comando("nova-aba").then(renderAbas, mostrarErro));
   const reabrir = elemento("reabrir-aba");
   reabrir.addEventListener("change", () => {

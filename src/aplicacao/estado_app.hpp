@@ -170,6 +170,10 @@ class EstadoApp : public std::enable_shared_from_this<EstadoApp> {
   // Numbers each tab listing, taken under the register's lock: a page drops a listing older than
   // the one it drew (an event built on a worker thread may arrive after a newer reply).
   std::atomic<std::uint64_t> versaoAbas{0};
+  // Numbers each tab's "estado" record, taken under that tab's locks while the record is built, so
+  // a record built later shows a later state and carries a higher number, a reopened tab's too:
+  // the panel drops a record older than the one it holds for the tab.
+  std::atomic<std::uint64_t> versaoEstados{0};
   // Game views are made one at a time: each is a burst of work on the main thread, and a tab's
   // wait for its own view must not also cover the views of every tab that opened with it.
   std::timed_mutex criacaoDeViews;

@@ -79,6 +79,7 @@ nlohmann::json registro_da_aba(ContextoAba& aba, FormaDoRegistro forma) {
     e["proximoStatus"] = p.proximoStatus;
     e["configuracao"] = opcoes_para_valor(o);
     e["avaliacaoDuelo"] = s.avaliacaoDuelo.value_or(nullptr);
+    e["versao"] = ++aba.app.versaoEstados;  // with both locks still held
     return e;
   }
 

@@ -16,7 +16,9 @@ namespace velk {
 // Takes the tab's Dados lock, then its SituacaoAba lock: the caller holds neither.
 enum class FormaDoRegistro { estado, resumo };
 nlohmann::json registro_da_aba(ContextoAba& aba, FormaDoRegistro forma);
-nlohmann::json estado_da_aba(ContextoAba& aba);  // the "estado" form
+// The "estado" form, numbered by `versaoEstados` of the application: a record of the tab built
+// later carries a higher `versao`.
+nlohmann::json estado_da_aba(ContextoAba& aba);
 // Takes the tab's Dados lock.
 nlohmann::json preferencias_da_aba(ContextoAba& aba);
 

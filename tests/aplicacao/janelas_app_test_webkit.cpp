@@ -1,6 +1,6 @@
 // The program's windows on real views: the detached panel and the mini window with the register
-// and the X server's view of them; the tabs' game views stacked in "principal", their zoom and
-// their browser data.
+// and the X server's view of them; the tab strip of the panel pages at a narrow and a wide window;
+// the tabs' game views stacked in "principal", their zoom and their browser data.
 #include "aplicacao/janelas_app.hpp"
 
 #include <fmt/format.h>
@@ -150,6 +150,76 @@ TEST_F(Janelas, PainelSoltoEJanelaMiniComDonoTopoEArquivo) {
   app->tarefas.juntar();
   EXPECT_TRUE(painel_solto_no_arquivo());
   EXPECT_EQ(conferir_donos_das_janelas(*app).error().mensagem(), "Janela fechada");
+}
+
+// The tab strip of a panel page as laid out: the active tab's name, whether its box lies inside
+// the strip's (the strip itself inside the window and wide enough for a tab), whether the strip
+// runs on past its box, and whether its edges show that. Null until the page has settled.
+constexpr const char* MEDIR_FAIXA = R"((() => {
+  const faixa = document.getElementById('abas'), ativa = faixa.querySelector('.aba.ativa');
+  if (!ativa || document.readyState !== 'complete' || document.fonts.status !== 'loaded') return null;
+  const f = faixa.getBoundingClientRect(), a = ativa.getBoundingClientRect(), s = getComputedStyle(faixa);
+  const mascara = s.maskImage || s.webkitMaskImage || 'none';
+  return [ativa.querySelector('.rotulo').textContent,
+          f.width >= 60 && f.left >= 0 && f.right <= innerWidth && a.left >= f.left - 0.5 && a.right <= f.right + 0.5,
+          faixa.scrollWidth > faixa.clientWidth + 1, mascara !== 'none'];
+})())";
+
+// Four accounts with long names in the detached panel's narrow window: whichever tab becomes
+// active is scrolled into sight, and the strip's edge shows that more tabs lie beyond, in every
+// language; at a wide window every tab shows and no edge fades. The docked page follows the same.
+TEST_F(Janelas, FaixaEstreitaMostraAAbaAtivaEQueHaMaisAbas) {
+  const std::vector<std::string> nomes{"Conta principal da Ana Beatriz", "Segunda conta do Joaquim Pereira",
+                                       "Conta de testes de duelos e Survival", "Última conta aberta hoje à tarde"};
+  Registro r = teste::registro_com({"a", "b", "c", "d"}, {"a", "b", "c", "d"}, "a");
+  for (std::size_t i = 0; i < nomes.size(); ++i) r.abas[i].nome = nomes[i];
+  abrir(std::move(r));
+  ASSERT_TRUE(destacar_painel(*app, true));
+  // The host's reply to "layout" names the calling window; here every command is refused, so the
+  // test hands the page what the reply would. A page in another language reloads in this one.
+  auto em_controle = [&](const std::string& idioma) {
+    app->registroAbas.travar()->idioma = idioma;
+    nlohmann::json layout = layout_atual(*app);
+    layout["janela"] = VIEW_CONTROLE;
+    return esperar_que([&] {
+      return avaliar_json(VIEW_CONTROLE, "document.readyState==='complete'&&typeof aplicarLayout==='function'&&"
+                                         "(aplicarLayout(" + layout.dump() + "),idioma+' '+document.body.className)") ==
+             nlohmann::json(idioma + " janela-controle").dump();
+    });
+  };
+  auto ativar = [&](const std::string& id) {
+    app->registroAbas.travar()->ativa = id;
+    emitir_evento(*app, "abas", listar_abas(*app));
+  };
+  // Waits for the strip to show `nome` active, whole, and to run on (with its edge faded) or not.
+  auto mostra = [](const char* view, const std::string& nome, bool transborda) -> ::testing::AssertionResult {
+    const auto esperado = nlohmann::json::array({nome, true, transborda, transborda}).dump();
+    std::string visto;
+    if (esperar_que([&] {
+          visto = avaliar_json(view, MEDIR_FAIXA);
+          if (visto.starts_with("[")) visto = nlohmann::json::parse(visto).dump();
+          return visto == esperado;
+        }, 15s))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << view << " shows " << visto << ", not " << esperado;
+  };
+
+  for (const char* idioma : {"en", "pt", "es", "fr"}) {
+    ASSERT_TRUE(em_controle(idioma)) << idioma;
+    ativar("d");
+    EXPECT_TRUE(mostra(VIEW_CONTROLE, nomes[3], true)) << idioma;
+    ativar("a");
+    EXPECT_TRUE(mostra(VIEW_CONTROLE, nomes[0], true)) << idioma;
+  }
+  ativar("d");
+  EXPECT_TRUE(mostra(VIEW_CONTROLE, nomes[3], true));
+  // The docked page's bar spans the main window, whose 1460 pixels hold three of these tabs.
+  EXPECT_TRUE(mostra(VIEW_PAINEL, nomes[3], true));
+
+  ASSERT_TRUE(j::redimensionar_janela(JANELA_CONTROLE, 1400, 900));
+  EXPECT_TRUE(mostra(VIEW_CONTROLE, nomes[3], false));
+  ASSERT_TRUE(j::redimensionar_janela(JANELA_CONTROLE, 420, 900));
+  EXPECT_TRUE(mostra(VIEW_CONTROLE, nomes[3], true));
 }
 
 // Counts animation frames; the rest is done by the test through scripts.

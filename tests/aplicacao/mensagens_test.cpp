@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -124,7 +125,11 @@ TEST_F(Mensagens, EnviarEstadoDaAba) {
   EXPECT_EQ(eventos[0].nome, "preferencias");
   EXPECT_EQ(eventos[0].dados, preferencias_da_aba(*a));
   EXPECT_EQ(eventos[1].nome, "estado");
-  EXPECT_EQ(eventos[1].dados, estado_da_aba(*a));
+  // The record built now is the same but for its number, one above the pushed one's.
+  json agora = estado_da_aba(*a);
+  EXPECT_EQ(agora.at("versao"), eventos[1].dados.at("versao").get<std::uint64_t>() + 1);
+  agora["versao"] = eventos[1].dados.at("versao");
+  EXPECT_EQ(eventos[1].dados, agora);
   EXPECT_EQ(eventos[2].nome, "abas");
 
   amb.eventos->limpar();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "aplicacao/apoio_estado.hpp"
@@ -90,8 +93,39 @@ TEST(RegistrosAba, EstadoDeUmaAbaEmExecucaoComoNoArquivo) {
   Ambiente amb;
   auto aba = aba_executando_agora(amb);
   auto e = estado_da_aba(*aba);
-  EXPECT_EQ(e.size(), 41u);
+  EXPECT_EQ(e.size(), 42u);
   EXPECT_EQ(e.dump(), ler_golden("estado-executando.json"));
+}
+
+// The panel keeps the record with the highest number for a tab, so the number must follow the
+// state it shows: builders racing a writer never see a higher number with an older count, and a
+// tab reopened under the same id goes on from where its last record was.
+TEST(RegistrosAba, EstadoNumeradoNaOrdemEmQueFoiMontado) {
+  Ambiente amb;
+  auto aba = amb.contexto("a");
+  std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>> lidos(4);
+  {
+    std::jthread escritor([&](std::stop_token parar) {
+      while (!parar.stop_requested()) ++aba->dados.travar()->progresso.concluidas;
+    });
+    std::vector<std::jthread> leitores;
+    for (auto& meus : lidos) {
+      leitores.emplace_back([&aba, &meus] {
+        for (int i = 0; i < 3000; ++i) {
+          const json e = estado_da_aba(*aba);
+          meus.emplace_back(e.at("versao").get<std::uint64_t>(), e.at("concluidas").get<std::uint64_t>());
+        }
+      });
+    }
+  }
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> todos;
+  for (const auto& meus : lidos) todos.insert(todos.end(), meus.begin(), meus.end());
+  std::ranges::sort(todos);
+  for (std::size_t i = 1; i < todos.size(); ++i) {
+    ASSERT_LT(todos[i - 1].first, todos[i].first);
+    ASSERT_LE(todos[i - 1].second, todos[i].second) << "record " << todos[i].first;
+  }
+  EXPECT_GT(estado_da_aba(*amb.contexto("a")).at("versao").get<std::uint64_t>(), todos.back().first);
 }
 
 TEST(RegistrosAba, EstadoViraODiaDoOrcamentoEDaOcupacao) {

@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
-import { ABA, OPCOES_PADRAO, TABS, abrirPainel, assentar, estadoOcioso, painelCarregado, recusa } from "./pagina.mjs";
+import { ABA, OPCOES_PADRAO, TABS, abrirPainel, adiado, assentar, estadoOcioso, painelCarregado, recusa } from "./pagina.mjs";
 
 const AGORA = Date.UTC(2026, 0, 5, 12);
 const em = (segundos) => AGORA + segundos * 1000;
@@ -257,6 +257,36 @@ describe("drawing a record", () => {
     p.receber("preferencias", { abaId: "b", opcoes: OPCOES_PADRAO, conta: null });
     assert.deepEqual([p.texto("concluidas"), p.texto("chip-estado"), p.texto("estado")], ["9", "RODANDO", "Missões: procurando."]);
     assert.ok(p.el("limite-energia").disabled);
+  });
+
+  test("a record built before the one held for its tab changes nothing, also as the late reply of a tab switch", async (t) => {
+    const AGUARDA = { energiaJogo: null, survivalAguardaEnergia: true, mensagem: "Survival: aguardando energia." };
+    const CHEIA = { energiaJogo: 100, survivalAguardaEnergia: false, mensagem: "Missões: procurando." };
+    const survival = { limiteEnergia: 100, duelos: false, survival: true };
+    const mostrado = (p) => [p.texto("energia-jogo"), p.texto("proximo-survival"), p.texto("estado")];
+    const resposta = adiado();
+    const p = await painelCarregado({
+      respostas: {
+        estado: (pedido) => (pedido.abaId === "b" ? resposta.promessa : null),
+        preferencias: (pedido) => ({ abaId: pedido.abaId, opcoes: OPCOES_PADRAO, conta: null }),
+      },
+      estado: { ...CHEIA, configuracao: survival, versao: 7 },
+    });
+    t.after(p.fechar);
+    p.receber("estado", estadoOcioso({ ...AGUARDA, configuracao: survival, versao: 5 }));
+    assert.deepEqual(mostrado(p), ["100", "disponível", "Missões: procurando."]);
+    p.receber("estado", estadoOcioso({ ...AGUARDA, configuracao: survival, versao: 8 }));
+    assert.deepEqual(mostrado(p), ["—", "aguardando 20 de energia", "Survival: aguardando energia."]);
+
+    // The switch asks for the new tab's state; the host pushes a newer one before the reply lands.
+    p.receber("abas", { ativa: "b", abas: [...TABS.abas, { id: "b", nome: "Conta 2", aberta: true }] });
+    await assentar();
+    p.receber("estado", estadoOcioso({ ...CHEIA, abaId: "b", configuracao: survival, versao: 12 }));
+    resposta.responder(estadoOcioso({ ...AGUARDA, abaId: "b", configuracao: survival, versao: 11 }));
+    await assentar();
+    assert.deepEqual(mostrado(p), ["100", "disponível", "Missões: procurando."]);
+    assert.equal(p.el("painel").dataset.pronto, "true");
+    assert.ok(!p.el("iniciar").disabled);
   });
 });
 
