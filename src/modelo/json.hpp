@@ -502,7 +502,8 @@ Resultado<std::optional<std::string>> ler_arquivo(const std::filesystem::path& c
 // Writes name.json.tmp beside the target (0600, flushed to disk) and renames it over the target.
 // Whatever holds the temporary name is removed first and the file is created anew (O_EXCL,
 // O_NOFOLLOW): a link there never leads the write elsewhere. Every failure but "Pasta inválida"
-// names the target (arquivo::erro_ao_gravar).
+// names its file (arquivo::erro_ao_gravar): the temporary file when making, writing or flushing
+// it fails, else the target. A failed save removes the temporary file it made, and only that.
 Resultado<void> gravar_arquivo(const std::filesystem::path& caminho, std::string_view texto);
 
 template <class R>

@@ -145,8 +145,8 @@ TEST(Programa, GravacaoQueFalhaNaPartidaEDita) {
   const fs::path dados = amb.caminho() / "appdata" / "Pellucar Velk";
   fs::create_directories(dados / "abas.json.tmp" / "dentro");  // cannot be cleared, so no save succeeds
   auto p = amb.iniciar(amb.variaveis());
-  const std::string falha = "Falha ao abrir a conta: Não foi possível gravar o arquivo " + (dados / "abas.json").string() +
-                            ": Is a directory (os error 21)";
+  const std::string falha = "Falha ao abrir a conta: Não foi possível gravar o arquivo " +
+                            (dados / "abas.json.tmp").string() + ": Is a directory (os error 21)";
   bool dito = false;
   for (auto fim = std::chrono::steady_clock::now() + 60s; !dito && std::chrono::steady_clock::now() < fim;) {
     dito = p.erro().find(falha) != std::string::npos && ler(dados / "missoes.log").find(falha) != std::string::npos;
