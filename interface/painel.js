@@ -382,9 +382,16 @@ function salvarOpcoes() {
   naFila(() =>
     comando("salvar-opcoes", registro, id).then(
       () => mostrarSalvo(id, t("Escolhas desta conta salvas automaticamente.")),
-      () => mostrarSalvo(id, t("Confira os valores para salvar as escolhas.")),
+      (erro) => mostrarSalvo(id, falhaAoGravar(erro) ?? t("Confira os valores para salvar as escolhas.")),
     ),
   );
+}
+
+// A refusal of the values asks the user to check them; a file the host could not write is no
+// fault of the values, and its own message (which names the file) says what happened.
+function falhaAoGravar(erro) {
+  const mensagem = erro?.message ?? "";
+  return mensagem.startsWith("Não foi possível gravar o arquivo ") ? tr(mensagem) : null;
 }
 
 // A step runs once every earlier one has settled, whatever their outcome.

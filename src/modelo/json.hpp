@@ -521,4 +521,20 @@ Resultado<void> gravar_json(const std::filesystem::path& caminho, const R& regis
   return gravar_arquivo(caminho, para_texto(registro));
 }
 
+// Applies `mudar` to a copy of the record held in memory and saves the copy with `salvar`; the
+// record takes the change only once it is saved, so a save that fails leaves memory as the file
+// is. `mudar` returns nothing, or an error that refuses the change before anything is saved.
+template <class R, class Mudar, class Salvar>
+Resultado<void> gravar_mudanca(R& registro, Mudar&& mudar, Salvar&& salvar) {
+  R novo = registro;
+  if constexpr (std::is_void_v<std::invoke_result_t<Mudar&, R&>>) {
+    mudar(novo);
+  } else {
+    VELK_TENTAR(mudar(novo));
+  }
+  VELK_TENTAR(salvar(std::as_const(novo)));
+  registro = std::move(novo);
+  return {};
+}
+
 }  // namespace velk::json

@@ -133,16 +133,18 @@ TEST(Abas, PreferenciasDanificadasDeixamAAbaAbertaSemContexto) {
   EXPECT_EQ(teste::ler(arquivo), danificado);
 }
 
-TEST(Abas, RegistroQueNaoPodeSerSalvoFicaMudadoNaMemoria) {
+// A selection whose save fails changes nothing in memory either: the register keeps what its file
+// holds, and no context is made for the tab.
+TEST(Abas, RegistroQueNaoPodeSerSalvoNaoMudaNaMemoria) {
   Ambiente amb;
   escrever(amb.app->pastaDados, "um arquivo no lugar da pasta");
+  const Registro antes = *amb.app->registroAbas.travar();
   auto r = selecionar_aba(*amb.app, "c");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().mensagem(), "Não foi possível gravar o arquivo " + (amb.app->pastaDados / "abas.json").string() +
                                       ": Not a directory (os error 20)");
-  auto registro = amb.app->registroAbas.travar();
-  EXPECT_EQ(registro->ativa, "c");
-  EXPECT_TRUE(registro->abas[2].aberta);
+  EXPECT_EQ(*amb.app->registroAbas.travar(), antes);
+  EXPECT_FALSE(no_mapa(amb, "c"));
 }
 
 TEST(Abas, FecharAAbaAtivaPassaParaAPrimeiraAberta) {
