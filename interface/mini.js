@@ -215,7 +215,10 @@ function cartao(item) {
   chip.dataset.estado = fase;
   topo.append(bloco("strong", "", nomeAba(item.nome)), chip);
 
-  const mensagem = bloco("div", "mensagem", tr(mensagemDaAba(e)) ?? "");
+  // A tab the host could not prepare (its saved choices unreadable) says why in place of a status,
+  // whole: the reason is at the end of it.
+  const falhou = !item.estado && Boolean(item.erro);
+  const mensagem = bloco("div", falhou ? "mensagem erro" : "mensagem", tr(falhou ? item.erro : mensagemDaAba(e)) ?? "");
   mensagem.title = mensagem.textContent;
 
   const numeros = bloco("div", "numeros");

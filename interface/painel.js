@@ -21,6 +21,8 @@ const estados = new Map();
 let prazos = null;
 let sessao = { inicio: 0, fim: 0 };
 let configuracoes = [];
+// Why the host could not list the saved presets, translated; null once a list came.
+let falhaDaLista = null;
 let contaSalva = false;
 // The timer that disarms the delete button of the saved configurations.
 let desarme = null;
@@ -155,10 +157,11 @@ function renderAbas(dados) {
     travarCampos();
     emExecucao = false;
     elemento("estado").textContent = t("Carregando esta conta…");
-    // The name field names the tab that "Renomear" renames; the preset note spoke of the other tab.
+    // The name field names the tab that "Renomear" renames; the preset note spoke of the other tab,
+    // unless it says that there is no list at all.
     const aba = abasAtuais.find((a) => a.id === abaAtiva);
     elemento("nome-aba").value = aba ? nomeAba(aba.nome) : "";
-    avisarConfig("");
+    avisarConfig(falhaDaLista ?? "");
     const id = abaAtiva;
     comando("preferencias", null, id).then(carregar, mostrarErro);
     comando("estado", null, id).then(renderEstado, mostrarErro);
@@ -415,9 +418,16 @@ function salvarOpcoes() {
   naFila(() =>
     comando("salvar-opcoes", registro, id).then(
       () => mostrarSalvo(id, t("Escolhas desta conta salvas automaticamente.")),
-      () => mostrarSalvo(id, t("Confira os valores para salvar as escolhas.")),
+      (erro) => mostrarSalvo(id, falhaAoGravar(erro) ?? t("Confira os valores para salvar as escolhas.")),
     ),
   );
+}
+
+// A refusal of the values asks the user to check them; a file the host could not write is no
+// fault of the values, and its own message (which names the file) says what happened.
+function falhaAoGravar(erro) {
+  const mensagem = erro?.message ?? "";
+  return mensagem.startsWith("Não foi possível gravar o arquivo ") ? tr(mensagem) : null;
 }
 
 // A step runs once every earlier one has settled, whatever their outcome.
@@ -899,6 +909,7 @@ function ligarExecucao() {
 // Saved configurations
 
 function renderConfiguracoes(lista) {
+  falhaDaLista = null;
   configuracoes = Array.isArray(lista) ? lista : [];
   const select = elemento("config-salva");
   const escolhida = select.value;
@@ -1263,9 +1274,12 @@ function iniciarPainel() {
   recolhidos = lerRecolhidos();
   aplicarRecolhidos();
   ligarBarra();
-  const ignorar = () => {};
-  comando("info-versao").then(renderVersao, ignorar);
-  comando("listar-configuracoes").then(renderConfiguracoes, ignorar);
+  comando("info-versao").then(renderVersao, () => {});
+  // A list that cannot be read says so where the list is, rather than looking empty.
+  comando("listar-configuracoes").then(renderConfiguracoes, (erro) => {
+    falhaDaLista = tr(erro.message);
+    avisarConfig(falhaDaLista);
+  });
   const m = window.missoes;
   m.aoAlterarAbas(renderAbas);
   m.aoCarregarPreferencias(carregar);

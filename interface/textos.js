@@ -700,6 +700,7 @@ const TEXTOS = [
   ['Endereço inválido: {1}', 'Invalid address: {1}', 'Dirección no válida: {1}', 'Adresse non valide : {1}'],
   ['Não foi possível gravar {1}.', 'Could not write {1}.', 'No se pudo escribir {1}.', 'Impossible d’écrire {1}.'],
   ['Não foi possível gravar o arquivo {1}: {2}', 'Could not write the file {1}: {2}', 'No se pudo escribir el archivo {1}: {2}', 'Impossible d’écrire le fichier {1} : {2}'],
+  ['Não foi possível ler o arquivo {1}: {2}', 'Could not read the file {1}: {2}', 'No se pudo leer el archivo {1}: {2}', 'Impossible de lire le fichier {1} : {2}'],
   ['Dados grandes demais para o cofre do usuário.', 'Data too large for the user’s vault.', 'Datos demasiado grandes para la bóveda del usuario.', 'Données trop volumineuses pour le coffre de l’utilisateur.'],
   ['A chave do usuário não existe em {1}.', 'The user key does not exist in {1}.', 'La clave del usuario no existe en {1}.', 'La clé de l’utilisateur n’existe pas dans {1}.'],
   ['A chave do usuário sumiu de {1} logo após ser criada.', 'The user key vanished from {1} right after it was created.', 'La clave del usuario desapareció de {1} justo después de crearse.', 'La clé de l’utilisateur a disparu de {1} juste après sa création.'],

@@ -57,14 +57,13 @@ Resultado<std::shared_ptr<ContextoAba>> preparar_aba(EstadoApp& app, std::string
 }
 
 Resultado<void> selecionar_aba(EstadoApp& app, std::string_view id) {
-  {
-    auto registro = app.registroAbas.travar();
-    auto aba = std::ranges::find(registro->abas, id, &Aba::id);
-    if (aba == registro->abas.end()) return falha("Aba não encontrada");
+  VELK_TENTAR(mudar_e_salvar_registro(app, [id](Registro& r) -> Resultado<void> {
+    auto aba = std::ranges::find(r.abas, id, &Aba::id);
+    if (aba == r.abas.end()) return falha("Aba não encontrada");
     aba->aberta = true;
-    registro->ativa = std::string(id);
-    if (auto ok = salvar_registro(*registro, app.pastaDados); !ok) return ok;
-  }
+    r.ativa = std::string(id);
+    return {};
+  }));
   if (auto aba = preparar_aba(app, id); !aba) return std::unexpected(aba.error());
   if (app.janelas) app.janelas->dispor_webviews(app);
   enviar_estado_da_aba(app, id);

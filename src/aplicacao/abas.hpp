@@ -29,8 +29,9 @@ Resultado<std::shared_ptr<ContextoAba>> preparar_aba(EstadoApp& app, std::string
 // again (only read) and its failure as preparar_aba gives it. Success for any other tab.
 Resultado<void> conferir_preferencias_da_aba(EstadoApp& app, std::string_view id);
 
-// Marks the tab open and active and saves the register, prepares it, lays the views out and
-// pushes its state. Earlier steps are not undone when a later one fails.
+// Marks the tab open and active and saves the register (a save that fails changes nothing),
+// prepares it, lays the views out and pushes its state. Earlier steps are not undone when a later
+// one fails.
 Resultado<void> selecionar_aba(EstadoApp& app, std::string_view id);
 
 // The tabs record {ativa, abas: [{id, nome, aberta, legada, executando}]} in register order.

@@ -29,12 +29,9 @@ namespace {
 
 Resultado<Json> nova_aba(EstadoApp& app) {
   std::string id = uuid_v4();
-  {
-    auto registro = app.registroAbas.travar();
-    std::string nome = fmt::format("Conta {}", registro->abas.size() + 1);
-    registro->abas.push_back({id, nome, true, false});
-    VELK_TENTAR(salvar_registro(*registro, app.pastaDados));
-  }
+  VELK_TENTAR(mudar_e_salvar_registro(app, [&id](Registro& r) {
+    r.abas.push_back({id, fmt::format("Conta {}", r.abas.size() + 1), true, false});
+  }));
   VELK_TENTAR(selecionar_aba(app, id));
   return listar_abas(app);
 }
@@ -43,13 +40,12 @@ Resultado<Json> renomear_aba(EstadoApp& app, const Json& dados, const std::optio
   std::string nome(aparar(json::texto_em(dados, "nome").value_or("")));
   std::size_t tamanho = contar_caracteres(nome);
   if (tamanho == 0 || tamanho > 80) return falha("Nome inválido.");
-  {
-    auto registro = app.registroAbas.travar();
-    auto aba = aba_id ? std::ranges::find(registro->abas, *aba_id, &Aba::id) : registro->abas.end();
-    if (aba == registro->abas.end()) return falha("Aba não encontrada");
+  VELK_TENTAR(mudar_e_salvar_registro(app, [&](Registro& r) -> Resultado<void> {
+    auto aba = aba_id ? std::ranges::find(r.abas, *aba_id, &Aba::id) : r.abas.end();
+    if (aba == r.abas.end()) return falha("Aba não encontrada");
     aba->nome = std::move(nome);
-    VELK_TENTAR(salvar_registro(*registro, app.pastaDados));
-  }
+    return {};
+  }));
   emitir_evento(app, "abas", listar_abas(app));
   return Json(nullptr);
 }

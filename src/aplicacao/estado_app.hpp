@@ -186,6 +186,16 @@ class EstadoApp : public std::enable_shared_from_this<EstadoApp> {
   Sequencias comandos;
 };
 
+// Changes the register and saves "abas.json" under the register's lock. A save that fails changes
+// nothing in memory, so a click after a failure does not repeat a change that was kept anyway
+// (json::gravar_mudanca). `mudar` returns nothing, or an error that refuses the change.
+template <class Mudar>
+Resultado<void> mudar_e_salvar_registro(EstadoApp& app, Mudar&& mudar) {
+  auto registro = app.registroAbas.travar();
+  return json::gravar_mudanca(*registro, std::forward<Mudar>(mudar),
+                              [&app](const Registro& r) { return salvar_registro(r, app.pastaDados); });
+}
+
 // Once the event loop has ended (and again, at no cost, when the state goes): stops and joins every
 // thread of the application, in this order: the host-command calls (queued ones are dropped), the
 // start-up task and the window work, then every open tab's tasks (each tab marked closed first). A

@@ -81,12 +81,21 @@ nlohmann::json resumir_aba(const Aba& aba, const std::shared_ptr<ContextoAba>& c
 
 nlohmann::json resumir_abas(EstadoApp& app) {
   std::vector<Aba> abas = app.registroAbas.travar()->abas;
-  auto abertas = app.abasAbertas.travar();
   nlohmann::json lista = nlohmann::json::array();
-  for (const Aba& aba : abas) {
-    if (!aba.aberta) continue;
-    auto it = abertas->find(aba.id);
-    lista.push_back(resumir_aba(aba, it != abertas->end() ? it->second : nullptr));
+  {
+    auto abertas = app.abasAbertas.travar();
+    for (const Aba& aba : abas) {
+      if (!aba.aberta) continue;
+      auto it = abertas->find(aba.id);
+      lista.push_back(resumir_aba(aba, it != abertas->end() ? it->second : nullptr));
+    }
+  }
+  // A tab without a context may be one whose profile cannot be read: its card says why, as the
+  // panel does. Read with no lock held (the check takes the register's).
+  for (nlohmann::json& item : lista) {
+    if (json::presente(item, "estado")) continue;
+    if (auto ok = conferir_preferencias_da_aba(app, json::texto_de(item, "id")); !ok)
+      item["erro"] = ok.error().mensagem();
   }
   return lista;
 }

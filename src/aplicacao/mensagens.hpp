@@ -43,7 +43,8 @@ void emitir_evento(EstadoApp& app, std::string_view nome, const nlohmann::json& 
 // "preferencias" and "estado" when the tab is the active one and has a context; "abas" always.
 void enviar_estado_da_aba(EstadoApp& app, std::string_view id);
 
-// The reply of "resumo": one item per tab marked open, in register order.
+// The reply of "resumo": one item per tab marked open, in register order. An item without a
+// context whose "preferencias.json" cannot be read also carries "erro", the reason.
 nlohmann::json resumir_abas(EstadoApp& app);
 // One item: id, nome and estado (null without a context). The caller holds the tab-map lock.
 nlohmann::json resumir_aba(const Aba& aba, const std::shared_ptr<ContextoAba>& contexto);

@@ -46,7 +46,10 @@ void relatar_selecao_falha(EstadoApp& app, const std::string& id, const Erro& er
 
 Resultado<std::shared_ptr<EstadoApp>> configurar_app(const ContextoApp& contexto, ParametrosDeInicio parametros,
                                                      Verificacao verificacao) {
-  VELK_OBTER(Registro registro, carregar_registro(parametros.pastaDados));
+  // Whatever stops the start, the message names the file, so the user knows what to mend.
+  auto lido = carregar_registro(parametros.pastaDados);
+  if (!lido) return std::unexpected(arquivo::erro_ao_ler(parametros.pastaDados / "abas.json", lido.error()));
+  Registro registro = std::move(*lido);
   const bool painel_solto = registro.painel_solto;
   const bool teste = parametros.teste;
   std::filesystem::path pasta_paineis = pasta_dos_paineis(contexto, parametros);

@@ -42,7 +42,12 @@ std::string texto_do_sistema(int codigo) { return fmt::format("{} (os error {})"
 Erro erro_do_sistema(int codigo) { return Erro(texto_do_sistema(codigo)); }
 
 Erro erro_ao_gravar(const std::filesystem::path& arquivo, const Erro& causa) {
-  return Erro(fmt::format("Não foi possível gravar o arquivo {}: {}", arquivo.string(), causa.mensagem()));
+  return Erro(fmt::format("Não foi possível gravar o arquivo {}: {}", arquivo.string(), causa.mensagem()), causa);
+}
+
+Erro erro_ao_ler(const std::filesystem::path& arquivo, const Erro& causa) {
+  if (causa.mensagem().find(arquivo.string()) != std::string::npos) return causa;
+  return Erro(fmt::format("Não foi possível ler o arquivo {}: {}", arquivo.string(), causa.mensagem()), causa);
 }
 
 Resultado<void> criar_pastas_nomeando(const std::filesystem::path& pasta) {

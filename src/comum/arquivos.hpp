@@ -47,7 +47,11 @@ namespace velk::arquivo {
 std::string texto_do_sistema(int codigo);
 Erro erro_do_sistema(int codigo);
 // A failed write of a file, naming it: the system's text alone does not say which file it was.
+// The page sees this sentence, which ends with the cause's own words; the cause stays beneath it.
 Erro erro_ao_gravar(const std::filesystem::path& arquivo, const Erro& causa);
+// A file that could not be read, or was refused for what it holds, named the same way; an error
+// that already names the file is passed on as it is.
+Erro erro_ao_ler(const std::filesystem::path& arquivo, const Erro& causa);
 
 // Creates the folder and every missing one above it, each readable by the user alone (0700).
 // Each new folder's name is flushed to the disk in its parent, so that a file saved in it later

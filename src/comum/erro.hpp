@@ -18,10 +18,12 @@ class Erro {
   const std::string& mensagem() const { return mensagem_; }
   const Erro* causa() const { return causa_.get(); }
   // The whole chain, "outer: inner: …", for standard error at a stop. A sentence's own full stop
-  // gives way to the colon that brings in its cause.
+  // gives way to the colon that brings in its cause; a sentence that already ends with its cause's
+  // words (a file named before the system's text) does not repeat them.
   std::string cadeia() const {
     std::string texto = mensagem_;
     for (const Erro* e = causa(); e; e = e->causa()) {
+      if (texto.ends_with(e->mensagem_)) continue;
       if (texto.ends_with('.')) texto.pop_back();
       texto += ": " + e->mensagem_;
     }

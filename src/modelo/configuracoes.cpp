@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "comum/arquivos.hpp"
 #include "comum/texto.hpp"
 #include "modelo/validacao.hpp"
 
@@ -16,7 +17,9 @@ namespace {
 // mixture of the two into place; each read-change-write of the presets runs alone.
 std::mutex trava_configuracoes;
 
-std::filesystem::path arquivo(const std::filesystem::path& pasta_dados) { return pasta_dados / "configuracoes.json"; }
+std::filesystem::path caminho_das_configuracoes(const std::filesystem::path& pasta_dados) {
+  return pasta_dados / "configuracoes.json";
+}
 
 }  // namespace
 
@@ -29,8 +32,10 @@ const json::Descritor<ConfiguracaoSalva>& ConfiguracaoSalva::descritor() {
 }
 
 Resultado<std::vector<ConfiguracaoSalva>> carregar_configuracoes(const std::filesystem::path& pasta_dados) {
-  auto lido = json::ler_json<std::vector<ConfiguracaoSalva>>(arquivo(pasta_dados));
-  if (!lido) return std::unexpected(lido.error());
+  const std::filesystem::path caminho = caminho_das_configuracoes(pasta_dados);
+  auto lido = json::ler_json<std::vector<ConfiguracaoSalva>>(caminho);
+  // The page shows this where the list would be: it names the file.
+  if (!lido) return std::unexpected(arquivo::erro_ao_ler(caminho, lido.error()));
   return std::move(*lido).value_or(std::vector<ConfiguracaoSalva>{});
 }
 
@@ -67,7 +72,7 @@ Resultado<std::vector<ConfiguracaoSalva>> salvar_configuracao(const std::filesys
     lista->push_back({std::move(aparado), std::move(opcoes)});
   }
   ordenar_configuracoes(*lista);
-  if (auto ok = gravar_configuracoes(arquivo(pasta_dados), *lista); !ok) return std::unexpected(ok.error());
+  VELK_TENTAR(gravar_configuracoes(caminho_das_configuracoes(pasta_dados), *lista));
   return lista;
 }
 
@@ -78,7 +83,7 @@ Resultado<std::vector<ConfiguracaoSalva>> excluir_configuracao(const std::filesy
   if (!lista) return lista;
   if (std::erase_if(*lista, [&](const ConfiguracaoSalva& c) { return c.nome == nome; }) == 0)
     return falha("Configuração não encontrada.");
-  if (auto ok = gravar_configuracoes(arquivo(pasta_dados), *lista); !ok) return std::unexpected(ok.error());
+  VELK_TENTAR(gravar_configuracoes(caminho_das_configuracoes(pasta_dados), *lista));
   return lista;
 }
 

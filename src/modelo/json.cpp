@@ -788,8 +788,55 @@ Resultado<std::optional<std::string>> ler_arquivo(const std::filesystem::path& c
 
 namespace {
 
-Resultado<void> gravar_no_lugar(const std::filesystem::path& caminho, std::string_view texto) {
-  VELK_TENTAR(arquivo::criar_pastas_privadas(caminho.parent_path()));
+// The temporary file this save made, told apart from anything put at its name afterwards.
+struct Identidade {
+  dev_t dispositivo = 0;
+  ino_t no = 0;
+};
+
+// Removes the temporary file after a failed save, when the name still holds the one this save
+// made: never a folder, a link or a file that someone else put there.
+void remover_se_nosso(const std::filesystem::path& temporario, Identidade nosso) {
+  struct stat agora {};
+  if (::lstat(temporario.c_str(), &agora) == 0 && S_ISREG(agora.st_mode) && agora.st_dev == nosso.dispositivo &&
+      agora.st_ino == nosso.no)
+    ::unlink(temporario.c_str());
+}
+
+// Writes the whole text to the temporary file, made anew, and flushes it to the disk. A failure
+// names the temporary file and leaves nothing of this save behind.
+Resultado<Identidade> gravar_temporario(const std::filesystem::path& temporario, std::string_view texto) {
+  auto nomear = [&](const Erro& e) { return std::unexpected(arquivo::erro_ao_gravar(temporario, e)); };
+  // A leftover of an earlier failure goes first, whatever it is: removing a link removes the link
+  // alone. The file is then made anew, and O_EXCL with O_NOFOLLOW refuses anything put at the name
+  // meanwhile, so no link can lead the write to another file, and no file of another mode or owner
+  // is reused.
+  if (::unlink(temporario.c_str()) != 0 && errno != ENOENT) return nomear(erro_do_sistema(errno));
+  DescritorArquivo fd(::open(temporario.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd) return nomear(erro_do_sistema(errno));
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return nomear(erro_do_sistema(errno));
+  const Identidade nosso{st.st_dev, st.st_ino};
+  auto desfazer = [&](const Erro& e) {
+    fd = DescritorArquivo();
+    remover_se_nosso(temporario, nosso);
+    return nomear(e);
+  };
+  // The umask may have cut the mode: the files hold account names and sealed passwords.
+  if (::fchmod(fd.get(), 0600) != 0) return desfazer(erro_do_sistema(errno));
+  if (auto ok = arquivo::escrever_tudo(fd.get(), texto); !ok) return desfazer(ok.error());
+  // Flushed before the rename, so a crash never leaves an empty or half-written file in place.
+  if (::fdatasync(fd.get()) != 0) return desfazer(erro_do_sistema(errno));
+  if (auto ok = fd.fechar(); !ok) return desfazer(ok.error());
+  return nosso;
+}
+
+}  // namespace
+
+Resultado<void> gravar_arquivo(const std::filesystem::path& caminho, std::string_view texto) {
+  if (!caminho.has_parent_path() || !caminho.has_filename()) return falha("Pasta inválida");
+  auto nomear = [&](const Erro& e) { return std::unexpected(arquivo::erro_ao_gravar(caminho, e)); };
+  if (auto ok = arquivo::criar_pastas_privadas(caminho.parent_path()); !ok) return nomear(ok.error());
 
   std::filesystem::path temporario = caminho;
   temporario.replace_extension(".json.tmp");
@@ -797,30 +844,15 @@ Resultado<void> gravar_no_lugar(const std::filesystem::path& caminho, std::strin
   // the temporary name: one could move the other's half-written text into place.
   static std::mutex trava_gravacao;
   std::lock_guard trava(trava_gravacao);
-  // A leftover of an earlier failure goes first, whatever it is: removing a link removes the link
-  // alone. The file is then made anew, and O_EXCL with O_NOFOLLOW refuses anything put at the name
-  // meanwhile, so no link can lead the write to another file, and no file of another mode or owner
-  // is reused.
-  if (::unlink(temporario.c_str()) != 0 && errno != ENOENT) return std::unexpected(erro_do_sistema(errno));
-  DescritorArquivo fd(::open(temporario.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!fd) return std::unexpected(erro_do_sistema(errno));
-  // The umask may have cut the mode: the files hold account names and sealed passwords.
-  if (::fchmod(fd.get(), 0600) != 0) return std::unexpected(erro_do_sistema(errno));
-  VELK_TENTAR(arquivo::escrever_tudo(fd.get(), texto));
-  // Flushed before the rename, so a crash never leaves an empty or half-written file in place.
-  if (::fdatasync(fd.get()) != 0) return std::unexpected(erro_do_sistema(errno));
-  VELK_TENTAR(fd.fechar());
-  if (::rename(temporario.c_str(), caminho.c_str()) != 0) return std::unexpected(erro_do_sistema(errno));
+  VELK_OBTER(const Identidade nosso, gravar_temporario(temporario, texto));
+  if (::rename(temporario.c_str(), caminho.c_str()) != 0) {
+    const int erro = errno;
+    remover_se_nosso(temporario, nosso);
+    return nomear(erro_do_sistema(erro));
+  }
   // Until the folder is flushed the rename itself may be lost at a power cut: the save would then
   // be gone although it was reported done.
-  return arquivo::sincronizar_pasta(caminho.parent_path());
-}
-
-}  // namespace
-
-Resultado<void> gravar_arquivo(const std::filesystem::path& caminho, std::string_view texto) {
-  if (!caminho.has_parent_path() || !caminho.has_filename()) return falha("Pasta inválida");
-  if (auto ok = gravar_no_lugar(caminho, texto); !ok) return std::unexpected(arquivo::erro_ao_gravar(caminho, ok.error()));
+  if (auto ok = arquivo::sincronizar_pasta(caminho.parent_path()); !ok) return nomear(ok.error());
   return {};
 }
 

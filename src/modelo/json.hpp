@@ -506,7 +506,8 @@ Resultado<std::optional<std::string>> ler_arquivo(const std::filesystem::path& c
 // Writes name.json.tmp beside the target (0600, flushed to disk) and renames it over the target.
 // Whatever holds the temporary name is removed first and the file is created anew (O_EXCL,
 // O_NOFOLLOW): a link there never leads the write elsewhere. Every failure but "Pasta inválida"
-// names the target (arquivo::erro_ao_gravar).
+// names its file (arquivo::erro_ao_gravar): the temporary file when making, writing or flushing
+// it fails, else the target. A failed save removes the temporary file it made, and only that.
 Resultado<void> gravar_arquivo(const std::filesystem::path& caminho, std::string_view texto);
 
 template <class R>
@@ -522,6 +523,22 @@ Resultado<std::optional<R>> ler_json(const std::filesystem::path& caminho) {
 template <class R>
 Resultado<void> gravar_json(const std::filesystem::path& caminho, const R& registro) {
   return gravar_arquivo(caminho, para_texto(registro));
+}
+
+// Applies `mudar` to a copy of the record held in memory and saves the copy with `salvar`; the
+// record takes the change only once it is saved, so a save that fails leaves memory as the file
+// is. `mudar` returns nothing, or an error that refuses the change before anything is saved.
+template <class R, class Mudar, class Salvar>
+Resultado<void> gravar_mudanca(R& registro, Mudar&& mudar, Salvar&& salvar) {
+  R novo = registro;
+  if constexpr (std::is_void_v<std::invoke_result_t<Mudar&, R&>>) {
+    mudar(novo);
+  } else {
+    VELK_TENTAR(mudar(novo));
+  }
+  VELK_TENTAR(salvar(std::as_const(novo)));
+  registro = std::move(novo);
+  return {};
 }
 
 }  // namespace velk::json

@@ -32,12 +32,13 @@ Resultado<Json> registrar_e_responder(ContextoAba& aba, std::string_view mensage
   return resposta;
 }
 
-// Changes the tab's Dados and saves them inside the same lock.
+// Changes the tab's Dados and saves them inside the same lock. A save that fails changes nothing:
+// the engine and the panel never use a choice that the file does not hold.
 template <class Mudar>
 Resultado<void> mudar_e_salvar(ContextoAba& aba, Mudar&& mudar) {
   auto dados = aba.dados.travar();
-  mudar(*dados);
-  return salvar_preferencias(*dados, aba.pasta);
+  return json::gravar_mudanca(*dados, std::forward<Mudar>(mudar),
+                              [&aba](const Dados& d) { return salvar_preferencias(d, aba.pasta); });
 }
 
 Resultado<Json> zerar_falhas_survival(ContextoAba& aba) {
@@ -59,13 +60,12 @@ Resultado<Json> salvar_opcoes(ContextoAba& aba, const Json& dados) {
 }
 
 Resultado<Json> configurar_login(ContextoAba& aba, const Json& dados) {
-  {
-    auto d = aba.dados.travar();
+  VELK_TENTAR(mudar_e_salvar(aba, [&dados](Dados& d) -> Resultado<void> {
     VELK_OBTER(const bool automatico, exigir_booleano(json::booleano_em(dados, "automatico"), TEXTO_OPCAO_INVALIDA));
-    VELK_OBTER(Conta* const conta, exigir_conta_salva(d->conta ? std::optional(&*d->conta) : std::nullopt));
+    VELK_OBTER(Conta* const conta, exigir_conta_salva(d.conta ? std::optional(&*d.conta) : std::nullopt));
     conta->automatico = automatico;
-    VELK_TENTAR(salvar_preferencias(*d, aba.pasta));
-  }
+    return {};
+  }));
   return preferencias_da_aba(aba);
 }
 
@@ -93,8 +93,7 @@ Resultado<Json> recomecar_fila(ContextoAba& aba) {
 }
 
 Resultado<Json> esquecer_conta(ContextoAba& aba) {
-  aba.dados.travar()->conta.reset();
-  VELK_TENTAR(salvar_dados_da_aba(aba));
+  VELK_TENTAR(mudar_e_salvar(aba, [](Dados& d) { d.conta.reset(); }));
   Json preferencias = preferencias_da_aba(aba);
   emitir_evento(aba.app, "preferencias", preferencias);
   return registrar_e_responder(aba, TEXTO_CONTA_REMOVIDA, std::move(preferencias));
@@ -137,8 +136,7 @@ Resultado<Json> salvar_conta(ContextoAba& aba, const Json& dados, const std::sto
   if (!atual) {
     VELK_OBTER(adotada, adotar_perfil_da_conta(aba, usuario));
   }
-  aba.dados.travar()->conta = std::move(nova);
-  VELK_TENTAR(salvar_dados_da_aba(aba));
+  VELK_TENTAR(mudar_e_salvar(aba, [&nova](Dados& d) { d.conta = std::move(nova); }));
   aba.loginFalhou.store(false);
 
   VELK_OBTER(const bool limpou, limpar_dados_navegador(aba, LIMITE_DA_LIMPEZA, TEXTO_PRAZO_ESGOTADO));
@@ -165,8 +163,7 @@ Resultado<void> iniciar(const std::shared_ptr<ContextoAba>& aba, const Json& dad
   }
   VELK_TENTAR(validar_opcoes(opcoes));
   if (!modo_ligado(opcoes)) return falha(TEXTO_ATIVE_UM_MODO);
-  aba->dados.travar()->opcoes = clonar_opcoes(opcoes);
-  VELK_TENTAR(salvar_dados_da_aba(*aba));
+  VELK_TENTAR(mudar_e_salvar(*aba, [&opcoes](Dados& d) { d.opcoes = clonar_opcoes(opcoes); }));
 
   // The Status baselines are read before the run state is locked: never both locks at once.
   std::uint64_t statusComprados = 0;

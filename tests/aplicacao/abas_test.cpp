@@ -97,7 +97,8 @@ TEST(Abas, SelecionarAbreSalvaDispoeEEmpurra) {
 }
 
 // The failure names the account and the file, with the reader's own text last; every command of
-// the tab says the same while the register keeps it open; the file is never written over.
+// the tab and its summary say the same while the register keeps it open; the file is never
+// written over.
 TEST(Abas, PreferenciasDanificadasDeixamAAbaAbertaSemContexto) {
   Ambiente amb;
   const fs::path arquivo = amb.perfil("c") / "preferencias.json";
@@ -116,7 +117,10 @@ TEST(Abas, PreferenciasDanificadasDeixamAAbaAbertaSemContexto) {
   EXPECT_FALSE(no_mapa(amb, "c"));
   EXPECT_EQ(amb.janelas->disposicoes, 0);
   EXPECT_TRUE(amb.janelas->abertas().empty());
-  EXPECT_EQ(resumir_abas(*amb.app).back(), (json{{"id", "c"}, {"nome", "Conta c"}, {"estado", nullptr}}));
+  // The mini window's card says why too; a tab merely not prepared yet has no such word.
+  const json resumo = resumir_abas(*amb.app);
+  EXPECT_EQ(resumo.back(), (json{{"id", "c"}, {"nome", "Conta c"}, {"estado", nullptr}, {"erro", mensagem}}));
+  EXPECT_EQ(resumo.front(), (json{{"id", "a"}, {"nome", "Conta a"}, {"estado", nullptr}}));
 
   const Chamador painel{"painel", "velk://app/index.html", true};
   for (const char* nome : {"preferencias", "estado", "iniciar"}) {
@@ -133,16 +137,18 @@ TEST(Abas, PreferenciasDanificadasDeixamAAbaAbertaSemContexto) {
   EXPECT_EQ(teste::ler(arquivo), danificado);
 }
 
-TEST(Abas, RegistroQueNaoPodeSerSalvoFicaMudadoNaMemoria) {
+// A selection whose save fails changes nothing in memory either: the register keeps what its file
+// holds, and no context is made for the tab.
+TEST(Abas, RegistroQueNaoPodeSerSalvoNaoMudaNaMemoria) {
   Ambiente amb;
   escrever(amb.app->pastaDados, "um arquivo no lugar da pasta");
+  const Registro antes = *amb.app->registroAbas.travar();
   auto r = selecionar_aba(*amb.app, "c");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().mensagem(), "Não foi possível gravar o arquivo " + (amb.app->pastaDados / "abas.json").string() +
                                       ": Not a directory (os error 20)");
-  auto registro = amb.app->registroAbas.travar();
-  EXPECT_EQ(registro->ativa, "c");
-  EXPECT_TRUE(registro->abas[2].aberta);
+  EXPECT_EQ(*amb.app->registroAbas.travar(), antes);
+  EXPECT_FALSE(no_mapa(amb, "c"));
 }
 
 TEST(Abas, FecharAAbaAtivaPassaParaAPrimeiraAberta) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "aplicacao/estado_app.hpp"
 #include "apoio/espera.hpp"
 #include "apoio_estado.hpp"
+#include "comum/arquivos.hpp"
 
 namespace velk {
 namespace {
@@ -197,6 +200,31 @@ TEST(Comandar, RenomearENovaAba) {
   EXPECT_EQ(aba.id[14], '4');
   EXPECT_EQ(registro->ativa, aba.id);
   EXPECT_EQ((*nova)["ativa"], aba.id);
+}
+
+// A save of "abas.json" that fails changes nothing in memory: after the disk has room again, one
+// click on "New account" makes one tab, not two, and a failed rename or selection shows nowhere.
+TEST(Comandar, GravacaoQueFalhaNaoMudaORegistro) {
+  Ambiente amb(registro_com({"a", "b"}, {"a", "b"}, "a"));
+  const std::filesystem::path temporario = amb.app->pastaDados / "abas.json.tmp";
+  std::filesystem::create_directories(temporario / "dentro");
+  const Registro antes = *amb.app->registroAbas.travar();
+  auto chamar = [&](std::string_view nome, Json dados, std::optional<std::string> aba = std::nullopt) {
+    return resposta(executar_comando(*amb.app, PAINEL, nome, dados, aba));
+  };
+  const std::string falha =
+      "Não foi possível gravar o arquivo " + temporario.string() + ": " + arquivo::texto_do_sistema(EISDIR);
+  EXPECT_EQ(chamar("nova-aba", nullptr), falha);
+  EXPECT_EQ(chamar("renomear-aba", {{"nome", "Outra"}}, "a"), falha);
+  EXPECT_EQ(chamar("selecionar-aba", {{"id", "b"}}), falha);
+  EXPECT_EQ(*amb.app->registroAbas.travar(), antes);
+
+  std::filesystem::remove_all(temporario);
+  auto nova = executar_comando(*amb.app, PAINEL, "nova-aba", nullptr, std::nullopt);
+  ASSERT_TRUE(nova) << nova.error().mensagem();
+  auto registro = amb.app->registroAbas.travar();
+  ASSERT_EQ(registro->abas.size(), 3u);
+  EXPECT_EQ(registro->abas.back().nome, "Conta 3");
 }
 
 TEST(Comandar, Configuracoes) {

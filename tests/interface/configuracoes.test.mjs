@@ -41,6 +41,22 @@ describe("the select", () => {
     }
   });
 
+  test("a list the host cannot read says why where the list is, across tab switches, until a list comes", async (t) => {
+    const p = await painelCarregado({
+      idioma: "en",
+      respostas: { "listar-configuracoes": () => recusa("É um FIFO, não um arquivo comum: /dados/configuracoes.json") },
+    });
+    t.after(p.fechar);
+    await assentar();
+    const falha = "It is a FIFO, not a regular file: /dados/configuracoes.json";
+    assert.equal(nota(p), falha);
+    p.receber("abas", { ativa: "b", abas: [...TABS.abas, { id: "b", nome: "Conta 2", aberta: true }] });
+    assert.equal(nota(p), falha);
+    p.receber("configuracoes", LISTA);
+    p.receber("abas", TABS);
+    assert.equal(nota(p), null);
+  });
+
   test("a name typed by a user is text, and the first option is translated", async (t) => {
     const p = await comLista({ idioma: "en" });
     t.after(p.fechar);

@@ -116,6 +116,19 @@ describe("the cards", () => {
     assert.deepEqual(botao(c), ["acao primario", "iniciar", "Iniciar", true]);
   });
 
+  test("a tab whose saved choices cannot be read says why, translated, with its Start locked", async (t) => {
+    const erro =
+      'Não foi possível abrir a conta Conta 2: o arquivo "/dados/perfis/b/preferencias.json" está danificado ou ilegível e não foi alterado. Motivo: expected value at line 1 column 12';
+    const p = await mini([{ ...item("b", null), erro }], { idioma: "en" });
+    t.after(p.fechar);
+    const [c] = cartoes(p);
+    const esperado =
+      'Could not open the account Account 2: the file "/dados/perfis/b/preferencias.json" is damaged or unreadable and was not changed. Reason: expected value at line 1 column 12';
+    assert.deepEqual([c.querySelector(".mensagem").textContent, c.querySelector(".mensagem").title], [esperado, esperado]);
+    assert.equal(c.querySelector(".mensagem").className, "mensagem erro");
+    assert.deepEqual(botao(c), ["acao primario", "iniciar", "Start", true]);
+  });
+
   test("a card's groups, in order, with label and value run together", async (t) => {
     const estado = {
       mensagem: "Automação parada.",

@@ -148,6 +148,20 @@ describe("the save queue", () => {
     assert.ok(p.enviados("salvar-opcoes").every((r) => r.abaId === ABA));
   });
 
+  test("a save the host could not write shows the host's own message, translated, not the values' warning", async (t) => {
+    const gravacao = "Não foi possível gravar o arquivo /dados/preferencias.json.tmp: No space left on device (os error 28)";
+    for (const [idioma, esperado] of [
+      ["pt", gravacao],
+      ["en", "Could not write the file /dados/preferencias.json.tmp: No space left on device (os error 28)"],
+    ]) {
+      const p = await painelCarregado({ idioma, respostas: { "salvar-opcoes": () => recusa(gravacao) } });
+      t.after(p.fechar);
+      p.escolher("cidade", "miami");
+      await assentar();
+      assert.equal(p.texto("salvo"), esperado, idioma);
+    }
+  });
+
   test("a refusal leaves the fields as typed and the next edit sends every current value", async (t) => {
     let vez = 0;
     const p = await painelCarregado({

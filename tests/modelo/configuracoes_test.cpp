@@ -88,7 +88,9 @@ TEST(Configuracoes, ArquivoDanificadoNaoEhTocado) {
   }
   PastaTemporaria tmp;
   std::ofstream(tmp.caminho() / "configuracoes.json") << "{}";
-  EXPECT_EQ(mensagem(carregar_configuracoes(tmp.caminho())), "invalid type: map, expected a sequence at line 1 column 1");
+  EXPECT_EQ(mensagem(carregar_configuracoes(tmp.caminho())),
+            "Não foi possível ler o arquivo " + (tmp.caminho() / "configuracoes.json").string() +
+                ": invalid type: map, expected a sequence at line 1 column 1");
 }
 
 TEST(Configuracoes, GravacoesSimultaneasNaoSePerdem) {

@@ -262,17 +262,18 @@ TEST(ArquivoJson, GravacaoAtomica) {
   auto bloqueado = gravar_json(alvo, a);
   ASSERT_FALSE(bloqueado);
   EXPECT_EQ(bloqueado.error().mensagem(),
-            "Não foi possível gravar o arquivo " + alvo.string() + ": Is a directory (os error 21)");
+            "Não foi possível gravar o arquivo " + tmpfile.string() + ": Is a directory (os error 21)");
   EXPECT_EQ(ler_json<Amostra>(alvo).value()->nome, a.nome);
   std::filesystem::remove_all(tmpfile);
 
-  // A failed move (the target is a folder that is not empty) leaves the old content alone.
+  // A failed move (the target is a folder that is not empty) leaves the old content alone, and
+  // takes its temporary file away.
   auto pasta_alvo = tmp.caminho() / "c" / "abas.json";
   std::filesystem::create_directories(pasta_alvo / "dentro");
   auto falhou = gravar_json(pasta_alvo, a);
   ASSERT_FALSE(falhou);
   EXPECT_TRUE(std::filesystem::is_directory(pasta_alvo / "dentro"));
-  EXPECT_TRUE(std::filesystem::exists(tmp.caminho() / "c" / "abas.json.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(tmp.caminho() / "c" / "abas.json.tmp"));
   EXPECT_NE(falhou.error().mensagem().find("(os error"), std::string::npos);
 
   auto sem_pasta = gravar_json(std::filesystem::path("abas.json"), a);

@@ -73,7 +73,13 @@ std::size_t pico_durante(const std::function<void()>& f) {
 struct ArquivoDeRegistro {
   const char* nome;
   std::string (*carregar)(const fs::path& pasta);
+  bool nomeia = false;  // puts the file's name before a reader's text that does not give it
 };
+
+// The loader's answer for a reader's text that names no file.
+std::string sem_nome_no_texto(const ArquivoDeRegistro& a, const fs::path& alvo, const std::string& texto) {
+  return a.nomeia ? "Não foi possível ler o arquivo " + alvo.string() + ": " + texto : texto;
+}
 
 template <class R>
 std::string texto_do_resultado(const Resultado<R>& r) {
@@ -83,7 +89,7 @@ std::string texto_do_resultado(const Resultado<R>& r) {
 const ArquivoDeRegistro arquivos[] = {
     {"abas.json", [](const fs::path& p) { return texto_do_resultado(carregar_registro(p)); }},
     {"preferencias.json", [](const fs::path& p) { return texto_do_resultado(carregar_preferencias(p)); }},
-    {"configuracoes.json", [](const fs::path& p) { return texto_do_resultado(carregar_configuracoes(p)); }},
+    {"configuracoes.json", [](const fs::path& p) { return texto_do_resultado(carregar_configuracoes(p)); }, true},
 };
 
 TEST(LeituraArquivos, AcimaDoLimiteRecusadoSemSerLido) {
@@ -101,7 +107,7 @@ TEST(LeituraArquivos, AcimaDoLimiteRecusadoSemSerLido) {
 
     // At the cap the file is read, and is refused for what it holds.
     ASSERT_EQ(::truncate(caminho.c_str(), limite), 0);
-    EXPECT_EQ(a.carregar(tmp.caminho()), "expected value at line 1 column 1");
+    EXPECT_EQ(a.carregar(tmp.caminho()), sem_nome_no_texto(a, caminho, "expected value at line 1 column 1"));
   }
 }
 
@@ -181,6 +187,8 @@ TEST(LeituraArquivos, NomeSemArquivoComumEErro) {
       std::string r = leitura.get();
       if (c.esperado.empty()) {
         EXPECT_EQ(r, "ok");
+      } else if (!c.esperado.ends_with(": ")) {
+        EXPECT_EQ(r, sem_nome_no_texto(a, alvo, c.esperado));
       } else {
         EXPECT_TRUE(r.starts_with(c.esperado)) << r;
         if (c.esperado.ends_with(": ")) {

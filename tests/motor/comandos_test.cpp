@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,6 +16,7 @@
 #include "aplicacao/comandar.hpp"
 #include "aplicacao/registros_aba.hpp"
 #include "apoio/espera.hpp"
+#include "comum/arquivos.hpp"
 #include "comum/relogio.hpp"
 #include "modelo/cofre.hpp"
 #include "modelo/dados.hpp"
@@ -470,6 +473,46 @@ TEST(ComandosDaAba, ContaDoUsuarioComparaByteAByte) {
   EXPECT_FALSE(conta_do_usuario(c, "conta"));
   EXPECT_FALSE(conta_do_usuario(c, "Conta "));
   EXPECT_FALSE(conta_do_usuario(std::nullopt, "Conta"));
+}
+
+// A save of "preferencias.json" that fails (here a folder holds the temporary file's name, as a
+// full disk would stop the write) changes nothing: the reply is the save's own error, naming the
+// file it could not write, and the tab keeps what the file holds, so neither the engine nor the
+// panel goes on with a choice that was never saved.
+TEST(ComandosDaAba, GravacaoQueFalhaNaoMudaNada) {
+  const std::pair<const char*, Json> casos[] = {
+      {"salvar-opcoes", {{"duelos", true}}},
+      {"configurar-login", {{"automatico", false}}},
+      {"zerar-falhas-survival", nullptr},
+      {"zerar-contadores", nullptr},
+      {"recomecar-fila", nullptr},
+      {"esquecer-conta", nullptr},
+      {"iniciar", {{"duelos", true}}},
+      {"salvar-conta", conta("outra-conta", "chave-simulada-prova")},
+  };
+  for (const auto& [comando, dados] : casos) {
+    SCOPED_TRACE(comando);
+    AbaEmTeste t;
+    {
+      auto d = t.m.aba->dados.travar();
+      d->conta = teste::conta_selada(*t.m.amb.app, true);
+      d->progresso.falhasSurvival = 3;
+      d->progresso.concluidas = 5;
+      d->progresso.statusPorAtributo = {{"attack", 2}};
+    }
+    const Dados antes = *t.m.aba->dados.travar();
+    const std::filesystem::path temporario = t.m.aba->pasta / "preferencias.json.tmp";
+    std::filesystem::create_directories(temporario / "dentro");
+    auto r = t.comando(comando, dados);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().mensagem(),
+              "Não foi possível gravar o arquivo " + temporario.string() + ": " + arquivo::texto_do_sistema(EISDIR));
+    EXPECT_EQ(*t.m.aba->dados.travar(), antes);
+    EXPECT_FALSE(t.m.aba->ativo.load());
+    EXPECT_FALSE(t.m.aba->situacao.travar()->executando);
+    EXPECT_FALSE(t.m.aba->ocupada.load());
+    EXPECT_TRUE(std::filesystem::is_directory(temporario / "dentro"));  // not ours: left as it is
+  }
 }
 
 }  // namespace

@@ -46,17 +46,32 @@ std::vector<std::string> nomes_em(const fs::path& pasta) {
   return nomes;
 }
 
-// A register that cannot be read stops the start at once, saying why, and nothing is written:
-// a FIFO in its place would hold the start on the main thread, with no window and no message.
+// A register that cannot be read stops the start at once, saying why and naming the file, and
+// nothing is written: a FIFO in its place would hold the start on the main thread, with no window
+// and no message.
 TEST(Programa, RegistroIlegivelParaAPartidaNaHora) {
   struct Caso {
     const char* descricao;
     std::function<void(const fs::path& abas)> preparar;
     std::string erro;  // what standard error holds; {} stands for the file's path
   };
+  auto com_texto = [](std::string texto) {
+    return [texto = std::move(texto)](const fs::path& abas) { std::ofstream(abas, std::ios::binary) << texto; };
+  };
   const Caso casos[] = {
-      {"danificado", [](const fs::path& abas) { std::ofstream(abas) << "{\"abas\": [}"; },
-       "expected value at line 1 column 11\n"},
+      {"danificado", com_texto("{\"abas\": [}"), "Não foi possível ler o arquivo {}: expected value at line 1 column 11\n"},
+      {"cortado", com_texto("{\"abas\": [{\"id\": \"a\""),
+       "Não foi possível ler o arquivo {}: EOF while parsing an object at line 1 column 21\n"},
+      {"UTF-8 inválido", com_texto("{\"abas\": [], \"idioma\": \"\xff\"}"),
+       "Não foi possível ler o arquivo {}: invalid unicode code point at line 1 column 25\n"},
+      {"tipo errado", com_texto("{\"abas\": 5}"),
+       "Não foi possível ler o arquivo {}: invalid type: integer `5`, expected a sequence at line 1 column 10\n"},
+      {"chave repetida", com_texto("{\"abas\": [], \"abas\": []}"),
+       "Não foi possível ler o arquivo {}: duplicate field `abas` at line 1 column 14\n"},
+      {"id inválido", com_texto("{\"abas\": [{\"id\": \"a_b\", \"nome\": \"A\", \"aberta\": true}]}"),
+       "Não foi possível ler o arquivo {}: Registro de abas inválido.\n"},
+      {"link em laço", [](const fs::path& abas) { fs::create_symlink(abas.filename(), abas); },
+       "Não foi possível ler o arquivo {}: Too many levels of symbolic links (os error 40)\n"},
       {"FIFO", [](const fs::path& abas) { ASSERT_EQ(::mkfifo(abas.c_str(), 0600), 0); },
        "É um FIFO, não um arquivo comum: {}\n"},
       {"pasta", [](const fs::path& abas) { fs::create_directory(abas); }, "É uma pasta, não um arquivo comum: {}\n"},
@@ -145,8 +160,8 @@ TEST(Programa, GravacaoQueFalhaNaPartidaEDita) {
   const fs::path dados = amb.caminho() / "appdata" / "Pellucar Velk";
   fs::create_directories(dados / "abas.json.tmp" / "dentro");  // cannot be cleared, so no save succeeds
   auto p = amb.iniciar(amb.variaveis());
-  const std::string falha = "Falha ao abrir a conta: Não foi possível gravar o arquivo " + (dados / "abas.json").string() +
-                            ": Is a directory (os error 21)";
+  const std::string falha = "Falha ao abrir a conta: Não foi possível gravar o arquivo " +
+                            (dados / "abas.json.tmp").string() + ": Is a directory (os error 21)";
   bool dito = false;
   for (auto fim = std::chrono::steady_clock::now() + 60s; !dito && std::chrono::steady_clock::now() < fim;) {
     dito = p.erro().find(falha) != std::string::npos && ler(dados / "missoes.log").find(falha) != std::string::npos;
