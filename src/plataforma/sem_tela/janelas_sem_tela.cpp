@@ -104,6 +104,7 @@ Resultado<> carregar_uri(std::string_view, std::string_view) { return sem_laco()
 Resultado<> carregar_html(std::string_view, std::string_view, std::string_view) { return sem_laco(); }
 Resultado<> recarregar(std::string_view) { return sem_laco(); }
 Resultado<std::string> uri_atual(std::string_view) { return sem_laco(); }
+Resultado<std::optional<FalhaDeCarga>> falha_de_carga(std::string_view) { return sem_laco(); }
 Resultado<> definir_zoom(std::string_view, double) { return sem_laco(); }
 Resultado<double> zoom_da_view(std::string_view) { return sem_laco(); }
 
