@@ -610,14 +610,16 @@ function travarCampos() {
 }
 
 // The locks that follow a drawn state record of the active tab. A tab whose page is still being
-// prepared keeps its options editable: only the commands that use the page wait.
+// prepared keeps its options editable: only the commands that use the page wait. A page that
+// failed to load is no load under way: it can be reloaded by hand while it waits for its next try.
 function aplicarTravas(estado) {
   const travado = !carregado || Boolean(estado.executando);
   const ocupado = travado || Boolean(estado.carregando);
   travar([...camposLocais, "zerar-falhas-survival", "recomecar-fila", "zerar-contadores"], travado);
   limitarComidas();
   custo();
-  travar(["recarregar", ...BOTOES_DE_CONTA, "zerar-contadores", "iniciar"], ocupado);
+  travar([...BOTOES_DE_CONTA, "zerar-contadores", "iniciar"], ocupado);
+  travar(["recarregar"], travado || (Boolean(estado.carregando) && !estado.cargaFalhou));
   elemento("parar").disabled = !estado.ativo;
   travarConfig();
 }

@@ -67,6 +67,7 @@ nlohmann::json registro_da_aba(ContextoAba& aba, FormaDoRegistro forma) {
     e["abaId"] = aba.id;
     e["registro"] = s.registro;
     e["carregando"] = s.carregando || (aba.ocupada.load() && !s.executando);
+    e["cargaFalhou"] = s.cargaFalhou;
     e["missoesAtivas"] = s.missoesAtivas;
     e["proximoSurvival"] = p.proximoSurvival;
     e["survivalPendente"] = p.survivalPendente;

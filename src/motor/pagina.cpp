@@ -19,6 +19,7 @@
 #include "motor/login.hpp"
 #include "motor/ponte.hpp"
 #include "motor/tempo.hpp"
+#include "motor/vista_jogo.hpp"
 
 namespace velk {
 
@@ -95,6 +96,71 @@ Preparo ler_preparo(ContextoAba& aba, const std::stop_token& parada) {
   aba.ocupada.store(false);
   publicar_aba(aba);
   return Preparo::lida;
+}
+
+// The failed loads of the page being prepared, as the page task follows them.
+struct CargaFalha {
+  std::size_t falhas = 0;     // failed loads seen since a document last committed
+  std::uint64_t numero = 0;   // the view's number of the last one seen
+  std::uint64_t proxima = 0;  // when the view is loaded again
+  std::string motivo;         // the cause last logged
+};
+
+std::chrono::milliseconds espera_apos_falha(std::size_t falhas) {
+  return ESPERAS_APOS_FALHA_DE_CARGA[std::min(falhas, ESPERAS_APOS_FALHA_DE_CARGA.size()) - 1];
+}
+
+// The cause as a clause of the message: its own full stop would double the message's.
+std::string_view sem_ponto_final(std::string_view motivo) {
+  while (motivo.ends_with('.')) motivo.remove_suffix(1);
+  return motivo;
+}
+
+// While the page being prepared stands on a failed load: each new failure is told (a log line for
+// the first and for a new cause) and marks the tab, so that its reload command stays usable; the
+// view is loaded again once the failure's delay is over. The pause before the next pass; nothing
+// when no failed load is there, and then a tab that had one is back to its first state.
+std::optional<std::chrono::milliseconds> seguir_carga_falha(ContextoAba& aba, CargaFalha& carga) {
+  {
+    auto s = aba.situacao.travar();
+    if (!s->carregando || s->executando) return std::nullopt;
+  }
+  auto rotulo = aba.jogo.obter();
+  if (!rotulo) return std::nullopt;
+  auto falha = vista_jogo(aba.app).falha_de_carga(*rotulo);
+  // The window layer did not answer: things stay as they were until the next pass.
+  if (!falha) return carga.falhas > 0 ? std::optional(PAUSA_DA_VIGIA) : std::nullopt;
+  if (!*falha) {
+    // A document committed: the delays start over, and the page is read as it opens.
+    if (carga.falhas > 0) {
+      carga = {};
+      aba.situacao.travar()->cargaFalhou = false;
+      (void)registrar_mensagem(aba, MENSAGEM_INICIAL, false);
+    }
+    return std::nullopt;
+  }
+  const janelas::FalhaDeCarga& atual = **falha;
+  const std::uint64_t agora = aba.relogio().agora_ms();
+  if (atual.numero != carga.numero) {
+    const bool anotar = carga.falhas == 0 || atual.motivo != carga.motivo;
+    carga.numero = atual.numero;
+    carga.motivo = atual.motivo;
+    const auto espera = espera_apos_falha(++carga.falhas);
+    carga.proxima = agora + static_cast<std::uint64_t>(espera.count());
+    aba.situacao.travar()->cargaFalhou = true;
+    (void)registrar_mensagem(aba,
+                             fmt::format(fmt::runtime(TEXTO_PAGINA_NAO_CARREGOU), sem_ponto_final(atual.motivo),
+                                         std::chrono::duration_cast<std::chrono::seconds>(espera).count()),
+                             anotar);
+  }
+  if (agora < carga.proxima) return std::min(PAUSA_DA_VIGIA, std::chrono::milliseconds(carga.proxima - agora));
+  // A command that holds the page goes first.
+  if (aba.ocupada.exchange(true)) return PAUSA_DA_PAGINA_ABRINDO;
+  (void)vista_jogo(aba.app).recarregar(*rotulo);
+  aba.ocupada.store(false);
+  // A load that neither fails nor shows a document by then is asked again.
+  carga.proxima = agora + static_cast<std::uint64_t>(espera_apos_falha(carga.falhas + 1).count());
+  return PAUSA_DA_VIGIA;
 }
 
 // An idle tab's top bar, about every 15 s; only reads, so it does not hold the page.
@@ -233,7 +299,12 @@ Resultado<void> ler_topo_e_perfil(ContextoAba& aba) {
 
 void vigiar_pagina(ContextoAba& aba, std::stop_token parada) {
   auto esperar = [&](std::chrono::milliseconds tempo) { pausar_aberta(aba, pausa_da_aba(aba, tempo), parada); };
+  CargaFalha carga;
   while (!aba.fechada.load() && !parada.stop_requested()) {
+    if (auto pausa = seguir_carga_falha(aba, carga)) {
+      esperar(*pausa);
+      continue;
+    }
     // Whoever sets `ocupada` first owns the page; a run holds it for its whole length.
     if (deve_ler_agora(aba) && !aba_executando(aba) && !aba.ocupada.exchange(true)) {
       if (ler_preparo(aba, parada) == Preparo::abrindo) {

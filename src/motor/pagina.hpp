@@ -4,6 +4,7 @@
 // (which ends the tab's "being prepared" state), logs in by itself when the page lands on the
 // login page and the account asks for it, and while no run goes on refreshes the top bar about
 // every 15 s, so that the panel shows an idle account's energy and money.
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -21,6 +22,9 @@ inline constexpr const char* TEXTO_TOPO_DO_JOGO = "Topo do jogo: {}";
 inline constexpr const char* TEXTO_OURO_NAO_RECONHECIDO = "Ouro/rank não reconhecidos no topo: {}";
 inline constexpr const char* TEXTO_BALAO_NAO_APARECEU =
     "XP: o balão do perfil não apareceu; o XP ganho fica só com as missões. Topo: {}";
+// The browser's cause, then the delay in seconds.
+inline constexpr const char* TEXTO_PAGINA_NAO_CARREGOU =
+    "Não foi possível carregar a página do jogo: {}. Nova tentativa em {} s.";
 
 inline constexpr std::chrono::milliseconds PAUSA_DA_VIGIA = 1500ms;
 inline constexpr std::chrono::milliseconds PAUSA_DA_PAGINA_ABRINDO = 150ms;
@@ -29,9 +33,14 @@ inline constexpr std::uint64_t INTERVALO_DO_PERFIL_MS = 120000;
 inline constexpr std::uint64_t LIMITE_DO_BALAO_MS = 5000;
 // A frame counter that stood still this long: the page is no longer painted.
 inline constexpr std::uint64_t QUADROS_PARADOS_MS = 3000;
+// A page being prepared whose load failed is loaded again after these delays, each counted from
+// a failure; the last one repeats. A document that commits starts them over.
+inline constexpr std::array<std::chrono::seconds, 5> ESPERAS_APOS_FALHA_DE_CARGA{5s, 15s, 30s, 60s, 120s};
 
 // The page task of an open tab, on the calling thread, until the tab is closed or `parada` asks
-// it to stop. It never ends on an error.
+// it to stop. It never ends on an error. While the page being prepared has failed to load (no
+// answer from the game's address, no network yet), it says so in the status text, with a log line
+// for the first failure and for each new cause, and reloads the view after each delay above.
 void vigiar_pagina(ContextoAba& aba, std::stop_token parada);
 
 // The page library's reading of the game page ("lerPagina").

@@ -315,6 +315,17 @@ Resultado<> carregar_uri(std::string_view rotulo, std::string_view uri);
 Resultado<> carregar_html(std::string_view rotulo, std::string_view html, std::string_view base);
 Resultado<> recarregar(std::string_view rotulo);
 Resultado<std::string> uri_atual(std::string_view rotulo);  // empty when nothing was loaded
+
+// A top-frame load of a game view that failed (no answer from the address, no network): the
+// browser shows its own error page in its place, which counts as no document.
+struct FalhaDeCarga {
+  std::string uri;     // the address that did not load
+  std::string motivo;  // the browser's cause, as it gives it
+  std::uint64_t numero = 0;  // the view's failed loads so far, this one included
+};
+// The game view's last failed load, until a document of its own commits (nothing then). A load
+// that another one replaced or that the navigation rules stopped is no failure.
+Resultado<std::optional<FalhaDeCarga>> falha_de_carga(std::string_view rotulo);
 Resultado<> definir_zoom(std::string_view rotulo, double zoom);
 Resultado<double> zoom_da_view(std::string_view rotulo);
 

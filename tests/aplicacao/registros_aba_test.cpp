@@ -93,7 +93,7 @@ TEST(RegistrosAba, EstadoDeUmaAbaEmExecucaoComoNoArquivo) {
   Ambiente amb;
   auto aba = aba_executando_agora(amb);
   auto e = estado_da_aba(*aba);
-  EXPECT_EQ(e.size(), 42u);
+  EXPECT_EQ(e.size(), 43u);
   EXPECT_EQ(e.dump(), ler_golden("estado-executando.json"));
 }
 

@@ -508,6 +508,26 @@ describe("field locking", () => {
     }
   });
 
+  test("a page that failed to load can be reloaded by hand; the other page commands wait for it", async (t) => {
+    // [carregando, cargaFalhou, executando] -> recarregar locked
+    const casos = [
+      [[true, true, false], false],
+      [[true, false, false], true],
+      [[true, true, true], true],
+      [[false, false, false], false],
+    ];
+    for (const [[carregando, cargaFalhou, executando], travado] of casos) {
+      const p = await abrirPainel({ respostas: { "listar-abas": TABS } });
+      t.after(p.fechar);
+      p.receber("preferencias", { abaId: ABA, opcoes: OPCOES_PADRAO, conta: null });
+      p.receber("estado", estadoOcioso({ carregando, cargaFalhou, executando }));
+      const nome = JSON.stringify({ carregando, cargaFalhou, executando });
+      assert.equal(campo(p, "recarregar").disabled, travado, nome);
+      const esperam = carregando || executando;
+      for (const id of ["iniciar", ...PAGINA.slice(1)]) assert.equal(campo(p, id).disabled, esperam, `${nome} ${id}`);
+    }
+  });
+
   test("a state drawn before the options unlocks nothing until they load; a tab switch locks again", async (t) => {
     const p = await abrirPainel({ respostas: { "listar-abas": TABS } });
     t.after(p.fechar);

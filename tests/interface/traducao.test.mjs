@@ -84,6 +84,13 @@ const MENSAGENS = [
     fr: 'Échec temporaire (2/5) : Le jeu n’a pas confirmé l’étape en 15 s. Écran : chargement ; entrée Survival : false ; coût Survival : null ; candidat : false ; comparaison : false ; Skip : false ; Okay : false. Rechargement et nouvel essai dans 15 s.',
   },
   {
+    caso: 'a página do jogo que não carregou, com o motivo do navegador como veio',
+    pt: 'Não foi possível carregar a página do jogo: Could not connect to 127.0.0.1: Connection refused. Nova tentativa em 120 s.',
+    en: 'Could not load the game page: Could not connect to 127.0.0.1: Connection refused. Trying again in 120 s.',
+    es: 'No se pudo cargar la página del juego: Could not connect to 127.0.0.1: Connection refused. Nuevo intento en 120 s.',
+    fr: 'Impossible de charger la page du jeu : Could not connect to 127.0.0.1: Connection refused. Nouvel essai dans 120 s.',
+  },
+  {
     caso: 'uma espera antes da próxima tentativa',
     pt: 'Aguardando o duelo gratuito. Próxima tentativa às 14:05:09.',
     en: 'Waiting for the free duel. Next try at 14:05:09.', es: 'Esperando el duelo gratuito. Próximo intento a las 14:05:09.',

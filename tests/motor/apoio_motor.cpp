@@ -159,9 +159,27 @@ Resultado<void> JogoFalso::carregar(const std::string&, const std::string& ender
 Resultado<void> JogoFalso::recarregar(const std::string&) {
   anotar("recarregar");
   if (falha_recarga) return falha(*falha_recarga);
-  std::lock_guard trava(m_);
-  ++recargas_;
+  {
+    std::lock_guard trava(m_);
+    ++recargas_;
+  }
+  if (ao_recarregar) ao_recarregar();
   return {};
+}
+
+Resultado<std::optional<j::FalhaDeCarga>> JogoFalso::falha_de_carga(const std::string&) {
+  std::lock_guard trava(m_);
+  return falha_de_carga_;
+}
+
+void JogoFalso::falhar_carga(std::string motivo) {
+  std::lock_guard trava(m_);
+  falha_de_carga_ = j::FalhaDeCarga{endereco_atual, std::move(motivo), ++cargas_falhas_};
+}
+
+void JogoFalso::confirmar_carga() {
+  std::lock_guard trava(m_);
+  falha_de_carga_.reset();
 }
 
 void JogoFalso::inserir_texto(const std::string&, std::string texto, std::function<void(bool)> ao_concluir) {
@@ -245,6 +263,9 @@ void VistaReal::chamar(const std::string& rotulo, std::string corpo, j::Argument
 }
 Resultado<std::string> VistaReal::endereco(const std::string& rotulo) { return vista_jogo_real().endereco(rotulo); }
 Resultado<void> VistaReal::recarregar(const std::string& rotulo) { return vista_jogo_real().recarregar(rotulo); }
+Resultado<std::optional<j::FalhaDeCarga>> VistaReal::falha_de_carga(const std::string& rotulo) {
+  return vista_jogo_real().falha_de_carga(rotulo);
+}
 Resultado<void> VistaReal::carregar(const std::string& rotulo, const std::string& endereco) {
   return vista_jogo_real().carregar(rotulo, endereco);
 }

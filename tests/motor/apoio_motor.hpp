@@ -17,6 +17,7 @@
 #include <chrono>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -89,6 +90,12 @@ class JogoFalso final : public VistaJogo {
   std::optional<std::string> falha_recarga;   // recarregar() fails with this
   std::optional<std::string> falha_carga;     // carregar() fails with this
   void definir_endereco(std::string endereco);
+  // The view's last failed load, as falha_de_carga() answers it: each falhar_carga is a new one
+  // (the next number), confirmar_carga a document committing, which clears it.
+  void falhar_carga(std::string motivo = "Could not connect to 127.0.0.1: Connection refused");
+  void confirmar_carga();
+  // Runs at each recarregar() that succeeds, once it was counted.
+  std::function<void()> ao_recarregar;
   bool aceita_texto = true;                   // inserir_texto answers this
   bool aceita_limpeza = true;                 // limpar_dados answers this
   bool responde_insercao = true;              // false: the insertion's completion never comes
@@ -117,6 +124,7 @@ class JogoFalso final : public VistaJogo {
               std::function<void(janelas::ResultadoScript)> ao_concluir) override;
   Resultado<std::string> endereco(const std::string& rotulo) override;
   Resultado<void> recarregar(const std::string& rotulo) override;
+  Resultado<std::optional<janelas::FalhaDeCarga>> falha_de_carga(const std::string& rotulo) override;
   Resultado<void> carregar(const std::string& rotulo, const std::string& endereco) override;
   void inserir_texto(const std::string& rotulo, std::string texto, std::function<void(bool)> ao_concluir) override;
   void limpar_dados(const std::string& rotulo, std::function<void(bool)> ao_concluir) override;
@@ -139,6 +147,8 @@ class JogoFalso final : public VistaJogo {
   std::vector<std::function<void(janelas::ResultadoScript)>> conclusoes_;
   std::vector<std::function<void(bool)>> insercoes_pendentes_;
   int recargas_ = 0;
+  std::optional<janelas::FalhaDeCarga> falha_de_carga_;
+  std::uint64_t cargas_falhas_ = 0;
   Troca<VistaJogo> troca_;
 };
 
@@ -152,6 +162,7 @@ class VistaReal : public VistaJogo {
               std::function<void(janelas::ResultadoScript)> ao_concluir) override;
   Resultado<std::string> endereco(const std::string& rotulo) override;
   Resultado<void> recarregar(const std::string& rotulo) override;
+  Resultado<std::optional<janelas::FalhaDeCarga>> falha_de_carga(const std::string& rotulo) override;
   Resultado<void> carregar(const std::string& rotulo, const std::string& endereco) override;
   void inserir_texto(const std::string& rotulo, std::string texto, std::function<void(bool)> ao_concluir) override;
   void limpar_dados(const std::string& rotulo, std::function<void(bool)> ao_concluir) override;

@@ -212,6 +212,92 @@ TEST(VigiarPagina, FecharDuranteOLoginNaoMarcaFalha) {
   EXPECT_FALSE(m.aba->ocupada.load());
 }
 
+// The page being prepared whose load failed: what the task says, and when it loads it again.
+std::string nao_carregou(const std::string& motivo, int segundos) {
+  return "Não foi possível carregar a página do jogo: " + motivo + ". Nova tentativa em " + std::to_string(segundos) +
+         " s.";
+}
+const std::string RECUSADA = "Could not connect to 127.0.0.1: Connection refused";
+
+TEST(VigiarPagina, PaginaQueNaoCarregouTentaDeNovoComEsperasCrescentes) {
+  const std::string SEM_NOME = "Error resolving “corvane.game”: Name or service not known.";
+  MotorEmTeste m;
+  ociosa(m, true);
+  m.jogo.falhar_carga();
+  const std::uint64_t inicio = m.amb.relogio.agora_ms();
+  std::vector<std::uint64_t> recargas;
+  std::vector<std::string> status;
+  m.jogo.ao_recarregar = [&] {
+    recargas.push_back(m.amb.relogio.agora_ms() - inicio);
+    status.push_back(m.status());
+    EXPECT_TRUE(m.aba->ocupada.load());  // the page is held for the reload
+    EXPECT_EQ(estado_da_aba(*m.aba)["cargaFalhou"], true);
+    m.jogo.falhar_carga(recargas.size() < 2 ? RECUSADA : SEM_NOME);  // the address still gives no page
+  };
+  vigiar_por(m, 6min);
+  // Each later failure comes with its reload and is seen at the task's next pass, 1.5 s on.
+  std::vector<std::uint64_t> esperado{5000};
+  for (std::uint64_t segundos : {15, 30, 60, 120, 120}) esperado.push_back(esperado.back() + 1500 + segundos * 1000);
+  EXPECT_EQ(recargas, esperado);
+  const std::string sem_nome = SEM_NOME.substr(0, SEM_NOME.size() - 1);
+  EXPECT_EQ(status, (Nomes{nao_carregou(RECUSADA, 5), nao_carregou(RECUSADA, 15), nao_carregou(sem_nome, 30),
+                           nao_carregou(sem_nome, 60), nao_carregou(sem_nome, 120), nao_carregou(sem_nome, 120)}));
+  // A log line for the first failure and one for the new cause; the failed page is never read.
+  EXPECT_EQ(m.mensagens(), (Nomes{nao_carregou(RECUSADA, 5), nao_carregou(sem_nome, 30)}));
+  EXPECT_EQ(chamadas_de(m, "lerPagina"), 0);
+  EXPECT_TRUE(m.aba->situacao.travar()->carregando);
+  EXPECT_FALSE(m.aba->ocupada.load());
+
+  // A command that holds the page goes first: the failure is told, the reload waits.
+  MotorEmTeste n;
+  ociosa(n, true);
+  n.jogo.falhar_carga();
+  n.aba->ocupada.store(true);
+  vigiar_por(n, 30s);
+  EXPECT_EQ(n.jogo.recargas(), 0);
+  EXPECT_EQ(n.status(), nao_carregou(RECUSADA, 5));
+  EXPECT_EQ(estado_da_aba(*n.aba)["cargaFalhou"], true);
+}
+
+TEST(VigiarPagina, UmDocumentoQueChegaRecomecaAsEsperas) {
+  MotorEmTeste m;
+  ociosa(m, true);
+  m.jogo.falhar_carga();
+  int recargas = 0;
+  std::vector<std::string> status;
+  m.jogo.ao_recarregar = [&] {
+    status.push_back(m.status());
+    // The first reload fails again; the next ones bring a document.
+    if (++recargas == 1) {
+      m.jogo.falhar_carga();
+    } else {
+      m.jogo.confirmar_carga();
+    }
+  };
+  Json abrindo = em("/game/godfather");
+  abrindo["carregando"] = true;
+  int leituras = 0;
+  m.jogo.responder = [&](const Chamada& c) -> std::optional<Resposta> {
+    if (c.metodo != "lerPagina") return std::nullopt;
+    if (++leituras == 1) {
+      // The first document is read as it opens, with the tab back to its first state; then its
+      // connection drops.
+      EXPECT_EQ(m.status(), MENSAGEM_INICIAL);
+      EXPECT_EQ(estado_da_aba(*m.aba)["cargaFalhou"], false);
+      m.jogo.falhar_carga("Connection reset by peer");
+    }
+    return Resposta::valor(recargas < 3 ? abrindo : em("/game/godfather"));
+  };
+  vigiar_por(m, 2min);
+  EXPECT_EQ(status, (Nomes{nao_carregou(RECUSADA, 5), nao_carregou(RECUSADA, 15),
+                           nao_carregou("Connection reset by peer", 5)}));
+  EXPECT_EQ(recargas, 3);
+  EXPECT_FALSE(m.aba->situacao.travar()->carregando);
+  EXPECT_EQ(estado_da_aba(*m.aba)["cargaFalhou"], false);
+  EXPECT_EQ(m.status(), MENSAGEM_INICIAL);
+  EXPECT_EQ(m.mensagens(), (Nomes{nao_carregou(RECUSADA, 5), nao_carregou("Connection reset by peer", 5)}));
+}
+
 struct CasoTopo {
   const char* nome;
   Json leitura;

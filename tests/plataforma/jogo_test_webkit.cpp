@@ -12,6 +12,8 @@
 #include <tuple>
 #include <vector>
 
+#include "apoio/loopback.hpp"
+#include "comum/arquivos.hpp"
 #include "plataforma/apoio_gtk.hpp"
 
 namespace velk {
@@ -158,6 +160,10 @@ TEST(Jogo, FiltroDeNavegacaoENovasJanelas) {
   auto u = j::uri_atual("jogo-f-1");
   ASSERT_TRUE(u);
   EXPECT_EQ(*u, "http://corvane.test/");
+  // A refused navigation is no failed load.
+  auto f = j::falha_de_carga("jogo-f-1");
+  ASSERT_TRUE(f);
+  EXPECT_FALSE(f->has_value());
   EXPECT_EQ(j::listar_janelas().size() >= 1, true);
   for (const auto& w : j::listar_janelas()) EXPECT_EQ(w.find("nova"), std::string::npos);
 }
@@ -253,6 +259,39 @@ TEST(Jogo, QuadrosDaViewCobertaNaoRepintamADeCima) {
   ASSERT_TRUE(j::cobrir_view("jogo-r-ativa", true));
   EXPECT_TRUE(teste::esperar_que([&] { return j::pixels_desenhados("jogo-r-coberta") - c0 >= 800 * 600; }));
   EXPECT_EQ(teste::avaliar_json("jogo-r-coberta", "[innerWidth, innerHeight]"), "[800,600]");
+}
+
+// A load that fails is known until a document commits: through WebKit's own error page, which
+// shows at the failed address, and through the loads that fail after it.
+TEST(Jogo, CargaQueFalhouFicaAteUmDocumento) {
+  teste::garantir_laco();
+  std::string janela = teste::nova_janela("falha");
+  std::uint16_t porta = 0;
+  DescritorArquivo recusa(teste::reservar_no_loopback(porta));  // bound, not listening: refused
+  const std::string endereco = "http://127.0.0.1:" + std::to_string(porta) + "/game/godfather";
+  ASSERT_TRUE(abrir_jogo("jogo-falha-1", janela, teste::pasta_temporaria()));
+  auto falha = [] {
+    auto f = j::falha_de_carga("jogo-falha-1");
+    return f && *f ? **f : j::FalhaDeCarga{};
+  };
+  EXPECT_EQ(falha().numero, 0u);
+
+  ASSERT_TRUE(j::carregar_uri("jogo-falha-1", endereco));
+  ASSERT_TRUE(teste::esperar_que([&] { return falha().numero == 1; }));
+  EXPECT_EQ(falha().uri, endereco);
+  EXPECT_FALSE(falha().motivo.empty());
+  ASSERT_TRUE(teste::esperar_verdadeiro("jogo-falha-1", "location.href==='about:blank'&&document.body.innerText!==''"));
+  EXPECT_EQ(j::uri_atual("jogo-falha-1").value_or(""), endereco);
+  EXPECT_EQ(falha().numero, 1u);
+
+  ASSERT_TRUE(j::recarregar("jogo-falha-1"));
+  ASSERT_TRUE(teste::esperar_que([&] { return falha().numero == 2; }));
+  EXPECT_EQ(falha().uri, endereco);
+
+  carregar("jogo-falha-1", "<p>jogo</p>");
+  auto depois = j::falha_de_carga("jogo-falha-1");
+  ASSERT_TRUE(depois);
+  EXPECT_FALSE(depois->has_value());
 }
 
 // A caller that stops waiting for the main thread must not leave a game view behind: it would run

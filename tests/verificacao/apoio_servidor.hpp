@@ -10,7 +10,8 @@ namespace velk::teste {
 
 class ServidorEmTeste {
  public:
-  // `servidor` without its listener: a fresh one on 127.0.0.1 is opened here.
+  // `servidor` with its listener (bound to 127.0.0.1 and listening), or without one: a fresh one
+  // on 127.0.0.1 is opened here.
   explicit ServidorEmTeste(ServidorPaginaTeste servidor);
   ServidorEmTeste(const ServidorEmTeste&) = delete;
   ServidorEmTeste& operator=(const ServidorEmTeste&) = delete;
@@ -24,8 +25,9 @@ class ServidorEmTeste {
   Tarefas tarefas_;
 };
 
-// The mock game page as a verification run without scenario switches serves it, from the first
-// call until the process ends.
+// The mock game page as a verification run without scenario switches serves it: from the first
+// call until the process ends, or on `ouvinte` for as long as the server object lives.
 ServidorEmTeste& jogo_de_teste();
+ServidorPaginaTeste jogo_sem_chaves(DescritorArquivo ouvinte = {});
 
 }  // namespace velk::teste

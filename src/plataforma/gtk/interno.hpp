@@ -64,6 +64,10 @@ struct View {
   // the place it has when uncovered.
   bool coberta = false;
   std::int64_t pixels_desenhados = 0;
+  // A game view's last failed top-frame load, until a document of its own commits; and how many
+  // failed so far.
+  std::optional<FalhaDeCarga> falha_de_carga;
+  std::uint64_t cargas_falhas = 0;
   // Moves with every navigation the host asks for and every document the main frame commits:
   // a script's result that arrives after it moved belongs to a page that is going or gone.
   std::uint64_t documento = 0;

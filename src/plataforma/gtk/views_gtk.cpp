@@ -320,8 +320,22 @@ void ao_mudar_carga(WebKitWebView* wv, WebKitLoadEvent evento, gpointer dados) {
   if (recusada(*static_cast<std::string*>(dados), webkit_web_view_get_uri(wv))) webkit_web_view_stop_loading(wv);
 }
 
-gboolean ao_falhar_carga(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*, gpointer dados) {
-  return recusada(*static_cast<std::string*>(dados), uri) ? TRUE : FALSE;
+// WebKit shows its error page for every failure but these: a load that another one replaced or
+// stopped, or that a plug-in took over.
+bool falha_mostrada(const GError* erro) {
+  return erro && !g_error_matches(erro, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) &&
+         !g_error_matches(erro, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) &&
+         !g_error_matches(erro, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD);
+}
+
+// Signalled for the top frame alone. A refused navigation is stopped quietly; any other failure
+// is kept for the engine, and WebKit's own error page shows it.
+gboolean ao_falhar_carga(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* erro, gpointer dados) {
+  const std::string& rotulo = *static_cast<std::string*>(dados);
+  if (recusada(rotulo, uri)) return TRUE;
+  View* v = achar_view(rotulo);
+  if (v && falha_mostrada(erro)) v->falha_de_carga = FalhaDeCarga{uri ? uri : "", erro->message, ++v->cargas_falhas};
+  return FALSE;
 }
 
 // A covered view is still drawn, but through an empty clip: WebKit hands its page the next
@@ -341,9 +355,21 @@ gboolean ao_desenhar(GtkWidget*, cairo_t* cr, gpointer dados) {
   return FALSE;
 }
 
-void ao_confirmar_documento(WebKitWebView*, WebKitLoadEvent evento, gpointer dados) {
+// WebKit's error page is a document of its own, "about:blank", standing at the failed address.
+bool pagina_de_erro(WebKitWebView* wv) {
+  WebKitWebResource* principal = webkit_web_view_get_main_resource(wv);
+  const char* documento = principal ? webkit_web_resource_get_uri(principal) : nullptr;
+  const char* endereco = webkit_web_view_get_uri(wv);
+  return documento && endereco && std::string_view(documento) == "about:blank" &&
+         std::string_view(endereco) != "about:blank";
+}
+
+void ao_confirmar_documento(WebKitWebView* wv, WebKitLoadEvent evento, gpointer dados) {
   if (evento != WEBKIT_LOAD_COMMITTED) return;
-  if (View* v = achar_view(*static_cast<std::string*>(dados))) trocar_documento(*v);
+  View* v = achar_view(*static_cast<std::string*>(dados));
+  if (!v) return;
+  trocar_documento(*v);
+  if (!pagina_de_erro(wv)) v->falha_de_carga.reset();
 }
 
 GtkWidget* ao_pedir_janela(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
@@ -745,6 +771,14 @@ Resultado<std::string> janelas::uri_atual(std::string_view rotulo) {
     if (!v) return falha(texto_sem_view(rotulo));
     const char* uri = webkit_web_view_get_uri(v->view);
     return std::string(uri ? uri : "");
+  });
+}
+
+Resultado<std::optional<janelas::FalhaDeCarga>> janelas::falha_de_carga(std::string_view rotulo) {
+  return no_principal([rotulo = std::string(rotulo)]() -> Resultado<std::optional<FalhaDeCarga>> {
+    View* v = achar_view(rotulo);
+    if (!v) return falha(texto_sem_view(rotulo));
+    return v->falha_de_carga;
   });
 }
 
