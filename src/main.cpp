@@ -88,7 +88,11 @@ Resultado<std::unique_ptr<InstanciaUnica>> garantir_instancia_unica(bool apos_at
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
   }
-  return InstanciaUnica::garantir(pasta, true, trazer_para_frente);
+  // A copy that is still ending shows no window and answers no one: this start waits for it.
+  return InstanciaUnica::garantir(pasta, true, trazer_para_frente, {.ao_esperar = [] {
+                                    std::cerr << "Outra cópia do programa ainda está fechando; esperando que termine."
+                                              << std::endl;
+                                  }});
 }
 
 // The mock game page is served by `servidor` until the exit path stops it.

@@ -63,7 +63,6 @@ struct FalhaTroca {
 struct Leitura {
   CURL* curl;
   std::uint64_t limite;
-  std::stop_token parar;
   std::vector<std::uint8_t> corpo{};
   bool comecou = false;
   bool cortado = false;
@@ -95,10 +94,6 @@ std::size_t ao_receber(char* dados, std::size_t tamanho, std::size_t quantos, vo
   }
 }
 
-int ao_progredir(void* usuario, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<Leitura*>(usuario)->parar.stop_requested() ? 1 : 0;
-}
-
 void iniciar_cliente() {
   static std::once_flag uma_vez;
   std::call_once(uma_vez, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -124,6 +119,37 @@ const char* protocolos_de_redirecionamento(std::string_view endereco) {
   return e_simples ? "http,https" : "https";
 }
 
+// Runs the transfer of `c` to its end, or until a stop is asked for: the stop wakes the wait
+// at once, whatever the service does (a service that sends one byte a second, or nothing,
+// would otherwise hold the program's end for as long as the time limit).
+CURLcode executar_ate_parar(CURL* c, const std::stop_token& parar) {
+  std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(), &curl_multi_cleanup);
+  if (!multi || curl_multi_add_handle(multi.get(), c) != CURLM_OK) return CURLE_FAILED_INIT;
+  CURLcode r = CURLE_ABORTED_BY_CALLBACK;
+  {
+    // Before the handle goes: the callback may be running on the stopping thread.
+    std::stop_callback acordar(parar, [m = multi.get()] { curl_multi_wakeup(m); });
+    for (int rodando = 1; !parar.stop_requested();) {
+      if (curl_multi_perform(multi.get(), &rodando) != CURLM_OK) {
+        r = CURLE_FAILED_INIT;
+        break;
+      }
+      if (rodando == 0) {
+        int restantes = 0;
+        const CURLMsg* msg = curl_multi_info_read(multi.get(), &restantes);
+        r = msg && msg->msg == CURLMSG_DONE ? msg->data.result : CURLE_FAILED_INIT;
+        break;
+      }
+      if (curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK) {
+        r = CURLE_FAILED_INIT;
+        break;
+      }
+    }
+  }
+  curl_multi_remove_handle(multi.get(), c);
+  return r;
+}
+
 // One POST of `corpo` as JSON with the program's agent. With `erro_http`, a status of 400 or
 // above is a failure of the exchange.
 std::expected<Recebido, FalhaTroca> trocar(const std::string& endereco, const Json& corpo, std::uint64_t limite,
@@ -139,7 +165,7 @@ std::expected<Recebido, FalhaTroca> trocar(const std::string& endereco, const Js
   const std::string texto = json::compacto(corpo);
   const std::string agente = fmt::format("CorvaneAutomation/{}", config::versao);
   char erro[CURL_ERROR_SIZE] = "";
-  Leitura leitura{curl.get(), limite, std::move(parar)};
+  Leitura leitura{curl.get(), limite};
   const std::string autoridades = [] {
     std::lock_guard trava(certificados().m);
     return certificados().arquivo;
@@ -165,13 +191,8 @@ std::expected<Recebido, FalhaTroca> trocar(const std::string& endereco, const Js
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, erro);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &ao_receber);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &leitura);
-  if (leitura.parar.stop_possible()) {
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &ao_progredir);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &leitura);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  }
 
-  const CURLcode r = curl_easy_perform(c);
+  const CURLcode r = executar_ate_parar(c, parar);
   if (leitura.excecao) return std::unexpected(FalhaTroca{*leitura.excecao, *leitura.excecao, leitura.comecou});
   if (r != CURLE_OK && !(r == CURLE_WRITE_ERROR && leitura.cortado)) {
     std::string nome = curl_easy_strerror(r);
@@ -325,8 +346,8 @@ Resultado<void> verificar_assinatura(std::string_view chave_publica, std::span<c
 }
 
 Resultado<std::vector<std::uint8_t>> baixar_atualizacao(const Json& corpo, std::string_view assinatura,
-                                                        const AjustesAtualizacao& ajustes) {
-  auto r = trocar(endereco_do_servidor() + "/api/download", corpo, ajustes.limite, true, {});
+                                                        const AjustesAtualizacao& ajustes, std::stop_token parar) {
+  auto r = trocar(endereco_do_servidor() + "/api/download", corpo, ajustes.limite, true, std::move(parar));
   if (!r) {
     if (r.error().no_corpo) return falha(r.error().descricao);
     return falha(fmt::format("Download falhou: {}", r.error().descricao));
@@ -361,8 +382,8 @@ Resultado<void> trocar_programa(const fs::path& programa, std::span<const std::u
 }
 
 Resultado<fs::path> instalar_atualizacao(const Json& corpo, std::string_view assinatura,
-                                         const AjustesAtualizacao& ajustes) {
-  auto bytes = baixar_atualizacao(corpo, assinatura, ajustes);
+                                         const AjustesAtualizacao& ajustes, std::stop_token parar) {
+  auto bytes = baixar_atualizacao(corpo, assinatura, ajustes, std::move(parar));
   if (!bytes) return std::unexpected(bytes.error());
   auto programa = ajustes.programa ? Resultado<fs::path>(*ajustes.programa) : programa_em_execucao();
   if (!programa) return programa;
@@ -419,7 +440,8 @@ void procurar_atualizacao(EstadoApp& app, std::stop_token parar) {
   });
 }
 
-Resultado<Json> instalar_atualizacao_oferecida(EstadoApp& app, const AjustesAtualizacao& ajustes) {
+Resultado<Json> instalar_atualizacao_oferecida(EstadoApp& app, const AjustesAtualizacao& ajustes,
+                                               std::stop_token parar) {
   std::string versao;
   std::string assinatura;
   Json registro;
@@ -439,7 +461,7 @@ Resultado<Json> instalar_atualizacao_oferecida(EstadoApp& app, const AjustesAtua
 
   Resultado<fs::path> programa = falha("");
   try {
-    programa = instalar_atualizacao({{"versao", versao}}, assinatura, ajustes);
+    programa = instalar_atualizacao({{"versao", versao}}, assinatura, ajustes, std::move(parar));
   } catch (const std::exception& e) {
     programa = falha(e.what());
   }

@@ -66,9 +66,11 @@ Resultado<void> verificar_assinatura(std::string_view chave_publica, std::span<c
                                      std::string_view assinatura);
 
 // Downloads the offered program ("{address}/api/download" with `corpo`), at most
-// `ajustes.limite` bytes of it, and returns it once the signature proves it.
+// `ajustes.limite` bytes of it, and returns it once the signature proves it. A stop request
+// ends the download at once, as a failed download.
 Resultado<std::vector<std::uint8_t>> baixar_atualizacao(const nlohmann::json& corpo, std::string_view assinatura,
-                                                        const AjustesAtualizacao& ajustes = {});
+                                                        const AjustesAtualizacao& ajustes = {},
+                                                        std::stop_token parar = {});
 
 // Puts `bytes` at the program's path and keeps the replaced file as "<program>.antigo". The
 // path never lacks a runnable file: the new one is written whole beside it as
@@ -78,7 +80,8 @@ Resultado<void> trocar_programa(const std::filesystem::path& programa, std::span
 
 // Downloads, proves and puts in place the offered version; returns the program's path.
 Resultado<std::filesystem::path> instalar_atualizacao(const nlohmann::json& corpo, std::string_view assinatura,
-                                                      const AjustesAtualizacao& ajustes = {});
+                                                      const AjustesAtualizacao& ajustes = {},
+                                                      std::stop_token parar = {});
 
 // Starts `programa` with the single argument "--apos-atualizar" and does not wait for it.
 Resultado<void> abrir_nova_versao(const std::filesystem::path& programa);
@@ -92,8 +95,10 @@ nlohmann::json info_versao(EstadoApp& app);
 void procurar_atualizacao(EstadoApp& app, std::stop_token parar = {});
 
 // The sub-command "instalar-atualizacao": installs the offer, stops every tab, starts the new
-// version and ends this program. Replies with the record.
-Resultado<nlohmann::json> instalar_atualizacao_oferecida(EstadoApp& app, const AjustesAtualizacao& ajustes = {});
+// version and ends this program. Replies with the record. A stop request (the program is
+// ending) cuts the download short, which then fails as any failed download.
+Resultado<nlohmann::json> instalar_atualizacao_oferecida(EstadoApp& app, const AjustesAtualizacao& ajustes = {},
+                                                         std::stop_token parar = {});
 
 // The check at once, then `intervalo` after each check ends, until a stop is requested (which
 // also cuts a check short). The owner must outlive the task: `app` is used by reference.

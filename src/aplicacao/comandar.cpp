@@ -147,12 +147,12 @@ std::vector<ComandoHost> comandos_globais() {
          return com_nada(mostrar_principal(p.app));
        }},
       {.nome = "info-versao", .executar = [](PedidoComando& p) -> Resultado<Json> { return info_versao(p.app); }},
-      {.nome = "procurar-atualizacao", .executar = [](PedidoComando& p) -> Resultado<Json> {
-         procurar_atualizacao(p.app);
+      {.nome = "procurar-atualizacao", .a_parte = true, .executar = [](PedidoComando& p) -> Resultado<Json> {
+         procurar_atualizacao(p.app, p.parada);
          return info_versao(p.app);
        }},
-      {.nome = "instalar-atualizacao", .executar = [](PedidoComando& p) {
-         return instalar_atualizacao_oferecida(p.app);
+      {.nome = "instalar-atualizacao", .a_parte = true, .executar = [](PedidoComando& p) {
+         return instalar_atualizacao_oferecida(p.app, {}, p.parada);
        }},
   };
 }
@@ -220,7 +220,22 @@ Resultado<Json> executar_comando(EstadoApp& app, const Chamador& chamador, std::
   return executar_comando_da_aba(tabela, aba, nome, dados, std::move(parada));
 }
 
-Resultado<Json> comandar(EstadoApp& app, const Chamador& chamador, std::string_view mensagem, std::stop_token parada) {
+namespace {
+
+// A page's request as read from its text: an object whose "nome" is a text. Every text of the
+// value is wiped when it goes.
+struct PedidoLido {
+  Json valor;
+
+  explicit PedidoLido(Json v) : valor(std::move(v)) {}
+  PedidoLido(PedidoLido&&) = default;
+  PedidoLido& operator=(PedidoLido&&) = delete;
+  ~PedidoLido() { json::apagar_textos(valor); }
+
+  const std::string& nome() const { return valor.at("nome").get_ref<const std::string&>(); }
+};
+
+Resultado<PedidoLido> ler_pedido(const Chamador& chamador, std::string_view mensagem) {
   // A caller that may not call learns nothing of how its request would have been read.
   if (auto ok = verificar_origem(chamador.rotulo, chamador.uri, chamador.quadro_principal); !ok)
     return std::unexpected(ok.error());
@@ -228,21 +243,42 @@ Resultado<Json> comandar(EstadoApp& app, const Chamador& chamador, std::string_v
   // whose lexer leaves each token in buffers it frees unwiped.
   auto documento = json::analisar(mensagem);
   if (!documento || documento->raiz().tipo() != json::No::Tipo::objeto) return falha("Pedido inválido.");
-  Json pedido = json::valor_do_no(documento->raiz());
-  struct Apagar {
-    Json& valor;
-    ~Apagar() { json::apagar_textos(valor); }
-  } apagar{pedido};
-  auto nome = pedido.find("nome");
-  if (nome == pedido.end() || !nome->is_string()) return falha("Pedido inválido.");
+  PedidoLido pedido(json::valor_do_no(documento->raiz()));
+  if (auto nome = pedido.valor.find("nome"); nome == pedido.valor.end() || !nome->is_string())
+    return falha("Pedido inválido.");
+  return pedido;
+}
+
+Resultado<Json> executar_pedido(EstadoApp& app, const Chamador& chamador, const PedidoLido& pedido,
+                                std::stop_token parada) {
   static const Json sem_dados;
-  auto dados = pedido.find("dados");
-  const Json& valor_dados = dados != pedido.end() ? std::as_const(*dados) : sem_dados;
+  auto dados = pedido.valor.find("dados");
+  const Json& valor_dados = dados != pedido.valor.end() ? *dados : sem_dados;
   std::optional<std::string> aba_id;
-  if (auto it = pedido.find("abaId"); it != pedido.end() && it->is_string()) aba_id = it->get<std::string>();
-  auto r = executar_comando(app, chamador, nome->get_ref<const std::string&>(), valor_dados, aba_id, std::move(parada));
+  if (auto it = pedido.valor.find("abaId"); it != pedido.valor.end() && it->is_string())
+    aba_id = it->get<std::string>();
+  auto r = executar_comando(app, chamador, pedido.nome(), valor_dados, aba_id, std::move(parada));
   if (!r) return falha(r.error().mensagem());  // only the outermost sentence reaches the page
   return r;
+}
+
+void responder(janelas::RespostaComando& resposta, const Resultado<Json>& r) {
+  if (r) resposta.responder(json::compacto(*r));
+  else resposta.recusar(r.error().mensagem());
+}
+
+// A call whose row runs apart from its view's sequence, on a thread of the application's own.
+struct ChamadaAParte {
+  Chamador chamador;
+  PedidoLido pedido;
+  janelas::RespostaComando resposta;
+};
+
+}  // namespace
+
+Resultado<Json> comandar(EstadoApp& app, const Chamador& chamador, std::string_view mensagem, std::stop_token parada) {
+  VELK_OBTER(const PedidoLido pedido, ler_pedido(chamador, mensagem));
+  return executar_pedido(app, chamador, pedido, std::move(parada));
 }
 
 void encaminhar_chamada(EstadoApp& app, janelas::ChamadaComando chamada, janelas::RespostaComando resposta) {
@@ -251,10 +287,17 @@ void encaminhar_chamada(EstadoApp& app, janelas::ChamadaComando chamada, janelas
   TextoSecreto mensagem(std::move(chamada.mensagem));
   app.comandos.postar(rotulo, [&app, chamada = std::move(chamada), mensagem = std::move(mensagem),
                                resposta = std::move(resposta)](std::stop_token parada) mutable {
-    auto r = comandar(app, {chamada.rotulo, chamada.uri, chamada.quadro_principal}, mensagem.vista(),
-                      std::move(parada));
-    if (r) resposta.responder(json::compacto(*r));
-    else resposta.recusar(r.error().mensagem());
+    Chamador chamador{chamada.rotulo, chamada.uri, chamada.quadro_principal};
+    auto pedido = ler_pedido(chamador, mensagem.vista());
+    if (!pedido) return resposta.recusar(pedido.error().mensagem());
+    const ComandoHost* linha = app.ganchos.comandos.achar(pedido->nome());
+    if (!linha || !linha->a_parte) return responder(resposta, executar_pedido(app, chamador, *pedido, std::move(parada)));
+    // Its reply still answers this call; the view's later calls need not wait for it.
+    auto a_parte = std::make_shared<ChamadaAParte>(std::move(chamador), std::move(*pedido), std::move(resposta));
+    auto iniciada = app.tarefas.iniciar([&app, a_parte](std::stop_token parar) {
+      responder(a_parte->resposta, executar_pedido(app, a_parte->chamador, a_parte->pedido, std::move(parar)));
+    });
+    if (!iniciada) a_parte->resposta.recusar(iniciada.error().mensagem());
   });
 }
 

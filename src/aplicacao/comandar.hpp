@@ -47,8 +47,9 @@ Resultado<nlohmann::json> comandar(EstadoApp& app, const Chamador& chamador, std
 
 // A page's call as the window layer hands it over (on the main thread), queued behind the earlier
 // calls of the same view: the calls of one view run one after another in the order sent, those of
-// different views side by side. `comandar` answers through `resposta`. The call's text is wiped
-// once it is done, or dropped unrun.
+// different views side by side. A row marked `a_parte` is handed, once its turn comes, to a thread
+// of the application's own, so that the view's later calls do not wait for it. `comandar` answers
+// through `resposta`. The call's text is wiped once it is done, or dropped unrun.
 void encaminhar_chamada(EstadoApp& app, janelas::ChamadaComando chamada, janelas::RespostaComando resposta);
 
 }  // namespace velk

@@ -179,8 +179,9 @@ class EstadoApp : public std::enable_shared_from_this<EstadoApp> {
   std::timed_mutex criacaoDeViews;
 
   // The application's own threads, last so that they end first: the periodic update check
-  // (outside the verification mode); the start-up task and the window work handed off the main
-  // thread; and the host-command calls, one sequence per calling view.
+  // (outside the verification mode); the start-up task, the window work handed off the main
+  // thread and the host-command calls that run apart from their view's sequence; and the
+  // host-command calls, one sequence per calling view.
   std::jthread procuraAtualizacao;
   Tarefas tarefas;
   Sequencias comandos;
@@ -198,7 +199,8 @@ Resultado<void> mudar_e_salvar_registro(EstadoApp& app, Mudar&& mudar) {
 
 // Once the event loop has ended (and again, at no cost, when the state goes): stops and joins every
 // thread of the application, in this order: the host-command calls (queued ones are dropped), the
-// start-up task and the window work, then every open tab's tasks (each tab marked closed first). A
+// start-up task, the window work and the calls run apart (an update check or download under way
+// ends at once), then every open tab's tasks (each tab marked closed first). A
 // worker still waiting for the main thread is answered at once that the program is ending. The
 // register keeps the open tabs. Not from a thread of the application or of a tab.
 void encerrar_tarefas(EstadoApp& app);

@@ -54,6 +54,10 @@ struct ComandoHost {
   bool do_mini = false;    // the mini window may call it
   bool usa_vista = false;  // it needs the tab's game view
   Alcance alcance = Alcance::global;
+  // A global row that runs apart from its view's sequence, on a thread of the application's
+  // own: a wait on an outside service must not hold the view's later calls. It still answers
+  // its own call, and the program's end stops it through `parada`.
+  bool a_parte = false;
   std::function<Resultado<nlohmann::json>(PedidoComando&)> executar;
 };
 

@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -24,6 +26,10 @@ namespace {
 constexpr const char* nome_trava = "PellucarVelk.lock";
 constexpr const char* nome_socket = "PellucarVelk.sock";
 constexpr char pedido_frente = 'F';
+// How long either side waits for the other's byte.
+constexpr timeval limite_troca{2, 0};
+// Between two tries of a lock whose holder does not answer.
+constexpr std::chrono::milliseconds intervalo_espera{100};
 
 bool endereco(const std::filesystem::path& caminho, sockaddr_un& sa) {
   std::memset(&sa, 0, sizeof sa);
@@ -34,15 +40,17 @@ bool endereco(const std::filesystem::path& caminho, sockaddr_un& sa) {
   return true;
 }
 
-void pedir_frente(const std::filesystem::path& caminho) {
+// Asks the holder of the lock to present its window; true once it said it will. A holder that
+// is ending has closed its socket already, and one that is starting may not have opened it yet.
+bool pedir_frente(const std::filesystem::path& caminho) {
   sockaddr_un sa;
-  if (!endereco(caminho, sa)) return;
+  if (!endereco(caminho, sa)) return false;
   DescritorArquivo fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!fd) return;
-  if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) {
-    char c = pedido_frente;
-    (void)::send(fd.get(), &c, 1, MSG_NOSIGNAL);
-  }
+  if (!fd) return false;
+  char c = pedido_frente;
+  ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &limite_troca, sizeof limite_troca);
+  return ::connect(fd.get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 &&
+         ::send(fd.get(), &c, 1, MSG_NOSIGNAL) == 1 && ::recv(fd.get(), &c, 1, 0) == 1 && c == pedido_frente;
 }
 
 }  // namespace
@@ -65,12 +73,13 @@ struct InstanciaUnica::Estado {
       ucred cred{};
       socklen_t n = sizeof cred;
       char pedido = 0;
-      timeval limite{2, 0};
-      ::setsockopt(c.get(), SOL_SOCKET, SO_RCVTIMEO, &limite, sizeof limite);
+      ::setsockopt(c.get(), SOL_SOCKET, SO_RCVTIMEO, &limite_troca, sizeof limite_troca);
       bool valido = ::getsockopt(c.get(), SOL_SOCKET, SO_PEERCRED, &cred, &n) == 0 && cred.uid == ::getuid() &&
-                    ::recv(c.get(), &pedido, 1, 0) == 1 && pedido == pedido_frente;
+                    ::recv(c.get(), &pedido, 1, 0) == 1 && pedido == pedido_frente && !parada.stop_requested();
+      // The answer lets the asking start end: this copy presents its window.
+      if (valido) (void)::send(c.get(), &pedido, 1, MSG_NOSIGNAL);
       c = DescritorArquivo();
-      if (valido && !parada.stop_requested() && ao_pedido) ao_pedido();
+      if (valido && ao_pedido) ao_pedido();
     }
   }
 };
@@ -89,7 +98,8 @@ InstanciaUnica::~InstanciaUnica() {
 }
 
 Resultado<std::unique_ptr<InstanciaUnica>> InstanciaUnica::garantir(const std::filesystem::path& pasta,
-                                                                    bool traz_frente, std::function<void()> ao_pedido) {
+                                                                    bool traz_frente, std::function<void()> ao_pedido,
+                                                                    EsperaPelaOutra espera) {
   auto caminho_socket = pasta / nome_socket;
   auto caminho_trava = pasta / nome_trava;
   // Close-on-exec: the program started after an update must not inherit the lock.
@@ -97,9 +107,19 @@ Resultado<std::unique_ptr<InstanciaUnica>> InstanciaUnica::garantir(const std::f
   if (!trava)
     return falha(fmt::format("Não foi possível abrir a trava {}.", caminho_trava.string()),
                  arquivo::erro_do_sistema(errno));
-  if (::flock(trava.get(), LOCK_EX | LOCK_NB) != 0) {
-    if (traz_frente) pedir_frente(caminho_socket);
-    return std::unique_ptr<InstanciaUnica>{};
+  const auto fim = std::chrono::steady_clock::now() + espera.limite;
+  for (bool esperando = false; ::flock(trava.get(), LOCK_EX | LOCK_NB) != 0;) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK)
+      return falha(fmt::format("Não foi possível travar {}.", caminho_trava.string()), arquivo::erro_do_sistema(errno));
+    if (!traz_frente || pedir_frente(caminho_socket)) return std::unique_ptr<InstanciaUnica>{};
+    // The holder shows no window and will not: it is ending (or just starting). A user who
+    // starts the program again expects a window, so wait for the lock rather than give up.
+    if (!esperando && espera.ao_esperar) espera.ao_esperar();
+    esperando = true;
+    if (std::chrono::steady_clock::now() >= fim)
+      return falha("Outra cópia do programa continua aberta e não respondeu ao pedido de mostrar a janela.");
+    std::this_thread::sleep_for(intervalo_espera);
   }
   auto estado = std::make_unique<Estado>();
   estado->trava = std::move(trava);

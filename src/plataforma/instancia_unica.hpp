@@ -1,6 +1,7 @@
 #pragma once
 // One running copy per user: a lock file held for the life of the process, and a Unix socket
 // beside it through which a second start asks the running copy to present its main window.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -10,19 +11,28 @@
 
 namespace velk {
 
+// How long a start waits for a copy that holds the lock but does not answer.
+struct EsperaPelaOutra {
+  std::chrono::milliseconds limite{20000};
+  std::function<void()> ao_esperar;  // once, when the wait begins
+};
+
 class InstanciaUnica {
  public:
   ~InstanciaUnica();
   InstanciaUnica(const InstanciaUnica&) = delete;
   InstanciaUnica& operator=(const InstanciaUnica&) = delete;
 
-  // Takes the lock in `pasta`. When another process holds it, answers nothing and, with
-  // `traz_frente`, asks that process to present its window; an error when the lock file cannot be
-  // opened. `ao_pedido` runs on the listener's thread each time a later start of the same user
-  // asks for the window. The listener is stopped and joined when the object goes; the lock stays
-  // held until the process ends.
+  // Takes the lock in `pasta`; an error when the lock file cannot be opened or locked. When
+  // another process holds it: without `traz_frente`, answers nothing at once; with it, asks that
+  // process to present its window and answers nothing once it says it will. A holder that does
+  // not answer is ending (its window is gone) or just starting: the lock is tried again until it
+  // is free, then taken as by any start, or until `espera.limite` passes, an error that says so.
+  // `ao_pedido` runs on the listener's thread each time a later start of the same user asks for
+  // the window, after it was answered. The listener is stopped and joined when the object goes;
+  // the lock stays held until the process ends.
   static Resultado<std::unique_ptr<InstanciaUnica>> garantir(const std::filesystem::path& pasta, bool traz_frente,
-                                                             std::function<void()> ao_pedido);
+                                                             std::function<void()> ao_pedido, EsperaPelaOutra espera = {});
 
  private:
   InstanciaUnica() = default;

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "aplicacao/comandar.hpp"
 #include "aplicacao/contexto_aba.hpp"
 #include "apoio/arquivos.hpp"
+#include "apoio/espera.hpp"
 #include "apoio/pasta_temporaria.hpp"
 #include "apoio/variavel.hpp"
 #include "apoio_atualizacao.hpp"
@@ -546,6 +548,51 @@ TEST(Atualizacao, NovaVersaoQueNaoAbreDeixaAsAbasParadas) {
   auto eventos = t.amb.eventos->eventos();
   ASSERT_EQ(eventos.size(), 2u);
   EXPECT_EQ(eventos[1].dados["instalando"], "Versão 9.9.9 instalada. Reabrindo…");
+}
+
+// The panel's calls as the window layer hands them over, while the service takes each request
+// and never answers.
+struct ServicoMudo {
+  teste::Liberacao liberacao;
+  ServidorHttp servidor{[this](const PedidoHttp&) {
+    liberacao.esperar();
+    return RespostaHttp{200, "{}"};
+  }};
+  Variavel endereco{"BRASK_SERVIDOR", servidor.origem()};
+  teste::Ambiente amb;
+  std::future<void> fim;  // the program's end, when the test asks for it
+  struct Liberar {
+    teste::Liberacao& l;
+    ~Liberar() { l.liberar(); }  // first to go: nothing is left held, whatever failed
+  } liberar{liberacao};
+
+  void chamar(const std::string& view, const std::string& nome) {
+    encaminhar_chamada(*amb.app, {view, PAINEL.uri, Json{{"nome", nome}}.dump(), true}, janelas::RespostaComando());
+  }
+};
+
+TEST(Atualizacao, ProcuraSemRespostaNaoSeguraOsOutrosComandosDaView) {
+  ServicoMudo t;
+  t.chamar("painel", "procurar-atualizacao");
+  ASSERT_TRUE(t.servidor.esperar_recebidos(1));
+  t.chamar("painel", "nova-aba");
+  EXPECT_TRUE(teste::esperar_que([&] { return t.amb.app->registroAbas.travar()->abas.size() == 4; }));
+}
+
+TEST(Atualizacao, OFimDoProgramaParaAProcuraEODownloadSemResposta) {
+  ServicoMudo t;
+  const Json oferta = {{"versao", "9.9.9"}, {"assinatura", "x"}};
+  t.amb.app->infoVersao.travar()->atualizacao = oferta;
+  t.chamar("painel", "procurar-atualizacao");
+  t.chamar("controle", "instalar-atualizacao");
+  ASSERT_TRUE(t.servidor.esperar_recebidos(2));
+  EXPECT_EQ(info_versao(*t.amb.app)["instalando"], "Baixando a versão 9.9.9…");
+
+  t.fim = std::async(std::launch::async, [&] { encerrar_tarefas(*t.amb.app); });
+  ASSERT_EQ(t.fim.wait_for(30s), std::future_status::ready);  // far below the exchanges' 120 s
+  EXPECT_EQ(info_versao(*t.amb.app)["instalando"], nullptr);
+  EXPECT_EQ(info_versao(*t.amb.app)["atualizacao"], oferta);
+  EXPECT_EQ(t.servidor.atendidos().size(), 0u);  // neither got its answer
 }
 
 TEST(Atualizacao, ProcuraPeriodicaSeRepeteEParaAoPedido) {
