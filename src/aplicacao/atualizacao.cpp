@@ -278,10 +278,7 @@ Json mudar_e_avisar(EstadoApp& app, F&& mudar) {
 // The service's reply read by the program's strict reader, as panel messages are: its nesting
 // limit keeps a hostile reply from exhausting the stack here or in any later copy of the offer.
 Resultado<Json> ler_resposta(const std::vector<std::uint8_t>& corpo) {
-  const std::string_view texto(reinterpret_cast<const char*>(corpo.data()), corpo.size());
-  auto documento = json::analisar(texto);
-  if (!documento) return std::unexpected(json::erro_de_leitura(documento.error(), texto));
-  return json::valor_do_no(documento->raiz());
+  return json::valor_de_texto(std::string_view(reinterpret_cast<const char*>(corpo.data()), corpo.size()));
 }
 
 }  // namespace

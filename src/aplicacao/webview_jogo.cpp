@@ -160,6 +160,7 @@ void executar_abertura_do_jogo(ContextoAba& aba, CriadorViewJogo& criador) {
     // sends nothing; frames inside the page load freely.
     jogo.origem = app.urlBase;
     jogo.filtro = [base = app.urlBase](std::string_view uri) { return mesma_origem_do_jogo(base, uri); };
+    jogo.sem_resposta = LIMITE_SEM_RESPOSTA_DO_JOGO;
     {
       std::unique_lock vez(app.criacaoDeViews, std::defer_lock);
       while (!vez.try_lock_for(std::chrono::milliseconds(100))) {

@@ -4,6 +4,7 @@
 // own cookies and storage. One task per new tab context, on the tab's own tasks, creates it,
 // puts its label into the context's `jogo` slot, lays the main window out, and then starts the
 // tab's page task (the hook `Ganchos::tarefa_da_pagina`) beside it.
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,6 +22,9 @@ inline constexpr std::string_view CAMINHO_DO_LOGIN = "/onboard/login";
 inline constexpr const char* PASTA_DA_WEBVIEW = "webview2";
 // Where a new game view first goes; the layout moves it at once.
 inline constexpr janelas::Retangulo AREA_INICIAL_DO_JOGO{0, 48, 1100, 800};
+// A load of the game that shows nothing for this long is given up as failed, and the page task
+// tries again: the browser itself would wait for a silent server for good.
+inline constexpr std::chrono::milliseconds LIMITE_SEM_RESPOSTA_DO_JOGO{60000};
 
 // The origin of an address as text: scheme "://" host, and ":" port when the port is not the
 // scheme's default; "null" for an address without such an origin (about:, data:, a custom

@@ -278,6 +278,10 @@ struct OpcoesJogo {
   // page load freely. Empty: no such rule.
   std::string origem;
   FiltroNavegacao filtro;  // empty: every navigation that gets this far goes on
+  // A top-frame load that has shown nothing of its address this long (a server that takes the
+  // connection and never answers, a network that drops everything) is stopped and kept as a failed
+  // load (see `falha_de_carga`) whose cause is `texto_jogo_sem_resposta`. Zero: no limit.
+  std::chrono::milliseconds sem_resposta{0};
 };
 
 // A game view: its own data manager and context rooted at `pasta_dados` (cookies kept in
@@ -313,6 +317,8 @@ Resultado<> focar_view(std::string_view rotulo);
 Resultado<> carregar_uri(std::string_view rotulo, std::string_view uri);
 // Loads a page from text; `base` is its address (and so its origin); nothing is fetched for it.
 Resultado<> carregar_html(std::string_view rotulo, std::string_view html, std::string_view base);
+// After a failed load, loads the address that failed: a load stopped before anything came has
+// left nothing of it in the view to reload.
 Resultado<> recarregar(std::string_view rotulo);
 Resultado<std::string> uri_atual(std::string_view rotulo);  // empty when nothing was loaded
 
@@ -326,6 +332,8 @@ struct FalhaDeCarga {
 // The game view's last failed load, until a document of its own commits (nothing then). A load
 // that another one replaced or that the navigation rules stopped is no failure.
 Resultado<std::optional<FalhaDeCarga>> falha_de_carga(std::string_view rotulo);
+// The cause of a load stopped after `OpcoesJogo::sem_resposta`, with its seconds.
+inline constexpr const char* texto_jogo_sem_resposta = "o endereço do jogo não respondeu em {} s";
 Resultado<> definir_zoom(std::string_view rotulo, double zoom);
 Resultado<double> zoom_da_view(std::string_view rotulo);
 

@@ -294,6 +294,43 @@ TEST(Jogo, CargaQueFalhouFicaAteUmDocumento) {
   EXPECT_FALSE(depois->has_value());
 }
 
+// A server that takes the connection and never answers: the browser would wait for good. The load
+// is given up after the view's limit as a failure of its own, and a reload asks for the address
+// again, though nothing of it was ever shown.
+TEST(Jogo, CargaSemRespostaViraFalhaERecarregarPedeDeNovo) {
+  teste::garantir_laco();
+  std::string janela = teste::nova_janela("muda");
+  std::uint16_t porta = 0;
+  DescritorArquivo mudo(teste::ouvir_no_loopback(porta));  // takes connections, reads nothing
+  const std::string endereco = "http://127.0.0.1:" + std::to_string(porta) + "/game/godfather";
+  j::OpcoesView o;
+  o.rotulo = "jogo-muda-1";
+  o.janela = janela;
+  o.area = {0, 0, 800, 600};
+  j::OpcoesJogo jogo;
+  jogo.pasta_dados = teste::pasta_temporaria();
+  jogo.sem_resposta = 1000ms;
+  ASSERT_TRUE(j::criar_view_jogo(o, jogo));
+  auto falha = [] {
+    auto f = j::falha_de_carga("jogo-muda-1");
+    return f && *f ? **f : j::FalhaDeCarga{};
+  };
+
+  ASSERT_TRUE(j::carregar_uri("jogo-muda-1", endereco));
+  ASSERT_TRUE(teste::esperar_que([&] { return falha().numero == 1; }));
+  EXPECT_EQ(falha().uri, endereco);
+  EXPECT_EQ(falha().motivo, "o endereço do jogo não respondeu em 1 s");
+
+  ASSERT_TRUE(j::recarregar("jogo-muda-1"));
+  ASSERT_TRUE(teste::esperar_que([&] { return falha().numero == 2; }));
+  EXPECT_EQ(falha().uri, endereco);
+
+  carregar("jogo-muda-1", "<p>jogo</p>");
+  auto depois = j::falha_de_carga("jogo-muda-1");
+  ASSERT_TRUE(depois);
+  EXPECT_FALSE(depois->has_value());
+}
+
 // A caller that stops waiting for the main thread must not leave a game view behind: it would run
 // the account's game unseen, out of reach of the tab that no longer knows it.
 TEST(Jogo, ViewCujaCriacaoEsgotouOTempoNaoFica) {

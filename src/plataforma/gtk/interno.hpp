@@ -68,6 +68,10 @@ struct View {
   // failed so far.
   std::optional<FalhaDeCarga> falha_de_carga;
   std::uint64_t cargas_falhas = 0;
+  // A game view's limit for a top-frame load that shows nothing (zero: none), and the timer of the
+  // load under way.
+  std::chrono::milliseconds sem_resposta{0};
+  guint vigia_da_carga = 0;
   // Moves with every navigation the host asks for and every document the main frame commits:
   // a script's result that arrives after it moved belongs to a page that is going or gone.
   std::uint64_t documento = 0;

@@ -278,6 +278,11 @@ WebKitSettings* novas_configuracoes() {
   return s;
 }
 
+void parar_vigia_da_carga(View& v) {
+  if (v.vigia_da_carga != 0) g_source_remove(v.vigia_da_carga);
+  v.vigia_da_carga = 0;
+}
+
 void ao_destruir_view(GtkWidget* w, gpointer dados) {
   const std::string& rotulo = *static_cast<std::string*>(dados);
   auto it = views().find(rotulo);
@@ -285,6 +290,7 @@ void ao_destruir_view(GtkWidget* w, gpointer dados) {
   // Answered before the view leaves the registry, which their own replies look it up in.
   std::unique_ptr<View> view = std::move(it->second);
   views().erase(it);
+  parar_vigia_da_carga(*view);
   trocar_documento(*view);
 }
 
@@ -315,9 +321,39 @@ gboolean ao_decidir(WebKitWebView*, WebKitPolicyDecision* decisao, WebKitPolicyD
   return TRUE;
 }
 
+// The load under way showed nothing in time: it is stopped (a stop is no failure of its own) and
+// kept as failed, so that the engine tells it and tries again as it does when the address refuses.
+gboolean ao_esgotar_carga(gpointer dados) {
+  View* v = achar_view(*static_cast<std::string*>(dados));
+  if (!v) return G_SOURCE_REMOVE;
+  v->vigia_da_carga = 0;
+  const char* uri = webkit_web_view_get_uri(v->view);
+  const auto segundos = std::chrono::duration_cast<std::chrono::seconds>(v->sem_resposta).count();
+  v->falha_de_carga = FalhaDeCarga{uri ? uri : "", fmt::format(fmt::runtime(texto_jogo_sem_resposta), segundos),
+                                   ++v->cargas_falhas};
+  webkit_web_view_stop_loading(v->view);
+  return G_SOURCE_REMOVE;
+}
+
+// Each new top-frame load of a game view with a limit starts it again; its first committed
+// document, or its failure, ends it.
+void vigiar_carga(View& v, WebKitLoadEvent evento) {
+  if (v.sem_resposta <= std::chrono::milliseconds::zero()) return;
+  if (evento == WEBKIT_LOAD_STARTED) {
+    parar_vigia_da_carga(v);
+    v.vigia_da_carga = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(v.sem_resposta.count()),
+                                          ao_esgotar_carga, new std::string(v.rotulo),
+                                          [](gpointer r) { delete static_cast<std::string*>(r); });
+  } else if (evento == WEBKIT_LOAD_COMMITTED || evento == WEBKIT_LOAD_FINISHED) {
+    parar_vigia_da_carga(v);
+  }
+}
+
 void ao_mudar_carga(WebKitWebView* wv, WebKitLoadEvent evento, gpointer dados) {
+  const std::string& rotulo = *static_cast<std::string*>(dados);
+  if (View* v = achar_view(rotulo)) vigiar_carga(*v, evento);
   if (evento != WEBKIT_LOAD_STARTED && evento != WEBKIT_LOAD_REDIRECTED) return;
-  if (recusada(*static_cast<std::string*>(dados), webkit_web_view_get_uri(wv))) webkit_web_view_stop_loading(wv);
+  if (recusada(rotulo, webkit_web_view_get_uri(wv))) webkit_web_view_stop_loading(wv);
 }
 
 // WebKit shows its error page for every failure but these: a load that another one replaced or
@@ -334,6 +370,7 @@ gboolean ao_falhar_carga(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* er
   const std::string& rotulo = *static_cast<std::string*>(dados);
   if (recusada(rotulo, uri)) return TRUE;
   View* v = achar_view(rotulo);
+  if (v) parar_vigia_da_carga(*v);
   if (v && falha_mostrada(erro)) v->falha_de_carga = FalhaDeCarga{uri ? uri : "", erro->message, ++v->cargas_falhas};
   return FALSE;
 }
@@ -395,7 +432,8 @@ Resultado<> validar(const OpcoesView& o) {
 }
 
 // Puts a new view into its window and the registry; takes the view's floating reference.
-void instalar(WebKitWebView* wv, const OpcoesView& o, bool painel, FiltroNavegacao filtro) {
+void instalar(WebKitWebView* wv, const OpcoesView& o, bool painel, FiltroNavegacao filtro,
+              std::chrono::milliseconds sem_resposta = {}) {
   Janela* j = achar_janela(o.janela);
   GtkWidget* w = GTK_WIDGET(wv);
   conectar(wv, "destroy", G_CALLBACK(ao_destruir_view), o.rotulo);
@@ -414,6 +452,7 @@ void instalar(WebKitWebView* wv, const OpcoesView& o, bool painel, FiltroNavegac
   v->painel = painel;
   v->area = o.area;
   v->filtro = std::move(filtro);
+  v->sem_resposta = sem_resposta;
   views().emplace(o.rotulo, std::move(v));
   alocar_se_oculta(*j);
   if (!o.uri.empty()) webkit_web_view_load_uri(wv, o.uri.c_str());
@@ -504,7 +543,7 @@ void montar_view_jogo(const OpcoesView& o, OpcoesJogo& jg, WebKitUserContentFilt
   conectar(wv, "load-changed", G_CALLBACK(ao_mudar_carga), o.rotulo);
   conectar(wv, "load-failed", G_CALLBACK(ao_falhar_carga), o.rotulo);
   conectar(wv, "create", G_CALLBACK(ao_pedir_janela), o.rotulo);
-  instalar(wv, o, false, std::move(jg.filtro));
+  instalar(wv, o, false, std::move(jg.filtro), jg.sem_resposta);
 }
 
 template <class F>
@@ -760,7 +799,8 @@ Resultado<> janelas::carregar_html(std::string_view rotulo, std::string_view htm
 Resultado<> janelas::recarregar(std::string_view rotulo) {
   return com_view(rotulo, [](View& v) -> Resultado<> {
     trocar_documento(v);
-    webkit_web_view_reload(v.view);
+    if (v.falha_de_carga && !v.falha_de_carga->uri.empty()) webkit_web_view_load_uri(v.view, v.falha_de_carga->uri.c_str());
+    else webkit_web_view_reload(v.view);
     return {};
   });
 }
