@@ -261,6 +261,25 @@ TEST(Jogo, QuadrosDaViewCobertaNaoRepintamADeCima) {
   EXPECT_EQ(teste::avaliar_json("jogo-r-coberta", "[innerWidth, innerHeight]"), "[800,600]");
 }
 
+// The view's last failed load; an empty one (number 0) when there is none.
+j::FalhaDeCarga ultima_falha(const std::string& rotulo) {
+  auto f = j::falha_de_carga(rotulo);
+  return f && *f ? **f : j::FalhaDeCarga{};
+}
+
+// On a view whose one failed load was at `endereco`, which still fails: a reload asks for that
+// address again and fails once more, and a document that commits then clears the failure.
+void recarregar_falha_de_novo_e_um_documento_limpa(const std::string& rotulo, const std::string& endereco) {
+  ASSERT_TRUE(j::recarregar(rotulo));
+  ASSERT_TRUE(teste::esperar_que([&] { return ultima_falha(rotulo).numero == 2; }));
+  EXPECT_EQ(ultima_falha(rotulo).uri, endereco);
+
+  carregar(rotulo, "<p>jogo</p>");
+  auto depois = j::falha_de_carga(rotulo);
+  ASSERT_TRUE(depois);
+  EXPECT_FALSE(depois->has_value());
+}
+
 // A load that fails is known until a document commits: through WebKit's own error page, which
 // shows at the failed address, and through the loads that fail after it.
 TEST(Jogo, CargaQueFalhouFicaAteUmDocumento) {
@@ -270,10 +289,7 @@ TEST(Jogo, CargaQueFalhouFicaAteUmDocumento) {
   DescritorArquivo recusa(teste::reservar_no_loopback(porta));  // bound, not listening: refused
   const std::string endereco = "http://127.0.0.1:" + std::to_string(porta) + "/game/godfather";
   ASSERT_TRUE(abrir_jogo("jogo-falha-1", janela, teste::pasta_temporaria()));
-  auto falha = [] {
-    auto f = j::falha_de_carga("jogo-falha-1");
-    return f && *f ? **f : j::FalhaDeCarga{};
-  };
+  auto falha = [] { return ultima_falha("jogo-falha-1"); };
   EXPECT_EQ(falha().numero, 0u);
 
   ASSERT_TRUE(j::carregar_uri("jogo-falha-1", endereco));
@@ -284,14 +300,7 @@ TEST(Jogo, CargaQueFalhouFicaAteUmDocumento) {
   EXPECT_EQ(j::uri_atual("jogo-falha-1").value_or(""), endereco);
   EXPECT_EQ(falha().numero, 1u);
 
-  ASSERT_TRUE(j::recarregar("jogo-falha-1"));
-  ASSERT_TRUE(teste::esperar_que([&] { return falha().numero == 2; }));
-  EXPECT_EQ(falha().uri, endereco);
-
-  carregar("jogo-falha-1", "<p>jogo</p>");
-  auto depois = j::falha_de_carga("jogo-falha-1");
-  ASSERT_TRUE(depois);
-  EXPECT_FALSE(depois->has_value());
+  recarregar_falha_de_novo_e_um_documento_limpa("jogo-falha-1", endereco);
 }
 
 // A server that takes the connection and never answers: the browser would wait for good. The load
@@ -311,24 +320,14 @@ TEST(Jogo, CargaSemRespostaViraFalhaERecarregarPedeDeNovo) {
   jogo.pasta_dados = teste::pasta_temporaria();
   jogo.sem_resposta = 1000ms;
   ASSERT_TRUE(j::criar_view_jogo(o, jogo));
-  auto falha = [] {
-    auto f = j::falha_de_carga("jogo-muda-1");
-    return f && *f ? **f : j::FalhaDeCarga{};
-  };
+  auto falha = [] { return ultima_falha("jogo-muda-1"); };
 
   ASSERT_TRUE(j::carregar_uri("jogo-muda-1", endereco));
   ASSERT_TRUE(teste::esperar_que([&] { return falha().numero == 1; }));
   EXPECT_EQ(falha().uri, endereco);
   EXPECT_EQ(falha().motivo, "o endereço do jogo não respondeu em 1 s");
 
-  ASSERT_TRUE(j::recarregar("jogo-muda-1"));
-  ASSERT_TRUE(teste::esperar_que([&] { return falha().numero == 2; }));
-  EXPECT_EQ(falha().uri, endereco);
-
-  carregar("jogo-muda-1", "<p>jogo</p>");
-  auto depois = j::falha_de_carga("jogo-muda-1");
-  ASSERT_TRUE(depois);
-  EXPECT_FALSE(depois->has_value());
+  recarregar_falha_de_novo_e_um_documento_limpa("jogo-muda-1", endereco);
 }
 
 // A caller that stops waiting for the main thread must not leave a game view behind: it would run
