@@ -62,6 +62,8 @@ std::optional<Fim> nova_tentativa(ContextoAba& aba, const Erro& erro, unsigned f
   if (!aba.ativo.load()) return Fim{};
   auto rotulo = webview_da_aba(aba);
   if (!rotulo) return por_erro(rotulo.error());
+  // A load still under way (a slow server) is the retry already: reloading would cut it.
+  if (auto carga = vista_jogo(aba.app).carga(*rotulo); carga && carga->em_curso) return std::nullopt;
   if (auto ok = vista_jogo(aba.app).recarregar(*rotulo); !ok) return por_erro(ok.error());
   return std::nullopt;
 }

@@ -104,22 +104,36 @@ struct CargaFalha {
   std::uint64_t numero = 0;   // the view's number of the last one seen
   std::uint64_t proxima = 0;  // when the view is loaded again
   std::string motivo;         // the cause last logged
+  bool em_curso = false;      // the status says that a load is under way
 };
 
-std::chrono::milliseconds espera_apos_falha(std::size_t falhas) {
-  return ESPERAS_APOS_FALHA_DE_CARGA[std::min(falhas, ESPERAS_APOS_FALHA_DE_CARGA.size()) - 1];
-}
-
-// The cause as a clause of the message: its own full stop would double the message's.
+// The cause as a clause of a message: its own full stop would double the message's.
 std::string_view sem_ponto_final(std::string_view motivo) {
   while (motivo.ends_with('.')) motivo.remove_suffix(1);
   return motivo;
 }
 
+std::chrono::milliseconds espera_apos_falha(std::size_t falhas) {
+  return ESPERAS_APOS_FALHA_DE_CARGA[std::min(falhas, ESPERAS_APOS_FALHA_DE_CARGA.size()) - 1];
+}
+
+std::uint64_t em_ms(std::chrono::milliseconds tempo) { return static_cast<std::uint64_t>(tempo.count()); }
+
+// The status text while the page stands on a failed load: the next try and when it comes, or the
+// try under way.
+std::string texto_da_carga(const CargaFalha& carga, std::uint64_t agora) {
+  const std::string_view motivo = sem_ponto_final(carga.motivo);
+  if (carga.em_curso) return fmt::format(fmt::runtime(TEXTO_PAGINA_CARREGANDO_DE_NOVO), motivo);
+  const std::uint64_t falta = carga.proxima - std::min(carga.proxima, agora);
+  return fmt::format(fmt::runtime(TEXTO_PAGINA_NAO_CARREGOU), motivo, (falta + 999) / 1000);
+}
+
 // While the page being prepared stands on a failed load: each new failure is told (a log line for
-// the first and for a new cause) and marks the tab, so that its reload command stays usable; the
-// view is loaded again once the failure's delay is over. The pause before the next pass; nothing
-// when no failed load is there, and then a tab that had one is back to its first state.
+// the first and for a new cause) and marks the tab, so that its reload command stays usable. A load
+// under way (the last try, one asked by hand, the page's own) is never cut: it ends with a document,
+// a failure or the view's own limit, and only then is the next try due, after the failure's delay.
+// The pause before the next pass; nothing when no failed load is there, and then a tab that had
+// one is back to its first state.
 std::optional<std::chrono::milliseconds> seguir_carga_falha(ContextoAba& aba, CargaFalha& carga) {
   {
     auto s = aba.situacao.travar();
@@ -127,10 +141,10 @@ std::optional<std::chrono::milliseconds> seguir_carga_falha(ContextoAba& aba, Ca
   }
   auto rotulo = aba.jogo.obter();
   if (!rotulo) return std::nullopt;
-  auto falha = vista_jogo(aba.app).falha_de_carga(*rotulo);
+  auto estado = vista_jogo(aba.app).carga(*rotulo);
   // The window layer did not answer: things stay as they were until the next pass.
-  if (!falha) return carga.falhas > 0 ? std::optional(PAUSA_DA_VIGIA) : std::nullopt;
-  if (!*falha) {
+  if (!estado) return carga.falhas > 0 ? std::optional(PAUSA_DA_VIGIA) : std::nullopt;
+  if (!estado->falha) {
     // A document committed: the delays start over, and the page is read as it opens.
     if (carga.falhas > 0) {
       carga = {};
@@ -139,27 +153,29 @@ std::optional<std::chrono::milliseconds> seguir_carga_falha(ContextoAba& aba, Ca
     }
     return std::nullopt;
   }
-  const janelas::FalhaDeCarga& atual = **falha;
+  const janelas::FalhaDeCarga& atual = *estado->falha;
   const std::uint64_t agora = aba.relogio().agora_ms();
   if (atual.numero != carga.numero) {
     const bool anotar = carga.falhas == 0 || atual.motivo != carga.motivo;
     carga.numero = atual.numero;
     carga.motivo = atual.motivo;
-    const auto espera = espera_apos_falha(++carga.falhas);
-    carga.proxima = agora + static_cast<std::uint64_t>(espera.count());
+    carga.proxima = agora + em_ms(espera_apos_falha(++carga.falhas));
+    carga.em_curso = false;
     aba.situacao.travar()->cargaFalhou = true;
-    (void)registrar_mensagem(aba,
-                             fmt::format(fmt::runtime(TEXTO_PAGINA_NAO_CARREGOU), sem_ponto_final(atual.motivo),
-                                         std::chrono::duration_cast<std::chrono::seconds>(espera).count()),
-                             anotar);
+    (void)registrar_mensagem(aba, texto_da_carga(carga, agora), anotar);
   }
+  if (estado->em_curso != carga.em_curso) {
+    carga.em_curso = estado->em_curso;
+    (void)registrar_mensagem(aba, texto_da_carga(carga, agora), false);
+  }
+  if (estado->em_curso) return PAUSA_DA_VIGIA;
   if (agora < carga.proxima) return std::min(PAUSA_DA_VIGIA, std::chrono::milliseconds(carga.proxima - agora));
   // A command that holds the page goes first.
   if (aba.ocupada.exchange(true)) return PAUSA_DA_PAGINA_ABRINDO;
   (void)vista_jogo(aba.app).recarregar(*rotulo);
   aba.ocupada.store(false);
-  // A load that neither fails nor shows a document by then is asked again.
-  carga.proxima = agora + static_cast<std::uint64_t>(espera_apos_falha(carga.falhas + 1).count());
+  // Should the reload start no load at all, it is asked again after the next delay.
+  carga.proxima = agora + em_ms(espera_apos_falha(carga.falhas + 1));
   return PAUSA_DA_VIGIA;
 }
 
@@ -188,6 +204,15 @@ Resultado<LeituraPagina> abrir_balao(ContextoAba& aba) {
 }  // namespace
 
 Resultado<LeituraPagina> ler_pagina(ContextoAba& aba) { return chamar_biblioteca(aba, "lerPagina", Json::array()); }
+
+Resultado<std::optional<LeituraPagina>> conferir_carga(ContextoAba& aba) {
+  VELK_OBTER(const std::string rotulo, webview_da_aba(aba));
+  VELK_OBTER(const janelas::CargaDoJogo carga, vista_jogo(aba.app).carga(rotulo));
+  if (!carga.falha) return std::nullopt;
+  // What stands in the view is an error page, the browser's or the server's: no game page to read.
+  if (carga.em_curso) return LeituraPagina{{"caminho", caminho_do_endereco(carga.falha->uri)}, {"carregando", true}};
+  return falha(fmt::format(fmt::runtime(TEXTO_CARGA_FALHOU), sem_ponto_final(carga.falha->motivo)));
+}
 
 void atualizar_topo(ContextoAba& aba, const LeituraPagina& leitura) {
   const std::optional<double> energia = numero(leitura, "energia", false);

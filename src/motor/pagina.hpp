@@ -25,6 +25,10 @@ inline constexpr const char* TEXTO_BALAO_NAO_APARECEU =
 // The browser's cause, then the delay in seconds.
 inline constexpr const char* TEXTO_PAGINA_NAO_CARREGOU =
     "Não foi possível carregar a página do jogo: {}. Nova tentativa em {} s.";
+inline constexpr const char* TEXTO_PAGINA_CARREGANDO_DE_NOVO =
+    "Não foi possível carregar a página do jogo: {}. Carregando de novo…";
+// What a run meets on a failed load, with its cause: a temporary failure, so the page is reloaded.
+inline constexpr const char* TEXTO_CARGA_FALHOU = "A página não terminou de carregar: {}.";
 
 inline constexpr std::chrono::milliseconds PAUSA_DA_VIGIA = 1500ms;
 inline constexpr std::chrono::milliseconds PAUSA_DA_PAGINA_ABRINDO = 150ms;
@@ -34,17 +38,26 @@ inline constexpr std::uint64_t LIMITE_DO_BALAO_MS = 5000;
 // A frame counter that stood still this long: the page is no longer painted.
 inline constexpr std::uint64_t QUADROS_PARADOS_MS = 3000;
 // A page being prepared whose load failed is loaded again after these delays, each counted from
-// a failure; the last one repeats. A document that commits starts them over.
+// a failure; the last one repeats. A load under way is waited for, never cut. A document that
+// commits starts them over.
 inline constexpr std::array<std::chrono::seconds, 5> ESPERAS_APOS_FALHA_DE_CARGA{5s, 15s, 30s, 60s, 120s};
 
 // The page task of an open tab, on the calling thread, until the tab is closed or `parada` asks
 // it to stop. It never ends on an error. While the page being prepared has failed to load (no
-// answer from the game's address, no network yet), it says so in the status text, with a log line
-// for the first failure and for each new cause, and reloads the view after each delay above.
+// answer from the game's address, no network yet, the game's server answering with an error), it
+// says so in the status text, with a log line for the first failure and for each new cause, and
+// reloads the view after each delay above, once no load is under way.
 void vigiar_pagina(ContextoAba& aba, std::stop_token parada);
 
 // The page library's reading of the game page ("lerPagina").
 Resultado<LeituraPagina> ler_pagina(ContextoAba& aba);
+
+// What a run makes of the game view's loads before it reads the page. Nothing when the view's last
+// top-frame load brought a document. When it failed (no answer, or the server's error page), the
+// temporary failure TEXTO_CARGA_FALHOU, so that the retry policy reloads the page instead of
+// playing on an error page; while another load is under way after it, a reading of a page still
+// loading ({"caminho", "carregando": true}), so that it is waited for.
+Resultado<std::optional<LeituraPagina>> conferir_carga(ContextoAba& aba);
 
 // Copies the top-bar values of a reading (energy, maximum energy, money, level, gold, rank) into
 // the tab's run state and pushes the tab's state when they changed. An unreadable energy changes

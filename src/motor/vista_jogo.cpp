@@ -22,9 +22,7 @@ class VistaJogoJanelas final : public VistaJogo {
   }
   Resultado<std::string> endereco(const std::string& rotulo) override { return janelas::uri_atual(rotulo); }
   Resultado<void> recarregar(const std::string& rotulo) override { return janelas::recarregar(rotulo); }
-  Resultado<std::optional<janelas::FalhaDeCarga>> falha_de_carga(const std::string& rotulo) override {
-    return janelas::falha_de_carga(rotulo);
-  }
+  Resultado<janelas::CargaDoJogo> carga(const std::string& rotulo) override { return janelas::carga_do_jogo(rotulo); }
   Resultado<void> carregar(const std::string& rotulo, const std::string& endereco) override {
     return janelas::carregar_uri(rotulo, endereco);
   }

@@ -33,9 +33,9 @@ class VistaJogo {
   // The view's current address; empty when nothing was loaded.
   virtual Resultado<std::string> endereco(const std::string& rotulo) = 0;
   virtual Resultado<void> recarregar(const std::string& rotulo) = 0;
-  // The view's last failed load (the browser's error page shows in its place), until a document
-  // commits.
-  virtual Resultado<std::optional<janelas::FalhaDeCarga>> falha_de_carga(const std::string& rotulo) = 0;
+  // The view's top-frame loads: its last failed load (the browser's error page, or the server's
+  // error page, shows in its place) until a document commits, and whether a load is under way.
+  virtual Resultado<janelas::CargaDoJogo> carga(const std::string& rotulo) = 0;
   // Starts loading `endereco` in the view (the view's navigation filter still applies).
   virtual Resultado<void> carregar(const std::string& rotulo, const std::string& endereco) = 0;
   // Inserts `texto` at the caret of the focused element as one input, as typing would;

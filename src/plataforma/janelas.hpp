@@ -280,7 +280,7 @@ struct OpcoesJogo {
   FiltroNavegacao filtro;  // empty: every navigation that gets this far goes on
   // A top-frame load that has shown nothing of its address this long (a server that takes the
   // connection and never answers, a network that drops everything) is stopped and kept as a failed
-  // load (see `falha_de_carga`) whose cause is `texto_jogo_sem_resposta`. Zero: no limit.
+  // load (see `carga_do_jogo`) whose cause is `texto_jogo_sem_resposta`. Zero: no limit.
   std::chrono::milliseconds sem_resposta{0};
 };
 
@@ -322,18 +322,27 @@ Resultado<> carregar_html(std::string_view rotulo, std::string_view html, std::s
 Resultado<> recarregar(std::string_view rotulo);
 Resultado<std::string> uri_atual(std::string_view rotulo);  // empty when nothing was loaded
 
-// A top-frame load of a game view that failed (no answer from the address, no network): the
-// browser shows its own error page in its place, which counts as no document.
+// A top-frame load of a game view that failed (no answer from the address, no network, or a
+// document the server answered with an error status): the browser shows its own error page in its
+// place, which counts as no document, or the server's page stands there.
 struct FalhaDeCarga {
   std::string uri;     // the address that did not load
-  std::string motivo;  // the browser's cause, as it gives it
+  std::string motivo;  // the browser's cause, as it gives it, or `texto_servidor_respondeu`
   std::uint64_t numero = 0;  // the view's failed loads so far, this one included
 };
-// The game view's last failed load, until a document of its own commits (nothing then). A load
-// that another one replaced or that the navigation rules stopped is no failure.
-Resultado<std::optional<FalhaDeCarga>> falha_de_carga(std::string_view rotulo);
+// A game view's top-frame loads: the last one that failed, until a document of its own commits
+// (a load that another one replaced or that the navigation rules stopped is no failure), and
+// whether one is under way (started, and neither committed a document nor failed yet).
+struct CargaDoJogo {
+  std::optional<FalhaDeCarga> falha;
+  bool em_curso = false;
+};
+Resultado<CargaDoJogo> carga_do_jogo(std::string_view rotulo);
 // The cause of a load stopped after `OpcoesJogo::sem_resposta`, with its seconds.
 inline constexpr const char* texto_jogo_sem_resposta = "o endereço do jogo não respondeu em {} s";
+// The cause of a document the game's server answered with a server error (5xx) or "too many
+// requests" (429), with the status: the game is down or refusing, so it is no game page.
+inline constexpr const char* texto_servidor_respondeu = "o servidor do jogo respondeu {}";
 Resultado<> definir_zoom(std::string_view rotulo, double zoom);
 Resultado<double> zoom_da_view(std::string_view rotulo);
 

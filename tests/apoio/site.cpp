@@ -12,16 +12,39 @@
 
 namespace velk::teste {
 
+namespace {
+
+std::string_view razao(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 429: return "Too Many Requests";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+  }
+}
+
+}  // namespace
+
 SiteLocal::SiteLocal(std::string pagina) : pagina_(std::move(pagina)) {
   std::uint16_t porta = 0;
   ouvinte_ = DescritorArquivo(ouvir_no_loopback(porta));
   endereco_ = fmt::format("http://127.0.0.1:{}", porta);
   servidor_ = std::jthread([this](std::stop_token parada) {
-    const std::string resposta = fmt::format(
-        "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: {}\r\n"
-        "Connection: close\r\n\r\n{}",
-        pagina_.size(), pagina_);
+    std::vector<DescritorArquivo> seguros;
+    auto responder = [this](const DescritorArquivo& c) {
+      const int status = status_.load();
+      const std::string resposta = fmt::format(
+          "HTTP/1.1 {} {}\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: {}\r\n"
+          "Connection: close\r\n\r\n{}",
+          status, razao(status), pagina_.size(), pagina_);
+      (void)::send(c.get(), resposta.data(), resposta.size(), MSG_NOSIGNAL);
+    };
     while (!parada.stop_requested()) {
+      if (!segurar_.load()) {
+        for (const auto& c : seguros) responder(c);
+        seguros.clear();
+      }
       pollfd p{ouvinte_.get(), POLLIN, 0};
       if (::poll(&p, 1, 50) <= 0) continue;
       DescritorArquivo c(::accept4(ouvinte_.get(), nullptr, nullptr, SOCK_CLOEXEC));
@@ -33,7 +56,8 @@ SiteLocal::SiteLocal(std::string pagina) : pagina_(std::move(pagina)) {
         std::lock_guard t(m_);
         pedidos_.emplace_back(texto.substr(0, texto.find("\r\n")));
       }
-      (void)::send(c.get(), resposta.data(), resposta.size(), MSG_NOSIGNAL);
+      if (segurar_.load()) seguros.push_back(std::move(c));
+      else responder(c);
     }
   });
 }

@@ -167,19 +167,24 @@ Resultado<void> JogoFalso::recarregar(const std::string&) {
   return {};
 }
 
-Resultado<std::optional<j::FalhaDeCarga>> JogoFalso::falha_de_carga(const std::string&) {
+Resultado<j::CargaDoJogo> JogoFalso::carga(const std::string&) {
   std::lock_guard trava(m_);
-  return falha_de_carga_;
+  return carga_;
 }
 
 void JogoFalso::falhar_carga(std::string motivo) {
   std::lock_guard trava(m_);
-  falha_de_carga_ = j::FalhaDeCarga{endereco_atual, std::move(motivo), ++cargas_falhas_};
+  carga_ = {j::FalhaDeCarga{endereco_atual, std::move(motivo), ++cargas_falhas_}, false};
 }
 
 void JogoFalso::confirmar_carga() {
   std::lock_guard trava(m_);
-  falha_de_carga_.reset();
+  carga_ = {};
+}
+
+void JogoFalso::iniciar_carga() {
+  std::lock_guard trava(m_);
+  carga_.em_curso = true;
 }
 
 void JogoFalso::inserir_texto(const std::string&, std::string texto, std::function<void(bool)> ao_concluir) {
@@ -263,9 +268,7 @@ void VistaReal::chamar(const std::string& rotulo, std::string corpo, j::Argument
 }
 Resultado<std::string> VistaReal::endereco(const std::string& rotulo) { return vista_jogo_real().endereco(rotulo); }
 Resultado<void> VistaReal::recarregar(const std::string& rotulo) { return vista_jogo_real().recarregar(rotulo); }
-Resultado<std::optional<j::FalhaDeCarga>> VistaReal::falha_de_carga(const std::string& rotulo) {
-  return vista_jogo_real().falha_de_carga(rotulo);
-}
+Resultado<j::CargaDoJogo> VistaReal::carga(const std::string& rotulo) { return vista_jogo_real().carga(rotulo); }
 Resultado<void> VistaReal::carregar(const std::string& rotulo, const std::string& endereco) {
   return vista_jogo_real().carregar(rotulo, endereco);
 }

@@ -90,10 +90,12 @@ class JogoFalso final : public VistaJogo {
   std::optional<std::string> falha_recarga;   // recarregar() fails with this
   std::optional<std::string> falha_carga;     // carregar() fails with this
   void definir_endereco(std::string endereco);
-  // The view's last failed load, as falha_de_carga() answers it: each falhar_carga is a new one
-  // (the next number), confirmar_carga a document committing, which clears it.
+  // The view's loads, as carga() answers them: each falhar_carga is a new failed load (the next
+  // number), confirmar_carga a document committing, which clears it; iniciar_carga a load that
+  // starts and stays under way until one of the two ends it.
   void falhar_carga(std::string motivo = "Could not connect to 127.0.0.1: Connection refused");
   void confirmar_carga();
+  void iniciar_carga();
   // Runs at each recarregar() that succeeds, once it was counted.
   std::function<void()> ao_recarregar;
   bool aceita_texto = true;                   // inserir_texto answers this
@@ -124,7 +126,7 @@ class JogoFalso final : public VistaJogo {
               std::function<void(janelas::ResultadoScript)> ao_concluir) override;
   Resultado<std::string> endereco(const std::string& rotulo) override;
   Resultado<void> recarregar(const std::string& rotulo) override;
-  Resultado<std::optional<janelas::FalhaDeCarga>> falha_de_carga(const std::string& rotulo) override;
+  Resultado<janelas::CargaDoJogo> carga(const std::string& rotulo) override;
   Resultado<void> carregar(const std::string& rotulo, const std::string& endereco) override;
   void inserir_texto(const std::string& rotulo, std::string texto, std::function<void(bool)> ao_concluir) override;
   void limpar_dados(const std::string& rotulo, std::function<void(bool)> ao_concluir) override;
@@ -147,7 +149,7 @@ class JogoFalso final : public VistaJogo {
   std::vector<std::function<void(janelas::ResultadoScript)>> conclusoes_;
   std::vector<std::function<void(bool)>> insercoes_pendentes_;
   int recargas_ = 0;
-  std::optional<janelas::FalhaDeCarga> falha_de_carga_;
+  janelas::CargaDoJogo carga_;
   std::uint64_t cargas_falhas_ = 0;
   Troca<VistaJogo> troca_;
 };
@@ -162,7 +164,7 @@ class VistaReal : public VistaJogo {
               std::function<void(janelas::ResultadoScript)> ao_concluir) override;
   Resultado<std::string> endereco(const std::string& rotulo) override;
   Resultado<void> recarregar(const std::string& rotulo) override;
-  Resultado<std::optional<janelas::FalhaDeCarga>> falha_de_carga(const std::string& rotulo) override;
+  Resultado<janelas::CargaDoJogo> carga(const std::string& rotulo) override;
   Resultado<void> carregar(const std::string& rotulo, const std::string& endereco) override;
   void inserir_texto(const std::string& rotulo, std::string texto, std::function<void(bool)> ao_concluir) override;
   void limpar_dados(const std::string& rotulo, std::function<void(bool)> ao_concluir) override;

@@ -2,6 +2,7 @@
 // loading limit, the notices, the police encounter, the accepted areas, the guarded action and
 // the navigation with its time-out text.
 #include "motor/guarda.hpp"
+#include "motor/laco.hpp"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,27 @@ TEST(ConferirSessao, OQueCadaLeituraDa) {
       EXPECT_EQ(erro_de(r), c.erro);
     }
   }
+}
+
+// What stands in the view after a failed load is an error page, the browser's or the server's, never
+// a game page: the run meets it as a temporary failure naming the cause, so the page is reloaded,
+// and while another load is under way as a page still loading. The page is not read.
+TEST(ConferirSessao, UmaCargaQueFalhouNaoELidaComoPagina) {
+  MotorEmTeste m;
+  m.jogo.falhar_carga("o servidor do jogo respondeu 502");
+  auto r = conferir_sessao(*m.aba);
+  EXPECT_EQ(erro_de(r), "A página não terminou de carregar: o servidor do jogo respondeu 502.");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(classificar_falha(r.error()), DesfechoDaFalha::temporaria);
+  m.jogo.iniciar_carga();
+  r = conferir_sessao(*m.aba);
+  ASSERT_TRUE(r) << r.error().mensagem();
+  EXPECT_EQ(*r, carregando("/game/godfather"));
+  EXPECT_EQ(leituras(m), 0);
+  m.jogo.confirmar_carga();
+  r = conferir_sessao(*m.aba);
+  ASSERT_TRUE(r) << r.error().mensagem();
+  EXPECT_EQ(leituras(m), 1);
 }
 
 TEST(ConferirSessao, ParadaNaoLeNada) {

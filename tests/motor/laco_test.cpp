@@ -132,6 +132,24 @@ TEST(Laco, CadaDesfechoDoCiclo) {
   }
 }
 
+// A load still under way when a retry wait ends (a slow server) is the retry already: a reload
+// would cut it, and a server slower than the wait would never be waited for.
+TEST(Laco, UmaCargaEmCursoNaoECortadaPelaNovaTentativa) {
+  MotorEmTeste m;
+  rodar(m, {T, T}, nullptr, [&](std::uint64_t&) {
+    if (m.jogo.carga("jogo-a")->em_curso) {
+      m.jogo.confirmar_carga();
+    } else {
+      m.jogo.iniciar_carga();
+    }
+  });
+  EXPECT_EQ(m.mensagens(), (Nomes{"Automação retomada. Contadores e limites preservados.",
+                                  falha_temporaria(1, SEM_RESPOSTA, 5), falha_temporaria(2, SEM_RESPOSTA, 15),
+                                  "Automação parada. Os contadores foram preservados."}));
+  // Only the second wait, which ended with no load under way, reloads.
+  EXPECT_EQ(m.jogo.recargas(), 1);
+}
+
 TEST(Laco, ClassificacaoDasFalhas) {
   // The producers' own texts, written out here: a wrong prefix in the engine's table must fail.
   const char* const temporarias[] = {

@@ -9,7 +9,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,9 +45,11 @@ void ociosa(MotorEmTeste& m, bool preparando = false) {
   s->carregando = preparando;
 }
 
-// Runs the page task on this thread for `tempo` of virtual time, then closes the tab.
-void vigiar_por(MotorEmTeste& m, std::chrono::milliseconds tempo) {
-  m.tempo.durante_espera = [&m, tempo](std::chrono::milliseconds espera) {
+// Runs the page task on this thread for `tempo` of virtual time, then closes the tab;
+// `a_cada_espera` runs as each of the task's waits begins.
+void vigiar_por(MotorEmTeste& m, std::chrono::milliseconds tempo, std::function<void()> a_cada_espera = {}) {
+  m.tempo.durante_espera = [&m, tempo, a_cada_espera](std::chrono::milliseconds espera) {
+    if (a_cada_espera) a_cada_espera();
     if (m.tempo.total() + espera > tempo) m.aba->fechar();
   };
   vigiar_pagina(*m.aba, {});
@@ -257,6 +261,68 @@ TEST(VigiarPagina, PaginaQueNaoCarregouTentaDeNovoComEsperasCrescentes) {
   EXPECT_EQ(n.jogo.recargas(), 0);
   EXPECT_EQ(n.status(), nao_carregou(RECUSADA, 5));
   EXPECT_EQ(estado_da_aba(*n.aba)["cargaFalhou"], true);
+}
+
+std::string carregando_de_novo(const std::string& motivo) {
+  return "Não foi possível carregar a página do jogo: " + motivo + ". Carregando de novo…";
+}
+
+// A try that the server answers slowly, or never, is waited for until it ends: with a document, or
+// with the view's own limit of 60 s; only then is the next try due, after the next delay. While it
+// is under way the status says so.
+TEST(VigiarPagina, UmaCargaEmCursoNuncaECortada) {
+  const std::string SEM_RESPOSTA = "o endereço do jogo não respondeu em 60 s";
+  struct Caso {
+    const char* nome;
+    std::uint64_t duracao;  // of each load a try starts, in ms
+    bool documento;         // it ends with a document; else the view gives it up
+    std::chrono::milliseconds tempo;
+    std::vector<std::uint64_t> recargas;  // since the first failure
+    Nomes status;                         // each status text, in order
+    Nomes registro;
+  };
+  const std::vector<Caso> casos = {
+      {"o servidor responde em 40 s", 40000, true, 2min, {5000},
+       {nao_carregou(RECUSADA, 5), carregando_de_novo(RECUSADA), MENSAGEM_INICIAL},
+       {nao_carregou(RECUSADA, 5)}},
+      // Each failure is seen at the task's next pass, 1.5 s on.
+      {"o servidor nunca responde", 60000, false, 8min, {5000, 81500, 173000, 294500, 476000},
+       {nao_carregou(RECUSADA, 5), carregando_de_novo(RECUSADA), nao_carregou(SEM_RESPOSTA, 15),
+        carregando_de_novo(SEM_RESPOSTA), nao_carregou(SEM_RESPOSTA, 30), carregando_de_novo(SEM_RESPOSTA),
+        nao_carregou(SEM_RESPOSTA, 60), carregando_de_novo(SEM_RESPOSTA), nao_carregou(SEM_RESPOSTA, 120),
+        carregando_de_novo(SEM_RESPOSTA)},
+       {nao_carregou(RECUSADA, 5), nao_carregou(SEM_RESPOSTA, 15)}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    MotorEmTeste m;
+    ociosa(m, true);
+    m.jogo.falhar_carga();
+    const std::uint64_t inicio = m.amb.relogio.agora_ms();
+    std::optional<std::uint64_t> fim_da_carga;
+    std::vector<std::uint64_t> recargas;
+    m.jogo.ao_recarregar = [&] {
+      recargas.push_back(m.amb.relogio.agora_ms() - inicio);
+      m.jogo.iniciar_carga();
+      fim_da_carga = m.amb.relogio.agora_ms() + c.duracao;
+    };
+    Nomes status;
+    vigiar_por(m, c.tempo, [&] {
+      if (fim_da_carga && m.amb.relogio.agora_ms() >= *fim_da_carga) {
+        fim_da_carga.reset();
+        if (c.documento) {
+          m.jogo.confirmar_carga();
+        } else {
+          m.jogo.falhar_carga(SEM_RESPOSTA);
+        }
+      }
+      if (status.empty() || status.back() != m.status()) status.push_back(m.status());
+    });
+    EXPECT_EQ(recargas, c.recargas);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(m.mensagens(), c.registro);
+    EXPECT_EQ(m.aba->situacao.travar()->carregando, !c.documento);
+  }
 }
 
 TEST(VigiarPagina, UmDocumentoQueChegaRecomecaAsEsperas) {

@@ -1,6 +1,7 @@
 // The page task for real, in the verification mode: a game address that refuses connections when
-// the program starts and answers later. The tab's first load fails; the panel says so and lets the
-// page be reloaded by hand; once the address answers, the page task's next try brings the game.
+// the program starts and answers later, or whose server answers with an error, then slowly. The
+// tab's first load fails; the panel says so and lets the page be reloaded by hand; once the address
+// answers, the page task's next try brings the game.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "aplicacao/contexto_aba.hpp"
 #include "apoio/espera.hpp"
 #include "apoio/loopback.hpp"
+#include "apoio/site.hpp"
 #include "motor/ciclo.hpp"
 #include "motor/comandos.hpp"
 #include "motor/pagina.hpp"
@@ -41,6 +43,28 @@ bool status_termina_com(std::initializer_list<std::string_view> fins) {
   });
 }
 
+// The tab still being prepared after a failed load: only Reload game of the page's commands is
+// usable.
+void confere_falha_mostrada() {
+  const Json e = estado();
+  EXPECT_EQ(e["carregando"], true);
+  EXPECT_EQ(e["cargaFalhou"], true);
+  EXPECT_TRUE(verdade("painel", "!document.getElementById('recarregar').disabled&&"
+                                "document.getElementById('iniciar').disabled&&"
+                                "document.getElementById('chip-estado').dataset.estado==='carregando'"));
+}
+
+// The page task's next try brings the game page, with no hand on it: the tab is ready to start.
+void confere_jogo_por_si() {
+  ASSERT_TRUE(teste::esperar_que([] { return estado()["carregando"] == false; }, std::chrono::seconds(60)))
+      << estado().dump();
+  const Json e = estado();
+  EXPECT_EQ(e["cargaFalhou"], false);
+  EXPECT_EQ(e["mensagem"], MENSAGEM_INICIAL);
+  EXPECT_TRUE(verdade("painel", "!document.getElementById('iniciar').disabled&&"
+                                "document.getElementById('chip-estado').dataset.estado==='parado'"));
+}
+
 TEST(PaginaQueNaoCarregou, VoltaSozinhaQuandoOEnderecoResponde) {
   // Held but not listening: the game's address refuses connections until the server opens.
   std::uint16_t porta = 0;
@@ -53,13 +77,9 @@ TEST(PaginaQueNaoCarregou, VoltaSozinhaQuandoOEnderecoResponde) {
   // The first load fails: the status line gives the browser's cause and the next try, the tab is
   // still being prepared, and only Reload game of the page's commands is usable.
   ASSERT_TRUE(status_termina_com({"Nova tentativa em 5 s."})) << estado().dump();
-  Json e = estado();
-  EXPECT_TRUE(e["mensagem"].get<std::string>().starts_with("Não foi possível carregar a página do jogo: ")) << e.dump();
-  EXPECT_EQ(e["carregando"], true);
-  EXPECT_EQ(e["cargaFalhou"], true);
-  EXPECT_TRUE(verdade("painel", "!document.getElementById('recarregar').disabled&&"
-                                "document.getElementById('iniciar').disabled&&"
-                                "document.getElementById('chip-estado').dataset.estado==='carregando'"));
+  EXPECT_TRUE(estado()["mensagem"].get<std::string>().starts_with("Não foi possível carregar a página do jogo: "))
+      << estado().dump();
+  confere_falha_mostrada();
 
   // Reloading by hand is accepted; the address still refuses, so the next try waits longer (15 s,
   // or 30 s on a machine so slow that the first try came before the hand).
@@ -70,13 +90,29 @@ TEST(PaginaQueNaoCarregou, VoltaSozinhaQuandoOEnderecoResponde) {
   // The address answers: the page task's next try brings the game page, with no hand on it.
   ASSERT_EQ(::listen(ouvinte.get(), 64), 0);
   teste::ServidorEmTeste jogo(teste::jogo_sem_chaves(std::move(ouvinte)));
-  ASSERT_TRUE(teste::esperar_que([] { return estado()["carregando"] == false; }, std::chrono::seconds(60)))
-      << estado().dump();
-  e = estado();
-  EXPECT_EQ(e["cargaFalhou"], false);
-  EXPECT_EQ(e["mensagem"], MENSAGEM_INICIAL);
-  EXPECT_TRUE(verdade("painel", "!document.getElementById('iniciar').disabled&&"
-                                "document.getElementById('chip-estado').dataset.estado==='parado'"));
+  confere_jogo_por_si();
+}
+
+// A game down behind its front server answers every address with 502 and a page of its own: a
+// failed load like any other, told with the status and tried again, never taken for the game. The
+// next try, held by a slow server, is under way and said so; then the game answers.
+TEST(PaginaQueNaoCarregou, ServidorQueResponde502EDepoisDevagarVoltaSozinho) {
+  teste::SiteLocal site("<!doctype html><title>Corvane</title><p>Corvane</p>");
+  site.responder_com(502);
+  teste::usar_motor({site.endereco(),
+                     {.comandos = TabelaComandos(comandos_da_aba(PassosDoCiclo{})), .tarefa_da_pagina = vigiar_pagina}});
+  ASSERT_TRUE(teste::painel_desenhado()) << "sem tela X11 (rode sob xvfb-run)";
+
+  ASSERT_TRUE(status_termina_com({": o servidor do jogo respondeu 502. Nova tentativa em 5 s."})) << estado().dump();
+  confere_falha_mostrada();
+
+  site.segurar(true);
+  ASSERT_TRUE(status_termina_com({": o servidor do jogo respondeu 502. Carregando de novo…"})) << estado().dump();
+  EXPECT_EQ(estado()["cargaFalhou"], true);
+
+  site.responder_com(200);
+  site.segurar(false);
+  confere_jogo_por_si();
 }
 
 }  // namespace

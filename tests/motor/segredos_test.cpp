@@ -90,7 +90,7 @@ class VistaQueApaga final : public VistaJogo {
   }
   Resultado<std::string> endereco(const std::string&) override { return endereco_; }
   Resultado<void> recarregar(const std::string&) override { return {}; }
-  Resultado<std::optional<janelas::FalhaDeCarga>> falha_de_carga(const std::string&) override { return std::nullopt; }
+  Resultado<janelas::CargaDoJogo> carga(const std::string&) override { return janelas::CargaDoJogo{}; }
   Resultado<void> carregar(const std::string&, const std::string& endereco) override {
     endereco_ = endereco;
     return {};

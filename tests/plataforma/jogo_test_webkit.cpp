@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "apoio/loopback.hpp"
+#include "apoio/site.hpp"
 #include "comum/arquivos.hpp"
 #include "plataforma/apoio_gtk.hpp"
 
@@ -161,9 +162,9 @@ TEST(Jogo, FiltroDeNavegacaoENovasJanelas) {
   ASSERT_TRUE(u);
   EXPECT_EQ(*u, "http://corvane.test/");
   // A refused navigation is no failed load.
-  auto f = j::falha_de_carga("jogo-f-1");
+  auto f = j::carga_do_jogo("jogo-f-1");
   ASSERT_TRUE(f);
-  EXPECT_FALSE(f->has_value());
+  EXPECT_FALSE(f->falha.has_value());
   EXPECT_EQ(j::listar_janelas().size() >= 1, true);
   for (const auto& w : j::listar_janelas()) EXPECT_EQ(w.find("nova"), std::string::npos);
 }
@@ -263,8 +264,8 @@ TEST(Jogo, QuadrosDaViewCobertaNaoRepintamADeCima) {
 
 // The view's last failed load; an empty one (number 0) when there is none.
 j::FalhaDeCarga ultima_falha(const std::string& rotulo) {
-  auto f = j::falha_de_carga(rotulo);
-  return f && *f ? **f : j::FalhaDeCarga{};
+  auto c = j::carga_do_jogo(rotulo);
+  return c && c->falha ? *c->falha : j::FalhaDeCarga{};
 }
 
 // On a view whose one failed load was at `endereco`, which still fails: a reload asks for that
@@ -275,9 +276,9 @@ void recarregar_falha_de_novo_e_um_documento_limpa(const std::string& rotulo, co
   EXPECT_EQ(ultima_falha(rotulo).uri, endereco);
 
   carregar(rotulo, "<p>jogo</p>");
-  auto depois = j::falha_de_carga(rotulo);
+  auto depois = j::carga_do_jogo(rotulo);
   ASSERT_TRUE(depois);
-  EXPECT_FALSE(depois->has_value());
+  EXPECT_FALSE(depois->falha.has_value());
 }
 
 // A load that fails is known until a document commits: through WebKit's own error page, which
@@ -328,6 +329,48 @@ TEST(Jogo, CargaSemRespostaViraFalhaERecarregarPedeDeNovo) {
   EXPECT_EQ(falha().motivo, "o endereço do jogo não respondeu em 1 s");
 
   recarregar_falha_de_novo_e_um_documento_limpa("jogo-muda-1", endereco);
+}
+
+// A document that the game's server answers with a server error (the game down behind its front
+// server) or 429 is a failed load, though the server's own page shows. A load that the server is
+// slow to answer is under way until its document commits.
+TEST(Jogo, PaginaDeErroDoServidorEUmaCargaEmCurso) {
+  teste::garantir_laco();
+  std::string janela = teste::nova_janela("servidor");
+  teste::SiteLocal site("<p>fora do ar</p>");
+  const std::string endereco = site.endereco() + "/game/godfather";
+  ASSERT_TRUE(abrir_jogo("jogo-s-1", janela, teste::pasta_temporaria()));
+  auto carga = [] { return j::carga_do_jogo("jogo-s-1").value_or(j::CargaDoJogo{}); };
+
+  std::uint64_t numero = 0;
+  for (int status : {502, 503, 429}) {
+    SCOPED_TRACE(status);
+    site.responder_com(status);
+    ASSERT_TRUE(j::carregar_uri("jogo-s-1", endereco));
+    ASSERT_TRUE(teste::esperar_que([&] { return ultima_falha("jogo-s-1").numero == numero + 1; }));
+    ++numero;
+    EXPECT_EQ(ultima_falha("jogo-s-1").motivo, "o servidor do jogo respondeu " + std::to_string(status));
+    EXPECT_EQ(ultima_falha("jogo-s-1").uri, endereco);
+  }
+  EXPECT_TRUE(teste::esperar_verdadeiro("jogo-s-1", "document.body.innerText==='fora do ar'"));
+
+  site.responder_com(200);
+  site.segurar(true);
+  const std::size_t pedidos = site.pedidos().size();
+  ASSERT_TRUE(j::recarregar("jogo-s-1"));
+  ASSERT_TRUE(teste::esperar_que([&] { return carga().em_curso; }));
+  ASSERT_TRUE(teste::esperar_que([&] { return site.pedidos().size() > pedidos; }));
+  // Held by the server: still under way, and the last failure still stands.
+  auto c = carga();
+  EXPECT_TRUE(c.em_curso);
+  ASSERT_TRUE(c.falha);
+  EXPECT_EQ(c.falha->numero, numero);
+  site.segurar(false);
+  ASSERT_TRUE(teste::esperar_que([&] {
+    auto depois = carga();
+    return !depois.em_curso && !depois.falha;
+  }));
+  EXPECT_TRUE(teste::esperar_verdadeiro("jogo-s-1", "document.body.innerText==='fora do ar'"));
 }
 
 // A caller that stops waiting for the main thread must not leave a game view behind: it would run

@@ -68,6 +68,8 @@ struct View {
   // failed so far.
   std::optional<FalhaDeCarga> falha_de_carga;
   std::uint64_t cargas_falhas = 0;
+  // A game view's top-frame load has started and has neither committed a document nor failed.
+  bool carga_em_curso = false;
   // A game view's limit for a top-frame load that shows nothing (zero: none), and the timer of the
   // load under way.
   std::chrono::milliseconds sem_resposta{0};

@@ -327,6 +327,7 @@ gboolean ao_esgotar_carga(gpointer dados) {
   View* v = achar_view(*static_cast<std::string*>(dados));
   if (!v) return G_SOURCE_REMOVE;
   v->vigia_da_carga = 0;
+  v->carga_em_curso = false;
   const char* uri = webkit_web_view_get_uri(v->view);
   const auto segundos = std::chrono::duration_cast<std::chrono::seconds>(v->sem_resposta).count();
   v->falha_de_carga = FalhaDeCarga{uri ? uri : "", fmt::format(fmt::runtime(texto_jogo_sem_resposta), segundos),
@@ -351,8 +352,12 @@ void vigiar_carga(View& v, WebKitLoadEvent evento) {
 
 void ao_mudar_carga(WebKitWebView* wv, WebKitLoadEvent evento, gpointer dados) {
   const std::string& rotulo = *static_cast<std::string*>(dados);
-  if (View* v = achar_view(rotulo)) vigiar_carga(*v, evento);
-  if (evento != WEBKIT_LOAD_STARTED && evento != WEBKIT_LOAD_REDIRECTED) return;
+  const bool em_curso = evento == WEBKIT_LOAD_STARTED || evento == WEBKIT_LOAD_REDIRECTED;
+  if (View* v = achar_view(rotulo)) {
+    v->carga_em_curso = em_curso;
+    vigiar_carga(*v, evento);
+  }
+  if (!em_curso) return;
   if (recusada(rotulo, webkit_web_view_get_uri(wv))) webkit_web_view_stop_loading(wv);
 }
 
@@ -368,9 +373,12 @@ bool falha_mostrada(const GError* erro) {
 // is kept for the engine, and WebKit's own error page shows it.
 gboolean ao_falhar_carga(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* erro, gpointer dados) {
   const std::string& rotulo = *static_cast<std::string*>(dados);
-  if (recusada(rotulo, uri)) return TRUE;
   View* v = achar_view(rotulo);
-  if (v) parar_vigia_da_carga(*v);
+  if (v) {
+    v->carga_em_curso = false;
+    parar_vigia_da_carga(*v);
+  }
+  if (recusada(rotulo, uri)) return TRUE;
   if (v && falha_mostrada(erro)) v->falha_de_carga = FalhaDeCarga{uri ? uri : "", erro->message, ++v->cargas_falhas};
   return FALSE;
 }
@@ -401,12 +409,30 @@ bool pagina_de_erro(WebKitWebView* wv) {
          std::string_view(endereco) != "about:blank";
 }
 
+// The status of the committed document when its server answered with an error of its own: a
+// game behind a front server that is down answers every address with a small page and 502, and
+// one that sheds load answers 429. Such a page is no game page.
+std::optional<guint> erro_do_servidor(WebKitWebView* wv) {
+  WebKitWebResource* principal = webkit_web_view_get_main_resource(wv);
+  WebKitURIResponse* resposta = principal ? webkit_web_resource_get_response(principal) : nullptr;
+  const guint status = resposta ? webkit_uri_response_get_status_code(resposta) : 0;
+  if ((status >= 500 && status <= 599) || status == 429) return status;
+  return std::nullopt;
+}
+
 void ao_confirmar_documento(WebKitWebView* wv, WebKitLoadEvent evento, gpointer dados) {
   if (evento != WEBKIT_LOAD_COMMITTED) return;
   View* v = achar_view(*static_cast<std::string*>(dados));
   if (!v) return;
   trocar_documento(*v);
-  if (!pagina_de_erro(wv)) v->falha_de_carga.reset();
+  if (pagina_de_erro(wv)) return;
+  if (auto status = erro_do_servidor(wv)) {
+    const char* uri = webkit_web_view_get_uri(wv);
+    v->falha_de_carga =
+        FalhaDeCarga{uri ? uri : "", fmt::format(fmt::runtime(texto_servidor_respondeu), *status), ++v->cargas_falhas};
+  } else {
+    v->falha_de_carga.reset();
+  }
 }
 
 GtkWidget* ao_pedir_janela(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
@@ -814,11 +840,11 @@ Resultado<std::string> janelas::uri_atual(std::string_view rotulo) {
   });
 }
 
-Resultado<std::optional<janelas::FalhaDeCarga>> janelas::falha_de_carga(std::string_view rotulo) {
-  return no_principal([rotulo = std::string(rotulo)]() -> Resultado<std::optional<FalhaDeCarga>> {
+Resultado<janelas::CargaDoJogo> janelas::carga_do_jogo(std::string_view rotulo) {
+  return no_principal([rotulo = std::string(rotulo)]() -> Resultado<CargaDoJogo> {
     View* v = achar_view(rotulo);
     if (!v) return falha(texto_sem_view(rotulo));
-    return v->falha_de_carga;
+    return CargaDoJogo{v->falha_de_carga, v->carga_em_curso};
   });
 }
 

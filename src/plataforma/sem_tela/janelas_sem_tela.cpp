@@ -111,7 +111,7 @@ Resultado<> janelas::carregar_uri(std::string_view, std::string_view) { return s
 Resultado<> janelas::carregar_html(std::string_view, std::string_view, std::string_view) { return sem_laco(); }
 Resultado<> janelas::recarregar(std::string_view) { return sem_laco(); }
 Resultado<std::string> janelas::uri_atual(std::string_view) { return sem_laco(); }
-Resultado<std::optional<janelas::FalhaDeCarga>> janelas::falha_de_carga(std::string_view) { return sem_laco(); }
+Resultado<janelas::CargaDoJogo> janelas::carga_do_jogo(std::string_view) { return sem_laco(); }
 Resultado<> janelas::definir_zoom(std::string_view, double) { return sem_laco(); }
 Resultado<double> janelas::zoom_da_view(std::string_view) { return sem_laco(); }
 
