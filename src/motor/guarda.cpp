@@ -129,9 +129,8 @@ std::string texto_etapa_nao_confirmada(std::uint64_t segundos, const LeituraPagi
 
 Resultado<LeituraPagina> conferir_sessao(ContextoAba& aba) {
   if (!execucao_desejada(aba)) return falha(TEXTO_INTERROMPIDO);
-  VELK_OBTER(std::optional<LeituraPagina> sem_documento, conferir_carga(aba));
-  if (sem_documento) return std::move(*sem_documento);
-  VELK_OBTER(LeituraPagina leitura, ler_pagina(aba));
+  VELK_OBTER(LeituraPagina lida, ler_pagina(aba));
+  VELK_OBTER(LeituraPagina leitura, conferir_carga(aba, std::move(lida)));
   if (json::verdadeiro(leitura, "carregando")) return leitura;
   if (json::texto_de(leitura, "caminho").starts_with("/onboard/")) {
     VELK_OBTER(const bool entrou, login_automatico(aba, false));

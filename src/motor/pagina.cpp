@@ -77,9 +77,12 @@ Preparo ler_preparo(ContextoAba& aba, const std::stop_token& parada) {
     publicar_aba(aba);
     return Preparo::lida;
   }
-  const std::string_view caminho = json::texto_de(*leitura, "caminho");
+  // The reading may come from a document that committed meanwhile as a failed load: no page is
+  // ready then, and the next pass tells the failure.
+  auto conferida = conferir_carga(aba, std::move(*leitura));
+  const std::string_view caminho = conferida ? json::texto_de(*conferida, "caminho") : "";
   if (!(caminho.starts_with("/game/") || caminho.starts_with("/onboard/")) ||
-      json::verdadeiro(*leitura, "carregando")) {
+      json::verdadeiro(*conferida, "carregando")) {
     aba.ocupada.store(false);
     return Preparo::abrindo;
   }
@@ -205,11 +208,11 @@ Resultado<LeituraPagina> abrir_balao(ContextoAba& aba) {
 
 Resultado<LeituraPagina> ler_pagina(ContextoAba& aba) { return chamar_biblioteca(aba, "lerPagina", Json::array()); }
 
-Resultado<std::optional<LeituraPagina>> conferir_carga(ContextoAba& aba) {
+Resultado<LeituraPagina> conferir_carga(ContextoAba& aba, LeituraPagina leitura) {
   VELK_OBTER(const std::string rotulo, webview_da_aba(aba));
   VELK_OBTER(const janelas::CargaDoJogo carga, vista_jogo(aba.app).carga(rotulo));
-  if (!carga.falha) return std::nullopt;
-  // What stands in the view is an error page, the browser's or the server's: no game page to read.
+  if (!carga.falha) return leitura;
+  // What stands in the view is an error page, the browser's or the server's: no game page.
   if (carga.em_curso) return LeituraPagina{{"caminho", caminho_do_endereco(carga.falha->uri)}, {"carregando", true}};
   return falha(fmt::format(fmt::runtime(TEXTO_CARGA_FALHOU), sem_ponto_final(carga.falha->motivo)));
 }

@@ -52,12 +52,14 @@ void vigiar_pagina(ContextoAba& aba, std::stop_token parada);
 // The page library's reading of the game page ("lerPagina").
 Resultado<LeituraPagina> ler_pagina(ContextoAba& aba);
 
-// What a run makes of the game view's loads before it reads the page. Nothing when the view's last
-// top-frame load brought a document. When it failed (no answer, or the server's error page), the
-// temporary failure TEXTO_CARGA_FALHOU, so that the retry policy reloads the page instead of
-// playing on an error page; while another load is under way after it, a reading of a page still
-// loading ({"caminho", "carregando": true}), so that it is waited for.
-Resultado<std::optional<LeituraPagina>> conferir_carga(ContextoAba& aba);
+// A reading of the game page as the view's loads leave it, asked after the reading was taken: a
+// document that commits is known to the window layer before any script runs in it. The reading
+// itself when the view's last top-frame load brought a document. When that load failed (no
+// answer, or the server's error page), the temporary failure TEXTO_CARGA_FALHOU, so that a run's
+// retry policy reloads the page instead of playing on an error page; while another load is under
+// way after it, a reading of a page still loading ({"caminho", "carregando": true}), so that it
+// is waited for.
+Resultado<LeituraPagina> conferir_carga(ContextoAba& aba, LeituraPagina leitura);
 
 // Copies the top-bar values of a reading (energy, maximum energy, money, level, gold, rank) into
 // the tab's run state and pushes the tab's state when they changed. An unreadable energy changes

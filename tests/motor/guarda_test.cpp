@@ -96,10 +96,11 @@ TEST(ConferirSessao, OQueCadaLeituraDa) {
 }
 
 // What stands in the view after a failed load is an error page, the browser's or the server's, never
-// a game page: the run meets it as a temporary failure naming the cause, so the page is reloaded,
-// and while another load is under way as a page still loading. The page is not read.
-TEST(ConferirSessao, UmaCargaQueFalhouNaoELidaComoPagina) {
+// a game page, whatever its reading shows: the run meets it as a temporary failure naming the
+// cause, so the page is reloaded, and while another load is under way as a page still loading.
+TEST(ConferirSessao, UmaCargaQueFalhouNaoETomadaPorPagina) {
   MotorEmTeste m;
+  m.jogo.ler(em("/game/godfather"));
   m.jogo.falhar_carga("o servidor do jogo respondeu 502");
   auto r = conferir_sessao(*m.aba);
   EXPECT_EQ(erro_de(r), "A página não terminou de carregar: o servidor do jogo respondeu 502.");
@@ -109,11 +110,10 @@ TEST(ConferirSessao, UmaCargaQueFalhouNaoELidaComoPagina) {
   r = conferir_sessao(*m.aba);
   ASSERT_TRUE(r) << r.error().mensagem();
   EXPECT_EQ(*r, carregando("/game/godfather"));
-  EXPECT_EQ(leituras(m), 0);
   m.jogo.confirmar_carga();
   r = conferir_sessao(*m.aba);
   ASSERT_TRUE(r) << r.error().mensagem();
-  EXPECT_EQ(leituras(m), 1);
+  EXPECT_EQ(*r, em("/game/godfather"));
 }
 
 TEST(ConferirSessao, ParadaNaoLeNada) {

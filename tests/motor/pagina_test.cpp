@@ -325,6 +325,23 @@ TEST(VigiarPagina, UmaCargaEmCursoNuncaECortada) {
   }
 }
 
+// A document that commits while the page is read can be the server's error page, whose reading
+// looks like the game's: the page is not ready then, and the next pass tells the failure.
+TEST(VigiarPagina, LeituraDeUmaPaginaDeErroNaoTerminaOPreparo) {
+  const std::string ERRO_502 = "o servidor do jogo respondeu 502";
+  MotorEmTeste m;
+  ociosa(m, true);
+  m.jogo.responder = [&](const Chamada& c) -> std::optional<Resposta> {
+    if (c.metodo == "lerPagina" && chamadas_de(m, "lerPagina") == 1) m.jogo.falhar_carga(ERRO_502);
+    return std::nullopt;
+  };
+  vigiar_por(m, 10s);
+  EXPECT_TRUE(m.aba->situacao.travar()->carregando);
+  EXPECT_EQ(chamadas_de(m, "lerPagina"), 1);
+  EXPECT_EQ(m.mensagens(), (Nomes{nao_carregou(ERRO_502, 5)}));
+  EXPECT_EQ(m.jogo.recargas(), 1);
+}
+
 TEST(VigiarPagina, UmDocumentoQueChegaRecomecaAsEsperas) {
   MotorEmTeste m;
   ociosa(m, true);
