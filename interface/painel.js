@@ -18,6 +18,8 @@ let emExecucao = false;
 let filaSalvar = Promise.resolve();
 let recolhidos = {};
 const estados = new Map();
+// The tab whose state record the run state shows; null when it shows none.
+let abaDoEstado = null;
 let prazos = null;
 let sessao = { inicio: 0, fim: 0 };
 let configuracoes = [];
@@ -163,9 +165,22 @@ function renderAbas(dados) {
     elemento("nome-aba").value = aba ? nomeAba(aba.nome) : "";
     avisarConfig(falhaDaLista ?? "");
     const id = abaAtiva;
-    comando("preferencias", null, id).then(carregar, mostrarErro);
-    comando("estado", null, id).then(renderEstado, mostrarErro);
+    comando("preferencias", null, id).then(carregar, (erro) => semPreferencias(id, erro));
+    comando("estado", null, id).then(renderEstado, (erro) => semEstado(id, erro));
   }
+}
+
+// A tab whose options or state the host cannot give (its saved choices cannot be read) shows none
+// of the tab shown before it: the reason in the status line, its fields blank and locked, its
+// counters without a reading. A refusal that lands after the tab's own records changes nothing.
+function semPreferencias(id, erro) {
+  mostrarErro(erro);
+  if (id === abaAtiva && !carregado) esvaziarOpcoes();
+}
+
+function semEstado(id, erro) {
+  mostrarErro(erro);
+  if (id === abaAtiva && abaDoEstado !== id) esvaziarEstado();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -403,6 +418,20 @@ function carregar(dados) {
   travarConfig();
 }
 
+// Every option and account field blank (a select with no option chosen), and no summary, cost
+// note or save note: nothing that `carregar` would write for a tab stays from another one.
+function esvaziarOpcoes() {
+  for (const campo of [...camposLocais.map(elemento), elemento("max-recompras"), elemento("comida"), ...caixasComida]) {
+    if (campo.type === "checkbox") campo.checked = false;
+    else if (campo.localName === "select") campo.selectedIndex = -1;
+    else campo.value = "";
+  }
+  for (const resumo of document.querySelectorAll(".resumo-modo")) resumo.textContent = "";
+  contaSalva = false;
+  elemento("senha").placeholder = "";
+  for (const id of ["custo", "conta-estado", "salvo"]) texto(id, "");
+}
+
 function mostrarSalvo(id, mensagem) {
   if (id === abaAtiva) elemento("salvo").textContent = mensagem;
 }
@@ -603,8 +632,7 @@ function alternarRecolhido(modo) {
 // Fields and buttons locked at page load and at a tab switch, until the tab's options and state
 // arrive: a tab that cannot be opened offers nothing that looks usable.
 function travarCampos() {
-  travar([...camposLocais, ...BOTOES_DE_EXECUCAO, ...BOTOES_DE_CONTA], true);
-  elemento("comida").disabled = true;
+  travar([...camposLocais, ...BOTOES_DE_EXECUCAO, ...BOTOES_DE_CONTA, "max-recompras", "comida"], true);
   for (const caixa of caixasComida) caixa.disabled = true;
   travarConfig();
 }
@@ -775,6 +803,44 @@ function renderComparacao(a) {
   texto("avaliacao-nota", tr(a.observacao) ?? "");
 }
 
+// The counters and readings that a state record fills, shown as "—" while there is none.
+const CONTADORES = [
+  "concluidas",
+  "energia-jogo",
+  "dinheiro-jogo",
+  "energia-gasta",
+  "energia-limite",
+  "recompras-usadas",
+  "ouro-gasto",
+  "duelos-feitos",
+  "survivals-feitos",
+  "falhas-survival",
+  "falhas-survival-consecutivas",
+  "status-comprados",
+  "status-sessao",
+  ...atributosStatus.map((a) => `comprados-${a}`),
+  "comidas-equipadas",
+];
+
+// The run state as for a tab never read: no counts, scores, countdowns, run time, log or
+// comparison, and the clock has nothing to count.
+function esvaziarEstado() {
+  abaDoEstado = null;
+  prazos = null;
+  sessao = { inicio: 0, fim: 0 };
+  for (const id of CONTADORES) texto(id, "—");
+  const vazios = ["energia-maxima", "placar-duelos", "placar-survival", "proximo-duelo", "proximo-survival", "tempo-sessao", "registro"];
+  for (const id of vazios) escrever(elemento(id), "", "");
+  elemento("proximo-duelo").classList.remove("destaque");
+  const barra = elemento("barra-energia");
+  barra.firstElementChild.style.width = "0%";
+  barra.classList.remove("cheia");
+  const chip = elemento("chip-estado");
+  chip.dataset.estado = "parado";
+  escrever(chip, FASES.parado());
+  renderComparacao(null);
+}
+
 // Records are numbered as the host builds them: a reply built before a pushed record can arrive
 // after it, and the newer one it already holds for that tab stays (and is what gets drawn).
 const versaoDoEstado = (e) => Number(e?.versao) || 0;
@@ -785,6 +851,7 @@ function renderEstado(recebido) {
   const estado = guardado && versaoDoEstado(recebido) < versaoDoEstado(guardado) ? guardado : recebido;
   estados.set(estado.abaId, estado);
   if (estado.abaId !== abaAtiva) return;
+  abaDoEstado = estado.abaId;
   const e = estado;
   const configuracao = e.configuracao ?? {};
 
