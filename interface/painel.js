@@ -82,7 +82,14 @@ function desenharAba(aba) {
   const rotulo = botao("rotulo", nome, () => selecionar(aba.id));
   rotulo.setAttribute("role", "tab");
   rotulo.setAttribute("aria-selected", String(ativa));
-  const fechar = botao("fechar", "×", () => comando("fechar-aba", { id: aba.id }).then(renderAbas, mostrarErro));
+  // A long name is cut with an ellipsis; the whole of it shows on hover.
+  rotulo.title = nome;
+  // A close button glimpsed under a fade or past the strip's edge reads as the edge of a tab, not
+  // as a button: a click there brings its tab into view, and only one in full view closes it.
+  const fechar = botao("fechar", "×", () => {
+    if (!aVista(fechar) && trazerAba(item)) return bordasDasAbas();
+    comando("fechar-aba", { id: aba.id }).then(renderAbas, mostrarErro);
+  });
   fechar.setAttribute("aria-label", t("Fechar {1}", nome));
   item.append(rotulo, fechar);
   return item;
@@ -100,17 +107,41 @@ function bordasDasAbas() {
   faixa.classList.toggle("mais-depois", faixa.scrollLeft + faixa.clientWidth < faixa.scrollWidth - 0.5);
 }
 
-function mostrarAbaAtiva() {
+// Scrolls the strip until the tab lies clear of the fades, or as near as the strip goes; whether
+// the strip moved.
+function trazerAba(item) {
   const faixa = elemento("abas");
-  const ativa = faixa.querySelector(".aba.ativa");
-  if (ativa) {
-    const f = faixa.getBoundingClientRect();
-    const a = ativa.getBoundingClientRect();
-    const folga = Math.max(0, Math.min(ESMAECER_ABAS, (f.width - a.width) / 2));
-    if (a.left < f.left + folga) faixa.scrollLeft -= f.left + folga - a.left;
-    else if (a.right > f.right - folga) faixa.scrollLeft += a.right - (f.right - folga);
-  }
+  const antes = faixa.scrollLeft;
+  const f = faixa.getBoundingClientRect();
+  const a = item.getBoundingClientRect();
+  const folga = Math.max(0, Math.min(ESMAECER_ABAS, (f.width - a.width) / 2));
+  if (a.left < f.left + folga) faixa.scrollLeft -= f.left + folga - a.left;
+  else if (a.right > f.right - folga) faixa.scrollLeft += a.right - (f.right - folga);
+  return Math.abs(faixa.scrollLeft - antes) > 0.5;
+}
+
+// Whether the element lies whole inside the strip and clear of the edges that fade.
+function aVista(el) {
+  const faixa = elemento("abas");
+  const f = faixa.getBoundingClientRect();
+  const e = el.getBoundingClientRect();
+  const antes = faixa.classList.contains("mais-antes") ? ESMAECER_ABAS : 0;
+  const depois = faixa.classList.contains("mais-depois") ? ESMAECER_ABAS : 0;
+  return e.left >= f.left + antes - 0.5 && e.right <= f.right - depois + 0.5;
+}
+
+function mostrarAbaAtiva() {
+  const ativa = elemento("abas").querySelector(".aba.ativa");
+  if (ativa) trazerAba(ativa);
   bordasDasAbas();
+}
+
+// A plain mouse has only the vertical wheel: over a strip that runs on, it moves the tabs sideways.
+function rolarAbas(e) {
+  const faixa = elemento("abas");
+  if (e.ctrlKey || Math.abs(e.deltaY) <= Math.abs(e.deltaX) || faixa.scrollWidth <= faixa.clientWidth) return;
+  e.preventDefault();
+  faixa.scrollLeft += e.deltaY;
 }
 
 const medidasDasAbas = typeof ResizeObserver === "function" ? new ResizeObserver(mostrarAbaAtiva) : null;
@@ -1312,6 +1343,7 @@ function ligarAlca() {
 
 function ligarBarra() {
   elemento("abas").addEventListener("scroll", bordasDasAbas, { passive: true });
+  elemento("abas").addEventListener("wheel", rolarAbas, { passive: false });
   elemento("nova-aba").addEventListener("click", () => comando("nova-aba").then(renderAbas, mostrarErro));
   const reabrir = elemento("reabrir-aba");
   reabrir.addEventListener("change", () => {
