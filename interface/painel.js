@@ -178,7 +178,8 @@ function renderAbas(dados) {
   elemento("painel").hidden = !abaAtiva;
   elemento("alca-painel").hidden = !abaAtiva;
   elemento("sem-aba").hidden = Boolean(abaAtiva);
-  const desenho = JSON.stringify([abaAtiva, abasAtuais]);
+  // What is drawn of the tabs, in a fixed form: a record may list its keys in any order.
+  const desenho = JSON.stringify([abaAtiva, abasAtuais.map((a) => [a.id, a.nome, a.aberta, a.legada, a.executando])]);
   if (desenho !== abasDesenhadas) {
     abasDesenhadas = desenho;
     desenharAbas();
