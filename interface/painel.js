@@ -18,6 +18,8 @@ let emExecucao = false;
 let filaSalvar = Promise.resolve();
 let recolhidos = {};
 const estados = new Map();
+// The tab whose state record the run state shows; null when it shows none.
+let abaDoEstado = null;
 let prazos = null;
 let sessao = { inicio: 0, fim: 0 };
 let configuracoes = [];
@@ -80,7 +82,14 @@ function desenharAba(aba) {
   const rotulo = botao("rotulo", nome, () => selecionar(aba.id));
   rotulo.setAttribute("role", "tab");
   rotulo.setAttribute("aria-selected", String(ativa));
-  const fechar = botao("fechar", "×", () => comando("fechar-aba", { id: aba.id }).then(renderAbas, mostrarErro));
+  // A long name is cut with an ellipsis; the whole of it shows on hover.
+  rotulo.title = nome;
+  // A close button glimpsed under a fade or past the strip's edge reads as the edge of a tab, not
+  // as a button: a click there brings its tab into view, and only one in full view closes it.
+  const fechar = botao("fechar", "×", () => {
+    if (!aVista(fechar) && trazerAba(item)) return bordasDasAbas();
+    comando("fechar-aba", { id: aba.id }).then(renderAbas, mostrarErro);
+  });
   fechar.setAttribute("aria-label", t("Fechar {1}", nome));
   item.append(rotulo, fechar);
   return item;
@@ -98,17 +107,41 @@ function bordasDasAbas() {
   faixa.classList.toggle("mais-depois", faixa.scrollLeft + faixa.clientWidth < faixa.scrollWidth - 0.5);
 }
 
-function mostrarAbaAtiva() {
+// Scrolls the strip until the tab lies clear of the fades, or as near as the strip goes; whether
+// the strip moved.
+function trazerAba(item) {
   const faixa = elemento("abas");
-  const ativa = faixa.querySelector(".aba.ativa");
-  if (ativa) {
-    const f = faixa.getBoundingClientRect();
-    const a = ativa.getBoundingClientRect();
-    const folga = Math.max(0, Math.min(ESMAECER_ABAS, (f.width - a.width) / 2));
-    if (a.left < f.left + folga) faixa.scrollLeft -= f.left + folga - a.left;
-    else if (a.right > f.right - folga) faixa.scrollLeft += a.right - (f.right - folga);
-  }
+  const antes = faixa.scrollLeft;
+  const f = faixa.getBoundingClientRect();
+  const a = item.getBoundingClientRect();
+  const folga = Math.max(0, Math.min(ESMAECER_ABAS, (f.width - a.width) / 2));
+  if (a.left < f.left + folga) faixa.scrollLeft -= f.left + folga - a.left;
+  else if (a.right > f.right - folga) faixa.scrollLeft += a.right - (f.right - folga);
+  return Math.abs(faixa.scrollLeft - antes) > 0.5;
+}
+
+// Whether the element lies whole inside the strip and clear of the edges that fade.
+function aVista(el) {
+  const faixa = elemento("abas");
+  const f = faixa.getBoundingClientRect();
+  const e = el.getBoundingClientRect();
+  const antes = faixa.classList.contains("mais-antes") ? ESMAECER_ABAS : 0;
+  const depois = faixa.classList.contains("mais-depois") ? ESMAECER_ABAS : 0;
+  return e.left >= f.left + antes - 0.5 && e.right <= f.right - depois + 0.5;
+}
+
+function mostrarAbaAtiva() {
+  const ativa = elemento("abas").querySelector(".aba.ativa");
+  if (ativa) trazerAba(ativa);
   bordasDasAbas();
+}
+
+// A plain mouse has only the vertical wheel: over a strip that runs on, it moves the tabs sideways.
+function rolarAbas(e) {
+  const faixa = elemento("abas");
+  if (e.ctrlKey || Math.abs(e.deltaY) <= Math.abs(e.deltaX) || faixa.scrollWidth <= faixa.clientWidth) return;
+  e.preventDefault();
+  faixa.scrollLeft += e.deltaY;
 }
 
 const medidasDasAbas = typeof ResizeObserver === "function" ? new ResizeObserver(mostrarAbaAtiva) : null;
@@ -145,7 +178,8 @@ function renderAbas(dados) {
   elemento("painel").hidden = !abaAtiva;
   elemento("alca-painel").hidden = !abaAtiva;
   elemento("sem-aba").hidden = Boolean(abaAtiva);
-  const desenho = JSON.stringify([abaAtiva, abasAtuais]);
+  // What is drawn of the tabs, in a fixed form: a record may list its keys in any order.
+  const desenho = JSON.stringify([abaAtiva, abasAtuais.map((a) => [a.id, a.nome, a.aberta, a.legada, a.executando])]);
   if (desenho !== abasDesenhadas) {
     abasDesenhadas = desenho;
     desenharAbas();
@@ -163,9 +197,22 @@ function renderAbas(dados) {
     elemento("nome-aba").value = aba ? nomeAba(aba.nome) : "";
     avisarConfig(falhaDaLista ?? "");
     const id = abaAtiva;
-    comando("preferencias", null, id).then(carregar, mostrarErro);
-    comando("estado", null, id).then(renderEstado, mostrarErro);
+    comando("preferencias", null, id).then(carregar, (erro) => semPreferencias(id, erro));
+    comando("estado", null, id).then(renderEstado, (erro) => semEstado(id, erro));
   }
+}
+
+// A tab whose options or state the host cannot give (its saved choices cannot be read) shows none
+// of the tab shown before it: the reason in the status line, its fields blank and locked, its
+// counters without a reading. A refusal that lands after the tab's own records changes nothing.
+function semPreferencias(id, erro) {
+  mostrarErro(erro);
+  if (id === abaAtiva && !carregado) esvaziarOpcoes();
+}
+
+function semEstado(id, erro) {
+  mostrarErro(erro);
+  if (id === abaAtiva && abaDoEstado !== id) esvaziarEstado();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -403,6 +450,20 @@ function carregar(dados) {
   travarConfig();
 }
 
+// Every option and account field blank (a select with no option chosen), and no summary, cost
+// note or save note: nothing that `carregar` would write for a tab stays from another one.
+function esvaziarOpcoes() {
+  for (const campo of [...camposLocais.map(elemento), elemento("max-recompras"), elemento("comida"), ...caixasComida]) {
+    if (campo.type === "checkbox") campo.checked = false;
+    else if (campo.localName === "select") campo.selectedIndex = -1;
+    else campo.value = "";
+  }
+  for (const resumo of document.querySelectorAll(".resumo-modo")) resumo.textContent = "";
+  contaSalva = false;
+  elemento("senha").placeholder = "";
+  for (const id of ["custo", "conta-estado", "salvo"]) texto(id, "");
+}
+
 function mostrarSalvo(id, mensagem) {
   if (id === abaAtiva) elemento("salvo").textContent = mensagem;
 }
@@ -603,8 +664,7 @@ function alternarRecolhido(modo) {
 // Fields and buttons locked at page load and at a tab switch, until the tab's options and state
 // arrive: a tab that cannot be opened offers nothing that looks usable.
 function travarCampos() {
-  travar([...camposLocais, ...BOTOES_DE_EXECUCAO, ...BOTOES_DE_CONTA], true);
-  elemento("comida").disabled = true;
+  travar([...camposLocais, ...BOTOES_DE_EXECUCAO, ...BOTOES_DE_CONTA, "max-recompras", "comida"], true);
   for (const caixa of caixasComida) caixa.disabled = true;
   travarConfig();
 }
@@ -775,6 +835,44 @@ function renderComparacao(a) {
   texto("avaliacao-nota", tr(a.observacao) ?? "");
 }
 
+// The counters and readings that a state record fills, shown as "—" while there is none.
+const CONTADORES = [
+  "concluidas",
+  "energia-jogo",
+  "dinheiro-jogo",
+  "energia-gasta",
+  "energia-limite",
+  "recompras-usadas",
+  "ouro-gasto",
+  "duelos-feitos",
+  "survivals-feitos",
+  "falhas-survival",
+  "falhas-survival-consecutivas",
+  "status-comprados",
+  "status-sessao",
+  ...atributosStatus.map((a) => `comprados-${a}`),
+  "comidas-equipadas",
+];
+
+// The run state as for a tab never read: no counts, scores, countdowns, run time, log or
+// comparison, and the clock has nothing to count.
+function esvaziarEstado() {
+  abaDoEstado = null;
+  prazos = null;
+  sessao = { inicio: 0, fim: 0 };
+  for (const id of CONTADORES) texto(id, "—");
+  const vazios = ["energia-maxima", "placar-duelos", "placar-survival", "proximo-duelo", "proximo-survival", "tempo-sessao", "registro"];
+  for (const id of vazios) escrever(elemento(id), "", "");
+  elemento("proximo-duelo").classList.remove("destaque");
+  const barra = elemento("barra-energia");
+  barra.firstElementChild.style.width = "0%";
+  barra.classList.remove("cheia");
+  const chip = elemento("chip-estado");
+  chip.dataset.estado = "parado";
+  escrever(chip, FASES.parado());
+  renderComparacao(null);
+}
+
 // Records are numbered as the host builds them: a reply built before a pushed record can arrive
 // after it, and the newer one it already holds for that tab stays (and is what gets drawn).
 const versaoDoEstado = (e) => Number(e?.versao) || 0;
@@ -785,6 +883,7 @@ function renderEstado(recebido) {
   const estado = guardado && versaoDoEstado(recebido) < versaoDoEstado(guardado) ? guardado : recebido;
   estados.set(estado.abaId, estado);
   if (estado.abaId !== abaAtiva) return;
+  abaDoEstado = estado.abaId;
   const e = estado;
   const configuracao = e.configuracao ?? {};
 
@@ -1245,6 +1344,7 @@ function ligarAlca() {
 
 function ligarBarra() {
   elemento("abas").addEventListener("scroll", bordasDasAbas, { passive: true });
+  elemento("abas").addEventListener("wheel", rolarAbas, { passive: false });
   elemento("nova-aba").addEventListener("click", () => comando("nova-aba").then(renderAbas, mostrarErro));
   const reabrir = elemento("reabrir-aba");
   reabrir.addEventListener("change", () => {

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -43,6 +44,25 @@ class EventosDosDois final : public DestinoEventos {
     return n;
   }
 };
+
+// The tab strip of a panel page as laid out: the active tab's name, whether its box lies inside
+// the strip's (the strip itself inside the window and wide enough for a tab), whether the strip
+// runs on past its box, and whether its edges show that. Null until the page has settled.
+constexpr const char* MEDIR_FAIXA = R"((() => {
+  const faixa = document.getElementById('abas'), ativa = faixa.querySelector('.aba.ativa');
+  if (!ativa || document.readyState !== 'complete' || document.fonts.status !== 'loaded') return null;
+  const f = faixa.getBoundingClientRect(), a = ativa.getBoundingClientRect(), s = getComputedStyle(faixa);
+  const mascara = s.maskImage || s.webkitMaskImage || 'none';
+  return [ativa.querySelector('.rotulo').textContent,
+          f.width >= 60 && f.left >= 0 && f.right <= innerWidth && a.left >= f.left - 0.5 && a.right <= f.right + 0.5,
+          faixa.scrollWidth > faixa.clientWidth + 1, mascara !== 'none'];
+})())";
+
+// Accounts with long names, each past what a tab shows of a name.
+const std::vector<std::string> NOMES_LONGOS{
+    "Conta principal da Ana Beatriz",        "Segunda conta do Joaquim Pereira",
+    "Conta de testes de duelos e Survival",  "Última conta aberta hoje à tarde",
+    "Quinta conta, a do Survival de sábado", "Sexta conta, aberta para os duelos da noite"};
 
 struct Janelas : ::testing::Test {
   teste::PastaTemporaria pasta;
@@ -82,6 +102,46 @@ struct Janelas : ::testing::Test {
     v.scripts_iniciais = {script_de_idioma(*app)};
     ASSERT_TRUE(j::criar_view_painel(v));
     ASSERT_TRUE(observar_janela_principal(app));
+  }
+
+  // The first `quantas` of these accounts, all open, `ativa` active, the panel detached.
+  void abrir_contas(std::size_t quantas, const std::string& ativa) {
+    std::vector<std::string> ids;
+    for (std::size_t i = 0; i < quantas; ++i) ids.push_back(std::string(1, static_cast<char>('a' + i)));
+    Registro r = teste::registro_com(ids, ids, ativa);
+    for (std::size_t i = 0; i < quantas; ++i) r.abas[i].nome = NOMES_LONGOS[i];
+    abrir(std::move(r));
+    ASSERT_TRUE(destacar_painel(*app, true));
+  }
+
+  // The host's reply to "layout" names the calling window; here every command is refused, so the
+  // test hands the page what the reply would. A page in another language reloads in this one.
+  bool em_controle(const std::string& idioma) {
+    app->registroAbas.travar()->idioma = idioma;
+    nlohmann::json layout = layout_atual(*app);
+    layout["janela"] = VIEW_CONTROLE;
+    return esperar_que([&] {
+      return avaliar_json(VIEW_CONTROLE, "document.readyState==='complete'&&typeof aplicarLayout==='function'&&"
+                                         "(aplicarLayout(" + layout.dump() + "),idioma+' '+document.body.className)") ==
+             nlohmann::json(idioma + " janela-controle").dump();
+    });
+  }
+  void ativar(const std::string& id) {
+    app->registroAbas.travar()->ativa = id;
+    emitir_evento(*app, "abas", listar_abas(*app));
+  }
+
+  // Waits for the strip to show `nome` active, whole, and to run on (with its edge faded) or not.
+  static ::testing::AssertionResult mostra(const char* view, const std::string& nome, bool transborda) {
+    const auto esperado = nlohmann::json::array({nome, true, transborda, transborda}).dump();
+    std::string visto;
+    if (esperar_que([&] {
+          visto = avaliar_json(view, MEDIR_FAIXA);
+          if (visto.starts_with("[")) visto = nlohmann::json::parse(visto).dump();
+          return visto == esperado;
+        }, 15s))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << view << " shows " << visto << ", not " << esperado;
   }
 
   bool painel_solto_no_arquivo() {
@@ -152,74 +212,115 @@ TEST_F(Janelas, PainelSoltoEJanelaMiniComDonoTopoEArquivo) {
   EXPECT_EQ(conferir_donos_das_janelas(*app).error().mensagem(), "Janela fechada");
 }
 
-// The tab strip of a panel page as laid out: the active tab's name, whether its box lies inside
-// the strip's (the strip itself inside the window and wide enough for a tab), whether the strip
-// runs on past its box, and whether its edges show that. Null until the page has settled.
-constexpr const char* MEDIR_FAIXA = R"((() => {
-  const faixa = document.getElementById('abas'), ativa = faixa.querySelector('.aba.ativa');
-  if (!ativa || document.readyState !== 'complete' || document.fonts.status !== 'loaded') return null;
-  const f = faixa.getBoundingClientRect(), a = ativa.getBoundingClientRect(), s = getComputedStyle(faixa);
-  const mascara = s.maskImage || s.webkitMaskImage || 'none';
-  return [ativa.querySelector('.rotulo').textContent,
-          f.width >= 60 && f.left >= 0 && f.right <= innerWidth && a.left >= f.left - 0.5 && a.right <= f.right + 0.5,
-          faixa.scrollWidth > faixa.clientWidth + 1, mascara !== 'none'];
-})())";
-
 // Four accounts with long names in the detached panel's narrow window: whichever tab becomes
 // active is scrolled into sight, and the strip's edge shows that more tabs lie beyond, in every
 // language; at a wide window every tab shows and no edge fades. The docked page follows the same.
 TEST_F(Janelas, FaixaEstreitaMostraAAbaAtivaEQueHaMaisAbas) {
-  const std::vector<std::string> nomes{"Conta principal da Ana Beatriz", "Segunda conta do Joaquim Pereira",
-                                       "Conta de testes de duelos e Survival", "Última conta aberta hoje à tarde"};
-  Registro r = teste::registro_com({"a", "b", "c", "d"}, {"a", "b", "c", "d"}, "a");
-  for (std::size_t i = 0; i < nomes.size(); ++i) r.abas[i].nome = nomes[i];
-  abrir(std::move(r));
-  ASSERT_TRUE(destacar_painel(*app, true));
-  // The host's reply to "layout" names the calling window; here every command is refused, so the
-  // test hands the page what the reply would. A page in another language reloads in this one.
-  auto em_controle = [&](const std::string& idioma) {
-    app->registroAbas.travar()->idioma = idioma;
-    nlohmann::json layout = layout_atual(*app);
-    layout["janela"] = VIEW_CONTROLE;
-    return esperar_que([&] {
-      return avaliar_json(VIEW_CONTROLE, "document.readyState==='complete'&&typeof aplicarLayout==='function'&&"
-                                         "(aplicarLayout(" + layout.dump() + "),idioma+' '+document.body.className)") ==
-             nlohmann::json(idioma + " janela-controle").dump();
-    });
-  };
-  auto ativar = [&](const std::string& id) {
-    app->registroAbas.travar()->ativa = id;
-    emitir_evento(*app, "abas", listar_abas(*app));
-  };
-  // Waits for the strip to show `nome` active, whole, and to run on (with its edge faded) or not.
-  auto mostra = [](const char* view, const std::string& nome, bool transborda) -> ::testing::AssertionResult {
-    const auto esperado = nlohmann::json::array({nome, true, transborda, transborda}).dump();
-    std::string visto;
-    if (esperar_que([&] {
-          visto = avaliar_json(view, MEDIR_FAIXA);
-          if (visto.starts_with("[")) visto = nlohmann::json::parse(visto).dump();
-          return visto == esperado;
-        }, 15s))
-      return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << view << " shows " << visto << ", not " << esperado;
-  };
-
+  abrir_contas(4, "a");
   for (const char* idioma : {"en", "pt", "es", "fr"}) {
     ASSERT_TRUE(em_controle(idioma)) << idioma;
     ativar("d");
-    EXPECT_TRUE(mostra(VIEW_CONTROLE, nomes[3], true)) << idioma;
+    EXPECT_TRUE(mostra(VIEW_CONTROLE, NOMES_LONGOS[3], true)) << idioma;
     ativar("a");
-    EXPECT_TRUE(mostra(VIEW_CONTROLE, nomes[0], true)) << idioma;
+    EXPECT_TRUE(mostra(VIEW_CONTROLE, NOMES_LONGOS[0], true)) << idioma;
   }
   ativar("d");
-  EXPECT_TRUE(mostra(VIEW_CONTROLE, nomes[3], true));
+  EXPECT_TRUE(mostra(VIEW_CONTROLE, NOMES_LONGOS[3], true));
   // The docked page's bar spans the main window, whose 1460 pixels hold three of these tabs.
-  EXPECT_TRUE(mostra(VIEW_PAINEL, nomes[3], true));
+  EXPECT_TRUE(mostra(VIEW_PAINEL, NOMES_LONGOS[3], true));
 
   ASSERT_TRUE(j::redimensionar_janela(JANELA_CONTROLE, 1400, 900));
-  EXPECT_TRUE(mostra(VIEW_CONTROLE, nomes[3], false));
+  EXPECT_TRUE(mostra(VIEW_CONTROLE, NOMES_LONGOS[3], false));
   ASSERT_TRUE(j::redimensionar_janela(JANELA_CONTROLE, 420, 900));
-  EXPECT_TRUE(mostra(VIEW_CONTROLE, nomes[3], true));
+  EXPECT_TRUE(mostra(VIEW_CONTROLE, NOMES_LONGOS[3], true));
+}
+
+// Evaluates `expressao` in the detached panel with the tab strip at hand, in the page's pixels:
+// `faixa` and its box `f`, `aba(nome)` the tab of that name, `centro(caixa)` the middle of a box as
+// [x, y], and `borda(lado)` how far the edge "mais-antes" or "mais-depois" fades (none: -0.5).
+nlohmann::json na_faixa(const std::string& expressao) {
+  const std::string texto = avaliar_json(VIEW_CONTROLE, R"((() => {
+    const faixa = document.getElementById('abas'), f = faixa.getBoundingClientRect();
+    const aba = (nome) => [...faixa.querySelectorAll('.aba')].find((a) => a.querySelector('.rotulo').textContent === nome);
+    const centro = (r) => [(r.left + r.right) / 2, (r.top + r.bottom) / 2];
+    const borda = (lado) => (faixa.classList.contains(lado) ? 23.5 : -0.5);
+    return )" + expressao + "; })()");
+  return nlohmann::json::parse(texto, nullptr, false);
+}
+std::string texto(const std::string& nome) { return nlohmann::json(nome).dump(); }
+
+// The middle of the part of a close button that the left fade shows, with that tab's name.
+constexpr const char* FECHAR_SOB_O_ESMAECIDO = R"([...faixa.querySelectorAll('.fechar')].map((b) => {
+  const r = b.getBoundingClientRect(), de = Math.max(r.left, f.left), ate = Math.min(r.right, f.left + 24);
+  return ate - de >= 4 ? [(de + ate) / 2, centro(r)[1], b.previousElementSibling.textContent] : null;
+}).find((ponto) => ponto) ?? null)";
+// The strip's box, scroll and classes, and each tab's name, box and close button's box: the layout
+// a failure reports.
+constexpr const char* DISPOSICAO = R"([[f.left, f.right], faixa.scrollLeft, faixa.className,
+  [...faixa.querySelectorAll('.aba')].map((a) => [a.querySelector('.rotulo').textContent,
+    [a.getBoundingClientRect().left, a.getBoundingClientRect().right],
+    [a.lastChild.getBoundingClientRect().left, a.lastChild.getBoundingClientRect().right]])])";
+// Whether the tab lies whole in the strip, clear of the edges that fade.
+std::string a_vista(const std::string& nome) {
+  return "((a) => a.left >= f.left + borda('mais-antes') && a.right <= f.right - borda('mais-depois'))(aba(" +
+         texto(nome) + ").getBoundingClientRect())";
+}
+
+// Six accounts with long names in the detached panel's narrow window, the last one active. The
+// user picks the tab before by the part of its name under the left fade; then the fade shows only
+// the close button of the tab before that one. A click there brings that tab into view instead of
+// closing its account, click after click; a close button in full view closes; the vertical wheel
+// of a plain mouse moves the strip sideways; a name cut short shows whole on hover.
+TEST_F(Janelas, FaixaEstreitaSoFechaAAbaQueSeVeERolaComARoda) {
+  abrir_contas(6, "f");
+  ASSERT_TRUE(em_controle("pt"));
+  ativar("f");
+  ASSERT_TRUE(mostra(VIEW_CONTROLE, NOMES_LONGOS[5], true));
+  const auto cortados = nlohmann::json::array({NOMES_LONGOS[1], NOMES_LONGOS[2], NOMES_LONGOS[4], NOMES_LONGOS[5]});
+  EXPECT_EQ(na_faixa("[...faixa.querySelectorAll('.rotulo')].filter((r) => r.scrollWidth > r.clientWidth).map((r) => r.title)"),
+            cortados);
+
+  const auto pedidos = [](const char* nome) { return std::ranges::count(teste::comandos_recebidos(), nome); };
+  const auto clicar = [](const nlohmann::json& ponto) {
+    teste::clicar_na_view(VIEW_CONTROLE, ponto[0].get<double>(), ponto[1].get<double>());
+  };
+  // The host answers the pick as it would.
+  const auto selecoes = pedidos("selecionar-aba");
+  const auto nome = na_faixa("[f.left + 12, centro(f)[1], document.elementFromPoint(f.left + 12, centro(f)[1]).textContent]");
+  ASSERT_EQ(nome[2], NOMES_LONGOS[4]) << na_faixa(DISPOSICAO);
+  clicar(nome);
+  ASSERT_TRUE(esperar_que([&] { return pedidos("selecionar-aba") == selecoes + 1; }));
+  ativar("e");
+  ASSERT_TRUE(mostra(VIEW_CONTROLE, NOMES_LONGOS[4], true));
+
+  const auto fechamentos = pedidos("fechar-aba");
+  std::string trazida;
+  for (int clique = 1; clique <= 4; ++clique) {
+    const auto ponto = na_faixa(FECHAR_SOB_O_ESMAECIDO);
+    ASSERT_TRUE(ponto.is_array()) << clique << ": " << na_faixa(DISPOSICAO);
+    trazida = ponto[2].get<std::string>();
+    clicar(ponto);
+    ASSERT_TRUE(esperar_que([&] { return na_faixa(a_vista(trazida)) == true; }, 15s))
+        << clique << ": " << trazida << " " << na_faixa(DISPOSICAO);
+  }
+  // A request sent after the clicks reaches the host after anything they sent.
+  ASSERT_EQ(avaliar_json(VIEW_CONTROLE, "window.__comandar({nome: 'marca', dados: null, abaId: null}).catch(() => {}), 1"), "1");
+  ASSERT_TRUE(esperar_que([&] { return pedidos("marca") == 1; }));
+  EXPECT_EQ(pedidos("fechar-aba"), fechamentos);
+
+  // The close button of the tab that the last click brought into view, now in full view, closes it.
+  clicar(na_faixa("centro(aba(" + texto(trazida) + ").querySelector('.fechar').getBoundingClientRect())"));
+  EXPECT_TRUE(esperar_que([&] { return pedidos("fechar-aba") == fechamentos + 1; }));
+
+  // The wheel over the strip: down moves it to the right, up back to the left.
+  const auto meio = na_faixa("centro(f)");
+  const auto rolagem = [] { return na_faixa("faixa.scrollLeft").get<double>(); };
+  const double inicio = rolagem();
+  teste::rolar_na_view(VIEW_CONTROLE, meio[0].get<double>(), meio[1].get<double>(), 3);
+  EXPECT_TRUE(esperar_que([&] { return rolagem() > inicio + 20; }, 15s)) << rolagem();
+  const double depois = rolagem();
+  teste::rolar_na_view(VIEW_CONTROLE, meio[0].get<double>(), meio[1].get<double>(), -2);
+  EXPECT_TRUE(esperar_que([&] { return rolagem() < depois - 20; }, 15s)) << rolagem();
 }
 
 // Counts animation frames; the rest is done by the test through scripts.

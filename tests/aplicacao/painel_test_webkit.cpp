@@ -347,8 +347,9 @@ TEST(PainelLargura, JanelaEstreitaDesenhaALarguraQueOHostAplica) {
 }
 
 // The account whose "preferencias.json" is damaged: its tab says which file of which account and
-// why, offers no button that looks usable, and the file stays as it was, also after the page
-// starts again (as after a restart, the register keeping that tab open and active).
+// why, offers no button that looks usable, shows no value of the account shown before it, and the
+// file stays as it was, also after the page starts again (as after a restart, the register keeping
+// that tab open and active).
 TEST(PainelAbas, PreferenciasDanificadasDizemQualArquivoESoTravam) {
   ASSERT_TRUE(iniciar()) << "sem tela X11 (rode sob xvfb-run)";
   clicar("painel", "#nova-aba");
@@ -367,6 +368,8 @@ TEST(PainelAbas, PreferenciasDanificadasDizemQualArquivoESoTravam) {
       "['iniciar','parar','recarregar','zerar-contadores','salvar-conta','entrar','esquecer-conta','aplicar-config',"
       "'nova-config'].every(id=>document.getElementById(id).disabled)&&"
       "document.getElementById('estado').textContent.startsWith(" + js(mensagem) + ")&&"
+      "document.getElementById('limite-energia').value===''&&!document.getElementById('fazer-missoes').checked&&"
+      "document.getElementById('concluidas').textContent==='—'&&"
       "document.querySelector('.aba.ativa .rotulo')?.textContent==='Account 2'";
   ASSERT_TRUE(verdade("painel", "[...document.getElementById('reabrir-aba').options].some(o=>o.value===" + js(nova) + ")"));
   escolher("painel", "reabrir-aba", nova);

@@ -7,9 +7,12 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
+
+#include "plataforma/gtk/interno.hpp"
 
 // Last: Xlib's macros (None, Status) clash with names in the headers above.
 #include <X11/Xlib.h>
@@ -142,7 +145,65 @@ GdkWindow* janela_gdk(std::string_view rotulo) {
   return alvo;
 }
 
+// On the main thread: delivers a pointer event of `tipo` at (x, y) of the view's own window, with
+// the seat's pointer as its device, as WebKit's own tests do; `preencher` sets the rest.
+Resultado<> entregar_na_view(std::string_view rotulo, GdkEventType tipo, double x, double y,
+                             const std::function<void(GdkEvent&)>& preencher) {
+  janelas::interno::View* v = janelas::interno::achar_view(rotulo);
+  GtkWidget* w = v ? GTK_WIDGET(v->view) : nullptr;
+  if (!w || !gtk_widget_get_realized(w)) return falha("sem view desenhada " + std::string(rotulo));
+  GdkWindow* janela = gtk_widget_get_window(w);
+  GdkEvent* e = gdk_event_new(tipo);
+  e->any.window = GDK_WINDOW(g_object_ref(janela));
+  GdkDevice* ponteiro = gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(w)));
+  gdk_event_set_device(e, ponteiro);
+  gdk_event_set_source_device(e, ponteiro);
+  int raiz_x = 0, raiz_y = 0;
+  gdk_window_get_root_coords(janela, static_cast<int>(x), static_cast<int>(y), &raiz_x, &raiz_y);
+  if (tipo == GDK_SCROLL) {
+    e->scroll.time = GDK_CURRENT_TIME;
+    e->scroll.x = x;
+    e->scroll.y = y;
+    e->scroll.x_root = raiz_x;
+    e->scroll.y_root = raiz_y;
+  } else {
+    e->button.time = GDK_CURRENT_TIME;
+    e->button.x = x;
+    e->button.y = y;
+    e->button.x_root = raiz_x;
+    e->button.y_root = raiz_y;
+  }
+  preencher(*e);
+  gtk_main_do_event(e);
+  gdk_event_free(e);
+  return {};
+}
+
 }  // namespace
+
+void clicar_na_view(std::string_view rotulo, double x, double y) {
+  auto r = janelas::no_principal([rotulo = std::string(rotulo), x, y]() -> Resultado<> {
+    for (GdkEventType tipo : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+      auto feito = entregar_na_view(rotulo, tipo, x, y, [](GdkEvent& e) { e.button.button = 1; });
+      if (!feito) return feito;
+    }
+    return {};
+  });
+  EXPECT_TRUE(r) << r.error().mensagem();
+}
+
+void rolar_na_view(std::string_view rotulo, double x, double y, int passos) {
+  auto r = janelas::no_principal([rotulo = std::string(rotulo), x, y, passos]() -> Resultado<> {
+    for (int i = 0; i < std::abs(passos); ++i) {
+      auto feito = entregar_na_view(rotulo, GDK_SCROLL, x, y, [passos](GdkEvent& e) {
+        e.scroll.direction = passos > 0 ? GDK_SCROLL_DOWN : GDK_SCROLL_UP;
+      });
+      if (!feito) return feito;
+    }
+    return {};
+  });
+  EXPECT_TRUE(r) << r.error().mensagem();
+}
 
 void mover_moldura(std::string_view rotulo, int x, int y) {
   auto r = janelas::no_principal([rotulo = std::string(rotulo), x, y]() -> Resultado<> {

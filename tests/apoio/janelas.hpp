@@ -29,6 +29,12 @@ bool esperar_verdadeiro(std::string_view rotulo, std::string expressao, std::chr
 // A shown window "{prefixo}-{n}" of 800 by 600 for one test; returns its label.
 std::string nova_janela(std::string prefixo = "janela");
 
+// A user's pointer in a view, at (x, y) of its page (CSS pixels of a page at zoom 1), as GTK hands
+// it to the view: a click of the first button, or `passos` notches of the vertical wheel (down
+// when positive). The page sees real input: hit testing, default actions, wheel scrolling.
+void clicar_na_view(std::string_view rotulo, double x, double y);
+void rolar_na_view(std::string_view rotulo, double x, double y, int passos);
+
 // Whether a window manager runs on the display (scripts/com_gerenciador.sh starts one).
 bool ha_gerenciador_de_janelas();
 // Asks for the window to be activated as a taskbar does when its entry is clicked.

@@ -543,3 +543,94 @@ describe("field locking", () => {
     assert.equal(p.texto("estado"), "Carregando esta conta…");
   });
 });
+
+describe("a tab whose choices cannot be read", () => {
+  const ILEGIVEL =
+    'Não foi possível abrir a conta Conta 2: o arquivo "/d/perfis/b/preferencias.json" está danificado ou ilegível e não foi alterado. Motivo: unexpected end of input at line 1 column 40';
+  const DUAS = { ativa: "b", abas: [...TABS.abas, { id: "b", nome: "Conta 2", aberta: true, legada: false, executando: false }] };
+  const AGORA = Date.UTC(2026, 0, 5, 12);
+  // The first tab's choices, account and run, each of them in a form that an empty page never shows.
+  const PRIMEIRA = { ...OPCOES_MUDADAS, maxFalhasSurvival: 77, limiteEnergia: 12.34 };
+  const CONTA = { usuario: "ana.primeira", automatico: true, senhaSalva: true };
+  const ESTADO = {
+    concluidas: 4321,
+    ouroGasto: 8765,
+    dinheiro: 97531,
+    energiaGasta: 5.5,
+    duelosRealizados: 246,
+    vitoriasDuelo: 200,
+    derrotasDuelo: 46,
+    inicioSessao: AGORA - 3600000,
+    proximoDuelo: AGORA + 90000,
+    registro: ["11:59:00 Missão 55 concluída."],
+    avaliacaoDuelo: { nome: "Rival Único", classe: "rogue", pontos: 61, linhas: [], equipamentos: {} },
+    configuracao: { limiteEnergia: 12.34, duelos: true, survival: true },
+  };
+  // How they read in the panel: counters, scores, the run time and countdown, the log, the
+  // comparison, the energy use and the summaries ("Teto de 77 derrotas", "até 12,34 de energia").
+  const MARCAS = ["4.321", "8.765", "97.531", "5,50", "246", "200V", "há 1h00", "próxima busca", "Missão 55", "Rival Único", "77", "12,34"];
+
+  const campos = (p) => [...p.janela.document.querySelectorAll(".cartao.modo input, .cartao.modo select, #usuario, #senha, #login-auto")];
+  const preenchidos = (p) => campos(p).filter((c) => (c.type === "checkbox" ? c.checked : c.value !== "")).map((c) => c.id || c.dataset.comida);
+  const marcasVistas = (p) => MARCAS.filter((marca) => p.texto("painel").includes(marca));
+
+  // The first tab loaded with everything above; the second one answered as `segunda` says.
+  async function duasAbas(t, segunda) {
+    const p = await painelCarregado({
+      preferencias: PRIMEIRA,
+      estado: ESTADO,
+      agora: AGORA,
+      respostas: {
+        preferencias: (r) => (r.abaId === ABA ? { abaId: ABA, opcoes: PRIMEIRA, conta: CONTA } : segunda.preferencias),
+        estado: (r) => (r.abaId === ABA ? estadoOcioso(ESTADO) : segunda.estado),
+      },
+    });
+    t.after(p.fechar);
+    p.receber("preferencias", { abaId: ABA, opcoes: PRIMEIRA, conta: CONTA });
+    p.relogio(AGORA);
+    assert.deepEqual(marcasVistas(p), MARCAS);
+    return p;
+  }
+
+  test("shows none of the tab shown before it: blank locked fields, no summaries, account or counters", async (t) => {
+    const p = await duasAbas(t, { preferencias: recusa(ILEGIVEL), estado: recusa(ILEGIVEL) });
+    p.receber("abas", DUAS);
+    await assentar();
+    p.relogio(AGORA + 1000);
+    assert.deepEqual(preenchidos(p), []);
+    assert.deepEqual(campos(p).filter((c) => !c.disabled).map((c) => c.id), []);
+    assert.deepEqual([...p.janela.document.querySelectorAll(".resumo-modo")].map((r) => r.textContent), ["", "", "", "", ""]);
+    assert.deepEqual([p.el("senha").placeholder, p.texto("conta-estado")], ["", ""]);
+    assert.deepEqual([p.texto("concluidas"), p.texto("energia-gasta"), p.texto("chip-estado")], ["—", "—", "PARADO"]);
+    assert.deepEqual(marcasVistas(p), []);
+    assert.equal(p.texto("estado"), ILEGIVEL);
+    assert.equal(p.el("nome-aba").value, "Conta 2");
+    assert.equal(p.el("painel").dataset.pronto, "false");
+
+    // Back on the first tab, all of it shows again.
+    p.receber("abas", { ...DUAS, ativa: ABA });
+    await assentar();
+    p.relogio(AGORA + 2000);
+    assert.deepEqual(opcoesDaPagina(p), (({ statusAtributo: _s, ...o }) => o)(PRIMEIRA));
+    assert.equal(p.el("usuario").value, "ana.primeira");
+    assert.deepEqual(marcasVistas(p), MARCAS);
+  });
+
+  // At start-up the page may ask before the host has opened the tab: the refusals can land after
+  // the records that the opening pushed.
+  test("a refusal that lands after the tab's own records changes nothing", async (t) => {
+    const preferencias = adiado();
+    const estado = adiado();
+    const p = await duasAbas(t, { preferencias: preferencias.promessa, estado: estado.promessa });
+    p.receber("abas", DUAS);
+    p.receber("preferencias", { abaId: "b", opcoes: PRIMEIRA, conta: CONTA });
+    p.receber("estado", estadoOcioso({ ...ESTADO, abaId: "b" }));
+    preferencias.recusar("Selecione uma conta.");
+    estado.recusar("Selecione uma conta.");
+    await assentar();
+    p.relogio(AGORA + 1000);
+    assert.equal(p.el("usuario").value, "ana.primeira");
+    assert.deepEqual(marcasVistas(p), MARCAS);
+    assert.ok(!p.el("limite-energia").disabled);
+  });
+});

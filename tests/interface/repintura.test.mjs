@@ -64,16 +64,18 @@ describe("the panel", () => {
     for (const s of [1, 2, 61, 3601]) assert.deepEqual(await mudancas(parado, () => parado.relogio(em(s))), [], String(s));
   });
 
-  test("an event that repeats the drawn state or tabs changes nothing", async (t) => {
+  test("an event that repeats the drawn state or tabs changes nothing, whatever the order of their keys", async (t) => {
     const p = await painelCarregado({ agora: AGORA, estado: rodando });
     t.after(p.fechar);
     const abas = { ativa: ABA, abas: [...TABS.abas, { id: "b", nome: "Conta 2", aberta: false, legada: false, executando: false }] };
+    const invertida = (o) => Object.fromEntries(Object.entries(o).reverse());
     p.receber("abas", abas);
     const strip = p.el("abas").firstElementChild;
     assert.deepEqual(
       await mudancas(p, () => {
         p.receber("estado", estadoOcioso(rodando));
         p.receber("abas", abas);
+        p.receber("abas", invertida({ ...abas, abas: abas.abas.map(invertida) }));
       }),
       [],
     );
