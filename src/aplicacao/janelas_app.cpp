@@ -129,11 +129,9 @@ void dispor_webviews(EstadoApp& app) {
       (void)j::mostrar_view(jogo.rotulo, true);
     }
     for (const auto& rotulo : d.pilha) (void)j::elevar_view(rotulo);
-    // Beneath the active tab's view the others are never seen: the window skips them when it
-    // paints, and their pages go on running.
-    bool com_ativa = false;
-    for (const auto& jogo : entrada.jogos) com_ativa = com_ativa || jogo.id == entrada.ativa;
-    for (const auto& jogo : entrada.jogos) (void)j::cobrir_view(jogo.rotulo, com_ativa && jogo.id != entrada.ativa);
+    // Only the active tab's view is seen: the window skips the others when it paints, and their
+    // pages go on running. An active tab with no view of its own shows no other account's game.
+    for (const auto& jogo : entrada.jogos) (void)j::cobrir_view(jogo.rotulo, jogo.id != entrada.ativa);
   });
 }
 

@@ -373,6 +373,15 @@ TEST_F(Janelas, ViewsDosJogosEmPilhaComZoomEDadosDeCadaAba) {
   EXPECT_TRUE(esperar_que([&] { return quadros(a) - a0 > 10; }));
   ASSERT_TRUE(selecionar_aba(*app, "a"));
   EXPECT_TRUE(esperar_que([&] { return !j::view_coberta(a) && j::view_coberta(b); }));
+  // An active tab with no game view of its own (its choices could not be read, or its view is
+  // still being made) shows no other account's game.
+  app->registroAbas.travar()->ativa = "c";
+  dispor_webviews(*app);
+  EXPECT_TRUE(j::view_coberta(a));
+  EXPECT_TRUE(j::view_coberta(b));
+  app->registroAbas.travar()->ativa = "a";
+  dispor_webviews(*app);
+  EXPECT_TRUE(!j::view_coberta(a) && j::view_coberta(b));
   auto contexto_a = app->abasAbertas.travar()->at("a");
   EXPECT_EQ(medir_area_do_jogo(*app, *contexto_a).value(), 380.0);
   EXPECT_FALSE(jogo_ocupa_a_janela(*app, *contexto_a).value());
