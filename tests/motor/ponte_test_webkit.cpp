@@ -115,10 +115,14 @@ TEST_F(PonteReal, TextoDigitadoChegaComoEntradaConfiavel) {
 TEST_F(PonteReal, LimparApagaCookieEArmazenamentoSoDaquelaAba) {
   auto a = aba_no_jogo("a");
   auto b = aba_no_jogo("b");
-  const char* guardar = "(()=>{document.cookie='conta=1; max-age=3600; path=/';localStorage.setItem('conta','1');return true})()";
+  // The page hands what it stores to the browser's store on its own time. Reading the cookie back
+  // asks that store, behind the page's writes: both are stored before the clearing is asked for.
+  const char* guardar =
+      "(()=>{document.cookie='conta=1; max-age=3600; path=/';localStorage.setItem('conta','1');"
+      "return [document.cookie,localStorage.getItem('conta')]})()";
   const char* ler = "[document.cookie,localStorage.getItem('conta')]";
-  ASSERT_TRUE(avaliar_script(*a, guardar));
-  ASSERT_TRUE(avaliar_script(*b, guardar));
+  ASSERT_EQ(avaliar_script(*a, guardar).value_or("<falha>"), (Json{"conta=1", "1"}));
+  ASSERT_EQ(avaliar_script(*b, guardar).value_or("<falha>"), (Json{"conta=1", "1"}));
   EXPECT_EQ(limpar_dados_navegador(*a, 10s, "tempo"), true);
   for (const auto& aba : {a, b}) {
     const std::string rotulo = *aba->jogo.obter();
@@ -126,8 +130,8 @@ TEST_F(PonteReal, LimparApagaCookieEArmazenamentoSoDaquelaAba) {
     ASSERT_TRUE(j::recarregar(rotulo));
     ASSERT_TRUE(teste::esperar_verdadeiro(rotulo, "!window.__antiga&&document.readyState==='complete'"));
   }
-  EXPECT_EQ(avaliar_script(*a, ler), (Json{"", nullptr}));
-  EXPECT_EQ(avaliar_script(*b, ler), (Json{"conta=1", "1"}));
+  EXPECT_EQ(avaliar_script(*a, ler).value_or("<falha>"), (Json{"", nullptr}));
+  EXPECT_EQ(avaliar_script(*b, ler).value_or("<falha>"), (Json{"conta=1", "1"}));
 }
 
 // The window layer's game views, telling when an evaluation has been posted.

@@ -1,6 +1,7 @@
 // Game views: browser data of their own per folder, navigation filter and new windows,
 // clearing the data, animation frames beneath the active view (also when the window does not
 // paint it), zoom.
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <future>
@@ -134,30 +135,33 @@ TEST(Jogo, FiltroDeNavegacaoENovasJanelas) {
   ASSERT_TRUE(abrir_jogo("jogo-f-1", janela, teste::pasta_temporaria(), {0, 0, 800, 600}, filtro));
   carregar("jogo-f-1", "<p>inicio</p>");
 
+  auto visto = [vistos](std::string_view uri) {
+    std::lock_guard t(vistos->m);
+    return std::find(vistos->uris.begin(), vistos->uris.end(), uri) != vistos->uris.end();
+  };
+  auto todos_vistos = [vistos] {
+    std::lock_guard t(vistos->m);
+    return ::testing::PrintToString(vistos->uris);
+  };
+
   // Refused: another origin (a loopback port where nothing listens, and not one of the ports
   // that WebKit blocks by itself, so that only the filter can stop it).
   EXPECT_EQ(teste::avaliar_json("jogo-f-1", "location.href='http://127.0.0.1:8/fora';1"), "1");
   // New windows: none, whatever the address.
   EXPECT_EQ(teste::avaliar_json("jogo-f-1", "window.open('http://corvane.test/nova')===null"), "true");
-  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(teste::esperar_que([&] { return visto("http://127.0.0.1:8/fora"); })) << todos_vistos();
   EXPECT_EQ(teste::avaliar_json("jogo-f-1", "[location.href, document.body.textContent]"),
             R"(["http://corvane.test/","inicio"])");
-  {
-    std::lock_guard t(vistos->m);
-    EXPECT_NE(std::find(vistos->uris.begin(), vistos->uris.end(), "http://127.0.0.1:8/fora"),
-              vistos->uris.end())
-        << ::testing::PrintToString(vistos->uris);
-  }
-  // An iframe of another origin (a login or captcha frame) is the page's business, not the filter's.
-  EXPECT_EQ(teste::avaliar_json("jogo-f-1",
-                                "var f=document.createElement('iframe');f.src='http://127.0.0.1:8/quadro';"
-                                "document.body.appendChild(f);1"),
+  // An iframe of another origin (a login or captcha frame) is the page's business, not the filter's:
+  // once the frame has loaded, the filter has not been asked.
+  teste::SiteLocal quadro("<p>quadro</p>");
+  const std::string endereco_do_quadro = quadro.endereco() + "/quadro";
+  EXPECT_EQ(teste::avaliar_json("jogo-f-1", "var f=document.createElement('iframe');f.src='" + endereco_do_quadro +
+                                                "';f.onload=()=>{window.__quadro=true};document.body.appendChild(f);1"),
             "1");
-  std::this_thread::sleep_for(300ms);
-  {
-    std::lock_guard t(vistos->m);
-    EXPECT_EQ(std::find(vistos->uris.begin(), vistos->uris.end(), "http://127.0.0.1:8/quadro"), vistos->uris.end());
-  }
+  ASSERT_TRUE(teste::esperar_verdadeiro("jogo-f-1", "window.__quadro===true"));
+  EXPECT_EQ(quadro.pedidos(), std::vector<std::string>{"GET /quadro HTTP/1.1"});
+  EXPECT_FALSE(visto(endereco_do_quadro)) << todos_vistos();
   auto u = j::uri_atual("jogo-f-1");
   ASSERT_TRUE(u);
   EXPECT_EQ(*u, "http://corvane.test/");

@@ -42,31 +42,37 @@ const std::string& biblioteca() {
 }
 
 // Expected values are compared as subsets: an object names only the members it checks. {"=": v}
-// asks for v exactly, and "*numero*" for any number.
-void conferir(const json& atual, const json& esperado, const std::string& onde) {
+// asks for v exactly, and "*numero*" for any number. Each difference is one line in `saida`.
+void comparar(const json& atual, const json& esperado, const std::string& onde, std::vector<std::string>& saida) {
   if (esperado.is_object() && esperado.size() == 1 && esperado.contains("=")) {
-    EXPECT_EQ(atual, esperado["="]) << onde;
+    if (atual != esperado["="]) saida.push_back(onde + " is " + atual.dump() + ", not " + esperado["="].dump());
   } else if (esperado.is_object()) {
     if (!atual.is_object()) {
-      ADD_FAILURE() << onde << ": an object was expected, got " << atual.dump();
+      saida.push_back(onde + ": an object was expected, got " + atual.dump());
       return;
     }
     for (const auto& [chave, valor] : esperado.items()) {
-      if (!atual.contains(chave)) {
-        ADD_FAILURE() << onde << "." << chave << " is missing in " << atual.dump();
-        continue;
-      }
-      conferir(atual[chave], valor, onde + "." + chave);
+      if (!atual.contains(chave)) saida.push_back(onde + "." + chave + " is missing in " + atual.dump());
+      else comparar(atual[chave], valor, onde + "." + chave, saida);
     }
   } else if (esperado == "*numero*") {
-    EXPECT_TRUE(atual.is_number()) << onde << ": " << atual.dump();
-  } else {
-    EXPECT_EQ(atual, esperado) << onde;
+    if (!atual.is_number()) saida.push_back(onde + " is no number: " + atual.dump());
+  } else if (atual != esperado) {
+    saida.push_back(onde + " is " + atual.dump() + ", not " + esperado.dump());
   }
 }
 
+std::vector<std::string> diferencas(const json& atual, const json& esperado) {
+  std::vector<std::string> saida;
+  comparar(atual, esperado, "value", saida);
+  return saida;
+}
+
 // One step of a case table: load a path, let the page run, type, run a page script, call the
-// library; the value of the call (or of the script, when there is no call) is checked.
+// library; the value of the call (or of the script, when there is no call) is checked. A step that
+// waits reads its value again until it is the expected one (or the waits' limit passes) and then
+// checks it: what the page does a moment later (its timers, a click it defers) is waited for, not
+// read at once.
 struct Passo {
   std::string abrir;
   std::chrono::milliseconds espera{0};
@@ -75,6 +81,7 @@ struct Passo {
   std::string metodo;
   json argumentos = json::array();
   std::optional<json> esperado;
+  bool aguardar = false;
 };
 
 Passo abre(std::string caminho) { return {.abrir = std::move(caminho)}; }
@@ -82,12 +89,23 @@ Passo espera(std::chrono::milliseconds t) { return {.espera = t}; }
 Passo digita(std::string texto) { return {.digitar = std::move(texto)}; }
 Passo roda(std::string script) { return {.script = std::move(script)}; }
 Passo confere(std::string script, json esperado) { return {.script = std::move(script), .esperado = std::move(esperado)}; }
+Passo aguarda(std::string script, json esperado) {
+  return {.script = std::move(script), .esperado = std::move(esperado), .aguardar = true};
+}
 Passo ler(json esperado) { return {.metodo = "lerPagina", .esperado = std::move(esperado)}; }
+Passo aguarda_leitura(json esperado) { return {.metodo = "lerPagina", .esperado = std::move(esperado), .aguardar = true}; }
 Passo acao(std::string tipo, json valor, json esperado) {
   return {.metodo = "acao", .argumentos = json::array({std::move(tipo), std::move(valor)}), .esperado = std::move(esperado)};
 }
 Passo chama(std::string metodo, json argumentos, json esperado) {
   return {.metodo = std::move(metodo), .argumentos = std::move(argumentos), .esperado = std::move(esperado)};
+}
+// An action and the reading of the page in the same turn of the page, so that none of the page's
+// timers can run between them: for a state the action's own timer ends a moment later.
+Passo acao_e_leitura(std::string tipo, json valor, json esperado, json leitura) {
+  return confere("(()=>{const b=(" + biblioteca() + ");return {acao:b.acao(" + json(std::move(tipo)).dump() + "," +
+                     valor.dump() + "),leitura:b.lerPagina()};})()",
+                 {{"acao", std::move(esperado)}, {"leitura", std::move(leitura)}});
 }
 
 std::string descrever(const Passo& p) {
@@ -96,6 +114,14 @@ std::string descrever(const Passo& p) {
   if (!p.abrir.empty()) return "open " + p.abrir;
   if (p.digitar) return "type " + *p.digitar;
   return "wait";
+}
+
+// The step's value: its call of the library, or else its script's.
+Resultado<json> avaliar(NavegadorTeste& nav, const Passo& p) {
+  if (p.metodo.empty()) return nav.avaliar(p.script);
+  std::string argumentos;
+  for (const auto& a : p.argumentos) argumentos += (argumentos.empty() ? "" : ",") + a.dump();
+  return nav.avaliar("(" + biblioteca() + ")." + p.metodo + "(" + argumentos + ")");
 }
 
 void executar(NavegadorTeste& nav, const std::string& origem, const std::vector<Passo>& passos) {
@@ -111,20 +137,18 @@ void executar(NavegadorTeste& nav, const std::string& origem, const std::vector<
       auto r = nav.digitar(*p.digitar);
       ASSERT_TRUE(r) << r.error().mensagem();
     }
-    std::optional<json> valor;
-    if (!p.script.empty()) {
-      auto r = nav.avaliar(p.script);
-      ASSERT_TRUE(r) << r.error().mensagem();
-      valor = *r;
+    if (p.script.empty() && p.metodo.empty()) continue;
+    Resultado<json> r;
+    const auto ler_passo = [&] {
+      r = avaliar(nav, p);
+      return r && p.esperado && diferencas(*r, *p.esperado).empty();
+    };
+    if (p.aguardar) teste::esperar_que(ler_passo);
+    else ler_passo();
+    ASSERT_TRUE(r) << r.error().mensagem();
+    if (p.esperado) {
+      for (const auto& d : diferencas(*r, *p.esperado)) ADD_FAILURE() << d;
     }
-    if (!p.metodo.empty()) {
-      std::string argumentos;
-      for (const auto& a : p.argumentos) argumentos += (argumentos.empty() ? "" : ",") + a.dump();
-      auto r = nav.avaliar("(" + biblioteca() + ")." + p.metodo + "(" + argumentos + ")");
-      ASSERT_TRUE(r) << r.error().mensagem();
-      valor = *r;
-    }
-    if (p.esperado) conferir(*valor, *p.esperado, "value");
   }
 }
 
@@ -311,11 +335,9 @@ TEST_F(PaginaDom, TelasDoJogoFalso) {
               {"1", "1", nullptr}),
       // A mission and its final fight.
       acao("personagem", "sean", true),
-      acao("botao", "Start", true),
-      ler({{"esperando", true}, {"start", false}, {"energia", "139"}}),
+      acao_e_leitura("botao", "Start", true, {{"esperando", true}, {"start", false}, {"energia", "139"}}),
       acao("personagem", "vincenzo", false),
-      espera(700ms),
-      ler({{"final", true}, {"esperando", false}}),
+      aguarda_leitura({{"final", true}, {"esperando", false}}),
       acao("final", nullptr, true),
       ler({{"caminho", "/game/godfather/duel"}, {"skip", true}, {"final", false}}),
       acao("botao", "Skip", true),
@@ -326,8 +348,7 @@ TEST_F(PaginaDom, TelasDoJogoFalso) {
       roda("(()=>{energia=0;sessionStorage.setItem('finalSemEnergia','1');barra();menu();return true;})()"),
       acao("personagem", "sean", true),
       acao("botao", "Start", true),
-      espera(700ms),
-      ler({{"finalBloqueado", true}, {"falarNpc", "Talk to Cookie"}, {"okay", false}, {"final", false}}),
+      aguarda_leitura({{"finalBloqueado", true}, {"falarNpc", "Talk to Cookie"}, {"okay", false}, {"final", false}}),
       acao("botao", "Talk to Cookie", true),
       acao("botao", "Drinks", true),
       acao("botao", "Close", true),
@@ -395,11 +416,9 @@ TEST_F(PaginaDom, TelasDoJogoFalso) {
       roda("(()=>{sessionStorage.setItem('pago','1');telaDuelos();return true;})()"),
       ler({{"sugestaoDuelo", {{"gratuito", false}, {"cotacao", ""}}}}),
       roda("(()=>{sessionStorage.removeItem('pago');telaDuelos();return true;})()"),
-      acao("botao", "Other opponent", true),
-      ler({{"sugestaoDuelo", {{"nome", "Adversario-2"}}}}),
-      espera(1300ms),
-      ler({{"outroOponente", true}, {"candidatoDuelo", "/game/duel/compare/1"},
-           {"sugestaoDuelo", {{"nome", "Adversario-1"}, {"nivel", 5}, {"href", "/game/duel/compare/1"}}}}),
+      acao_e_leitura("botao", "Other opponent", true, {{"sugestaoDuelo", {{"nome", "Adversario-2"}}}}),
+      aguarda_leitura({{"outroOponente", true}, {"candidatoDuelo", "/game/duel/compare/1"},
+                       {"sugestaoDuelo", {{"nome", "Adversario-1"}, {"nivel", 5}, {"href", "/game/duel/compare/1"}}}}),
       acao("comparar-duelo", "/game/duel/compare/1", true),
       ler({{"caminho", "/game/duel/compare/1"}, {"meuNivel", 16}, {"duelo", {{"=", comparacao_com(5, "Adversario-1")}}}}),
       // The page refuses the fight while consumables are on.
@@ -451,12 +470,12 @@ TEST_F(PaginaDom, TelasDoJogoFalso) {
       acao("atacar-survival", {{"botao", "Attack"}, {"energia", 5}}, false),
       acao("atacar-survival", {{"botao", "A new attempt"}, {"energia", 5}}, true),
       ler({{"caminho", "/game/duel/survival/fight"}, {"survival", nullptr}}),
-      espera(400ms),
+      // Each round's Skip is enabled a moment after the round shows.
+      aguarda_leitura({{"skip", true}}),
       acao("survival-resultado", "Skip", true),
-      espera(400ms),
+      aguarda_leitura({{"skip", true}}),
       acao("survival-resultado", "Skip", true),
-      espera(400ms),
-      ler({{"skip", true}}),
+      aguarda_leitura({{"skip", true}}),
       acao("survival-resultado", "Skip", true),
       ler({{"ganhou", true}, {"okay", true}, {"skip", false}}),
       acao("survival-resultado", "Okay", true),
@@ -537,8 +556,7 @@ TEST_F(PaginaDom, EnderecoDeLutaRecarregadoMostraALuta) {
       ler({{"caminho", "/game/police"}, {"policia", {{"encontro", true}, {"atacar", true}}}}),
       roda("(sessionStorage.setItem('survivalLuta','2'),true)"),
       abre("/game/duel/survival/fight?fightId=rodada-ficticia"),
-      espera(400ms),
-      ler({{"caminho", "/game/duel/survival/fight"}, {"skip", true}}),
+      aguarda_leitura({{"caminho", "/game/duel/survival/fight"}, {"skip", true}}),
       confere("[...document.querySelectorAll('h2')].map(h=>h.textContent).includes('Survival fight 2')", true),
       acao("survival-resultado", "Skip", true),
       confere("sessionStorage.getItem('survivalLuta')", "3"),
@@ -662,7 +680,8 @@ TEST_F(PaginaDom, PaginasAvulsas) {
       confere("sessionStorage.getItem('enviado')", nullptr),
       roda("(()=>{document.querySelector('iframe').remove();return true;})()"),
       chama("entrar", {dados, login->origem()}, true),
-      confere("[sessionStorage.getItem('enviado'),document.getElementById('entrar').getAttribute('data-login-enviado')]",
+      // The click comes on the page's next turn.
+      aguarda("[sessionStorage.getItem('enviado'),document.getElementById('entrar').getAttribute('data-login-enviado')]",
               {"1", "true"}),
       chama("entrar", {dados, login->origem()}, false),
   });
