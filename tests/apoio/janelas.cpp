@@ -15,6 +15,7 @@
 #include "plataforma/gtk/interno.hpp"
 
 // Last: Xlib's macros (None, Status) clash with names in the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -205,23 +206,53 @@ void rolar_na_view(std::string_view rotulo, double x, double y, int passos) {
   EXPECT_TRUE(r) << r.error().mensagem();
 }
 
+// On the main thread: moves the frame of the window, the window's ancestor that is a child of the
+// root.
+Resultado<> mover_moldura_de(GdkWindow* alvo, int x, int y) {
+  Display* d = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+  Window atual = gdk_x11_window_get_xid(alvo), raiz = 0, pai = 0;
+  for (;;) {
+    Window* filhos = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(d, atual, &raiz, &pai, &filhos, &n)) return falha("XQueryTree");
+    if (filhos) XFree(filhos);
+    if (pai == raiz) break;
+    atual = pai;
+  }
+  XMoveWindow(d, atual, x, y);
+  XSync(d, False);
+  return {};
+}
+
 void mover_moldura(std::string_view rotulo, int x, int y) {
   auto r = janelas::no_principal([rotulo = std::string(rotulo), x, y]() -> Resultado<> {
     GdkWindow* alvo = janela_gdk(rotulo);
     if (!alvo) return falha("sem janela " + rotulo);
+    return mover_moldura_de(alvo, x, y);
+  });
+  EXPECT_TRUE(r) << r.error().mensagem();
+}
+
+void configurar_durante_a_minimizacao(std::string_view rotulo, int x, int y) {
+  auto r = janelas::no_principal([rotulo = std::string(rotulo), x, y]() -> Resultado<> {
+    GdkWindow* alvo = janela_gdk(rotulo);
+    if (!alvo) return falha("sem janela " + rotulo);
     Display* d = gdk_x11_display_get_xdisplay(gdk_display_get_default());
-    // The frame is the window's ancestor that is a child of the root.
-    Window atual = gdk_x11_window_get_xid(alvo), raiz = 0, pai = 0;
-    for (;;) {
-      Window* filhos = nullptr;
-      unsigned int n = 0;
-      if (!XQueryTree(d, atual, &raiz, &pai, &filhos, &n)) return falha("XQueryTree");
-      if (filhos) XFree(filhos);
-      if (pai == raiz) break;
-      atual = pai;
-    }
-    XMoveWindow(d, atual, x, y);
-    XSync(d, False);
+    const long oculta = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_HIDDEN", False));
+    XChangeProperty(d, gdk_x11_window_get_xid(alvo), XInternAtom(d, "_NET_WM_STATE", False), XA_ATOM, 32,
+                    PropModeAppend, reinterpret_cast<const unsigned char*>(&oculta), 1);
+    VELK_TENTAR(mover_moldura_de(alvo, x, y));
+    // Handed over before GDK reads the events that the two changes sent.
+    gpointer dono = nullptr;
+    gdk_window_get_user_data(alvo, &dono);
+    if (!dono) return falha("sem widget " + rotulo);
+    GdkEvent* evento = gdk_event_new(GDK_CONFIGURE);
+    evento->configure.window = GDK_WINDOW(g_object_ref(alvo));
+    evento->configure.send_event = TRUE;
+    evento->configure.width = gdk_window_get_width(alvo);
+    evento->configure.height = gdk_window_get_height(alvo);
+    gtk_widget_event(GTK_WIDGET(dono), evento);
+    gdk_event_free(evento);
     return {};
   });
   EXPECT_TRUE(r) << r.error().mensagem();

@@ -42,5 +42,9 @@ void ativar_pela_barra(std::string_view rotulo);
 // Moves the window manager's frame of the window, as a manager's own animation does, without the
 // window asking.
 void mover_moldura(std::string_view rotulo, int x, int y);
+// What a loaded machine may make of a window being minimised: the manager has marked it hidden
+// and begun to move its frame toward its icon (here to x, y), and a configure event that was
+// waiting reaches the window before GDK has read the mark.
+void configurar_durante_a_minimizacao(std::string_view rotulo, int x, int y);
 
 }  // namespace velk::teste

@@ -155,14 +155,6 @@ bool mostrada(Janela& j) {
          !(gdk_window_get_state(gw) & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN));
 }
 
-gboolean ao_configurar(GtkWidget* w, GdkEventConfigure*, gpointer) {
-  Janela* j = achar_janela(rotulo_de(w));
-  if (!j || !mostrada(*j)) return FALSE;
-  int x = 0, y = 0;
-  gtk_window_get_position(j->janela, &x, &y);
-  j->lugar_normal = std::pair{x, y};
-  return FALSE;
-}
 
 gboolean ao_focar(GtkWidget* w, GdkEventFocus*, gpointer) {
   avisar(rotulo_de(w), EventoJanela{TipoEventoJanela::foco, {}});
@@ -195,6 +187,30 @@ std::vector<Atom> ler_atomos(Window xid, Atom propriedade) {
     XFree(dados);
   }
   return atomos;
+}
+
+// Whether the window's state property, as the server holds it now, names `nome`.
+bool no_estado_x11(Janela& j, const char* nome) {
+  Window xid = xid_de(j);
+  if (!xid) return false;
+  Display* d = display_x11();
+  auto atomos = ler_atomos(xid, XInternAtom(d, "_NET_WM_STATE", False));
+  return std::ranges::find(atomos, XInternAtom(d, nome, False)) != atomos.end();
+}
+
+// The place is read live, so a configure event handled late (a queued one, on a loaded machine)
+// reads wherever the frame is then. A manager that minimises a window marks it hidden first and
+// then animates its frame toward the icon, while GDK calls it minimised only once it is unmapped:
+// a place read during that animation is therefore always followed by the hidden mark, read here
+// after it.
+gboolean ao_configurar(GtkWidget* w, GdkEventConfigure*, gpointer) {
+  Janela* j = achar_janela(rotulo_de(w));
+  if (!j || !mostrada(*j)) return FALSE;
+  int x = 0, y = 0;
+  gtk_window_get_position(j->janela, &x, &y);
+  if (no_estado_x11(*j, "_NET_WM_STATE_HIDDEN")) return FALSE;
+  j->lugar_normal = std::pair{x, y};
+  return FALSE;
 }
 
 // With no window manager to act on the request (or before the window is mapped), the state
@@ -554,10 +570,7 @@ Resultado<bool> janelas::sempre_no_topo_no_x11(std::string_view rotulo) {
     Window xid = xid_de(*j);
     if (!xid) return falha(fmt::format("A janela {} não tem janela X11.", rotulo));
     gdk_display_sync(gdk_display_get_default());
-    Display* d = display_x11();
-    auto atomos = ler_atomos(xid, XInternAtom(d, "_NET_WM_STATE", False));
-    Atom acima = XInternAtom(d, "_NET_WM_STATE_ABOVE", False);
-    return std::find(atomos.begin(), atomos.end(), acima) != atomos.end();
+    return no_estado_x11(*j, "_NET_WM_STATE_ABOVE");
   });
 }
 
