@@ -4,12 +4,15 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "plataforma/gtk/interno.hpp"
@@ -206,9 +209,11 @@ void rolar_na_view(std::string_view rotulo, double x, double y, int passos) {
   EXPECT_TRUE(r) << r.error().mensagem();
 }
 
-// On the main thread: moves the frame of the window, the window's ancestor that is a child of the
-// root.
-Resultado<> mover_moldura_de(GdkWindow* alvo, int x, int y) {
+namespace {
+
+// On the main thread: the window manager's frame of the window, the window's ancestor that is a
+// child of the root.
+Resultado<Window> moldura_de(GdkWindow* alvo) {
   Display* d = gdk_x11_display_get_xdisplay(gdk_display_get_default());
   Window atual = gdk_x11_window_get_xid(alvo), raiz = 0, pai = 0;
   for (;;) {
@@ -216,43 +221,91 @@ Resultado<> mover_moldura_de(GdkWindow* alvo, int x, int y) {
     unsigned int n = 0;
     if (!XQueryTree(d, atual, &raiz, &pai, &filhos, &n)) return falha("XQueryTree");
     if (filhos) XFree(filhos);
-    if (pai == raiz) break;
+    if (pai == raiz) return atual;
     atual = pai;
   }
-  XMoveWindow(d, atual, x, y);
-  XSync(d, False);
-  return {};
 }
 
-void mover_moldura(std::string_view rotulo, int x, int y) {
-  auto r = janelas::no_principal([rotulo = std::string(rotulo), x, y]() -> Resultado<> {
-    GdkWindow* alvo = janela_gdk(rotulo);
-    if (!alvo) return falha("sem janela " + rotulo);
-    return mover_moldura_de(alvo, x, y);
-  });
-  EXPECT_TRUE(r) << r.error().mensagem();
+// On the main thread: whether the manager has marked the window hidden, as the server holds it now.
+bool marcada_oculta(GdkWindow* alvo) {
+  Display* d = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+  Atom tipo = 0;
+  int formato = 0;
+  unsigned long n = 0, resto = 0;
+  unsigned char* dados = nullptr;
+  bool sim = false;
+  if (XGetWindowProperty(d, gdk_x11_window_get_xid(alvo), XInternAtom(d, "_NET_WM_STATE", False), 0, 64, False,
+                         XA_ATOM, &tipo, &formato, &n, &resto, &dados) == Success &&
+      dados) {
+    auto* atomos = reinterpret_cast<Atom*>(dados);
+    sim = std::find(atomos, atomos + n, XInternAtom(d, "_NET_WM_STATE_HIDDEN", False)) != atomos + n;
+  }
+  if (dados) XFree(dados);
+  return sim;
 }
 
-void configurar_durante_a_minimizacao(std::string_view rotulo, int x, int y) {
-  auto r = janelas::no_principal([rotulo = std::string(rotulo), x, y]() -> Resultado<> {
+// On the main thread, polling the server only: GDK reads no event meanwhile.
+bool ate(const std::function<bool()>& condicao) {
+  auto prazo = std::chrono::steady_clock::now() + 10s;
+  while (!condicao()) {
+    if (std::chrono::steady_clock::now() > prazo) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::pair<int, int> lugar_com_a_moldura_em(std::string_view rotulo, int x, int y) {
+  // In one task on the main thread, so that no event of the moves is handled in between.
+  auto r = janelas::no_principal([rotulo = std::string(rotulo), x, y]() -> Resultado<std::pair<int, int>> {
     GdkWindow* alvo = janela_gdk(rotulo);
     if (!alvo) return falha("sem janela " + rotulo);
     Display* d = gdk_x11_display_get_xdisplay(gdk_display_get_default());
-    const long oculta = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_HIDDEN", False));
-    XChangeProperty(d, gdk_x11_window_get_xid(alvo), XInternAtom(d, "_NET_WM_STATE", False), XA_ATOM, 32,
-                    PropModeAppend, reinterpret_cast<const unsigned char*>(&oculta), 1);
-    VELK_TENTAR(mover_moldura_de(alvo, x, y));
-    // Handed over before GDK reads the events that the two changes sent.
+    auto moldura_ou_erro = moldura_de(alvo);
+    if (!moldura_ou_erro) return std::unexpected(moldura_ou_erro.error());
+    Window moldura = *moldura_ou_erro;
+    Window raiz = 0;
+    int antes_x = 0, antes_y = 0;
+    unsigned int largura = 0, altura = 0, borda = 0, profundidade = 0;
+    XGetGeometry(d, moldura, &raiz, &antes_x, &antes_y, &largura, &altura, &borda, &profundidade);
+    XMoveWindow(d, moldura, x, y);
+    XSync(d, False);
+    auto estado = janelas::estado_janela(rotulo);
+    XMoveWindow(d, moldura, antes_x, antes_y);
+    XSync(d, False);
+    if (!estado) return std::unexpected(estado.error());
+    return std::pair(estado->x, estado->y);
+  });
+  EXPECT_TRUE(r) << r.error().mensagem();
+  return r.value_or(std::pair(-1, -1));
+}
+
+void mover_e_minimizar_de_uma_vez(std::string_view rotulo, int x, int y) {
+  // In one task on the main thread, so that GDK reads none of the events it causes until the
+  // manager has marked the window hidden.
+  auto r = janelas::no_principal([rotulo = std::string(rotulo), x, y]() -> Resultado<> {
+    GdkWindow* alvo = janela_gdk(rotulo);
+    if (!alvo) return falha("sem janela " + rotulo);
     gpointer dono = nullptr;
     gdk_window_get_user_data(alvo, &dono);
     if (!dono) return falha("sem widget " + rotulo);
-    GdkEvent* evento = gdk_event_new(GDK_CONFIGURE);
-    evento->configure.window = GDK_WINDOW(g_object_ref(alvo));
-    evento->configure.send_event = TRUE;
-    evento->configure.width = gdk_window_get_width(alvo);
-    evento->configure.height = gdk_window_get_height(alvo);
-    gtk_widget_event(GTK_WIDGET(dono), evento);
-    gdk_event_free(evento);
+    GtkWindow* janela = GTK_WINDOW(dono);
+    Display* d = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    // The manager handles requests in order: the mark of an earlier minimise is gone first.
+    if (!ate([&] { return !marcada_oculta(alvo); })) return falha("still marked hidden from before");
+    gtk_window_move(janela, x, y);
+    XFlush(d);
+    if (!ate([&] {
+          int agora_x = 0, agora_y = 0;
+          gtk_window_get_position(janela, &agora_x, &agora_y);
+          return agora_x == x && agora_y == y;
+        })) {
+      return falha("the manager did not move the window");
+    }
+    gtk_window_iconify(janela);
+    XFlush(d);
+    if (!ate([&] { return marcada_oculta(alvo); })) return falha("the manager did not mark the window hidden");
     return {};
   });
   EXPECT_TRUE(r) << r.error().mensagem();

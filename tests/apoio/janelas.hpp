@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "apoio/espera.hpp"
 #include "plataforma/janelas.hpp"
@@ -39,12 +40,11 @@ void rolar_na_view(std::string_view rotulo, double x, double y, int passos);
 bool ha_gerenciador_de_janelas();
 // Asks for the window to be activated as a taskbar does when its entry is clicked.
 void ativar_pela_barra(std::string_view rotulo);
-// Moves the window manager's frame of the window, as a manager's own animation does, without the
-// window asking.
-void mover_moldura(std::string_view rotulo, int x, int y);
-// What a loaded machine may make of a window being minimised: the manager has marked it hidden
-// and begun to move its frame toward its icon (here to x, y), and a configure event that was
-// waiting reaches the window before GDK has read the mark.
-void configurar_durante_a_minimizacao(std::string_view rotulo, int x, int y);
+// The place the window layer gives for the window while the manager's frame of it stands at (x, y)
+// (as a manager's minimise animation moves it, without the window asking); the frame is put back.
+std::pair<int, int> lugar_com_a_moldura_em(std::string_view rotulo, int x, int y);
+// A window moved to (x, y) and minimised at once, as a loaded machine may see it: GDK reads none of
+// the events of the two until the manager has moved the window and marked it hidden.
+void mover_e_minimizar_de_uma_vez(std::string_view rotulo, int x, int y);
 
 }  // namespace velk::teste

@@ -218,27 +218,19 @@ TEST(Janelas, MinimizadaLidaNoLugarEmQueEstava) {
 
   ASSERT_TRUE(j::minimizar_janela(rotulo));
   ASSERT_TRUE(teste::esperar_que([&] { return j::estado_janela(rotulo).value().minimizada; }));
-  teste::mover_moldura(rotulo, 700, 1100);
-  auto e = j::estado_janela(rotulo).value();
-  EXPECT_EQ(std::pair(e.x, e.y), std::pair(123, 145));
+  EXPECT_EQ(teste::lugar_com_a_moldura_em(rotulo, 700, 1100), std::pair(123, 145));
 
-  // Shown again, it reads where it is.
   ASSERT_TRUE(j::desminimizar_janela(rotulo));
   ASSERT_TRUE(teste::esperar_que([&] { return !j::estado_janela(rotulo).value().minimizada; }));
 
-  // A configure event handled late, while the manager has already marked the window hidden and
-  // moved its frame on its way to the icon: the place read then is not the window's.
-  ASSERT_TRUE(j::mover_janela(rotulo, 123, 145));
-  ASSERT_TRUE(teste::esperar_que([&] {
-    auto e = j::estado_janela(rotulo).value();
-    return e.x == 123 && e.y == 145;
-  }));
-  teste::configurar_durante_a_minimizacao(rotulo, 700, 1100);
-  ASSERT_TRUE(j::minimizar_janela(rotulo));
+  // Moved and minimised at once on a loaded machine: the manager's notice of the move is handled
+  // only once it has marked the window hidden.
+  teste::mover_e_minimizar_de_uma_vez(rotulo, 321, 234);
   ASSERT_TRUE(teste::esperar_que([&] { return j::estado_janela(rotulo).value().minimizada; }));
-  e = j::estado_janela(rotulo).value();
-  EXPECT_EQ(std::pair(e.x, e.y), std::pair(123, 145));
+  auto e = j::estado_janela(rotulo).value();
+  EXPECT_EQ(std::pair(e.x, e.y), std::pair(321, 234));
 
+  // Shown again, it reads where it is.
   ASSERT_TRUE(j::desminimizar_janela(rotulo));
   ASSERT_TRUE(j::mover_janela(rotulo, 200, 210));
   EXPECT_TRUE(teste::esperar_que([&] {

@@ -198,17 +198,25 @@ bool no_estado_x11(Janela& j, const char* nome) {
   return std::ranges::find(atomos, XInternAtom(d, nome, False)) != atomos.end();
 }
 
-// The place is read live, so a configure event handled late (a queued one, on a loaded machine)
-// reads wherever the frame is then. A manager that minimises a window marks it hidden first and
-// then animates its frame toward the icon, while GDK calls it minimised only once it is unmapped:
-// a place read during that animation is therefore always followed by the hidden mark, read here
-// after it.
-gboolean ao_configurar(GtkWidget* w, GdkEventConfigure*, gpointer) {
+// A configure event may be handled late (a queued one, on a loaded machine), after the manager
+// has begun to minimise the window: it marks the window hidden and then animates its frame toward
+// the icon, while GDK calls it minimised only once it has read the mark. So the place is taken
+// from the manager's own notice of a move, which says where the window was put when it was sent
+// (root coordinates of the window inside the frame, that the frame's extents set apart); any other
+// configure event reads it live, and a place read live under the hidden mark is dropped.
+gboolean ao_configurar(GtkWidget* w, GdkEventConfigure* ev, gpointer) {
   Janela* j = achar_janela(rotulo_de(w));
   if (!j || !mostrada(*j)) return FALSE;
   int x = 0, y = 0;
   gtk_window_get_position(j->janela, &x, &y);
-  if (no_estado_x11(*j, "_NET_WM_STATE_HIDDEN")) return FALSE;
+  if (ev->send_event) {
+    int dentro_x = 0, dentro_y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(w), &dentro_x, &dentro_y);
+    x = ev->x - (dentro_x - x);
+    y = ev->y - (dentro_y - y);
+  } else if (no_estado_x11(*j, "_NET_WM_STATE_HIDDEN")) {
+    return FALSE;
+  }
   j->lugar_normal = std::pair{x, y};
   return FALSE;
 }
