@@ -40,24 +40,40 @@ SiteLocal::SiteLocal(std::string pagina) : pagina_(std::move(pagina)) {
           status, razao(status), pagina_.size(), pagina_);
       (void)::send(c.get(), resposta.data(), resposta.size(), MSG_NOSIGNAL);
     };
+    // Connections whose request has not come yet: the browser may open one ahead of need and send
+    // nothing on it for a long time, so none is read until it has something to read.
+    std::vector<DescritorArquivo> abertas;
     while (!parada.stop_requested()) {
       if (!segurar_.load()) {
         for (const auto& c : seguros) responder(c);
         seguros.clear();
       }
-      pollfd p{ouvinte_.get(), POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
-      DescritorArquivo c(::accept4(ouvinte_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-      if (!c) continue;
-      char pedido[4096];
-      ssize_t n = ::recv(c.get(), pedido, sizeof pedido, 0);
-      if (n > 0) {
+      std::vector<pollfd> p{{ouvinte_.get(), POLLIN, 0}};
+      for (const auto& c : abertas) p.push_back({c.get(), POLLIN, 0});
+      if (::poll(p.data(), p.size(), 50) <= 0) continue;
+      std::vector<DescritorArquivo> ainda;
+      for (std::size_t i = 1; i < p.size(); ++i) {
+        DescritorArquivo& c = abertas[i - 1];
+        if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR))) {
+          ainda.push_back(std::move(c));
+          continue;
+        }
+        char pedido[4096];
+        ssize_t n = ::recv(c.get(), pedido, sizeof pedido, 0);
+        if (n <= 0) continue;
         std::string_view texto(pedido, static_cast<std::size_t>(n));
-        std::lock_guard t(m_);
-        pedidos_.emplace_back(texto.substr(0, texto.find("\r\n")));
+        {
+          std::lock_guard t(m_);
+          pedidos_.emplace_back(texto.substr(0, texto.find("\r\n")));
+        }
+        if (segurar_.load()) seguros.push_back(std::move(c));
+        else responder(c);
       }
-      if (segurar_.load()) seguros.push_back(std::move(c));
-      else responder(c);
+      abertas = std::move(ainda);
+      if (p[0].revents & POLLIN) {
+        DescritorArquivo c(::accept4(ouvinte_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (c) abertas.push_back(std::move(c));
+      }
     }
   });
 }
