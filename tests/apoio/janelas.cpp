@@ -4,7 +4,6 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -12,13 +11,11 @@
 #include <functional>
 #include <future>
 #include <mutex>
-#include <optional>
 #include <thread>
 
 #include "plataforma/gtk/interno.hpp"
 
 // Last: Xlib's macros (None, Status) clash with names in the headers above.
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -209,63 +206,22 @@ void rolar_na_view(std::string_view rotulo, double x, double y, int passos) {
   EXPECT_TRUE(r) << r.error().mensagem();
 }
 
-namespace {
-
-// On the main thread: the window manager's frame of the window, the window's ancestor that is a
-// child of the root.
-Resultado<Window> moldura_de(GdkWindow* alvo) {
-  Display* d = gdk_x11_display_get_xdisplay(gdk_display_get_default());
-  Window atual = gdk_x11_window_get_xid(alvo), raiz = 0, pai = 0;
-  for (;;) {
-    Window* filhos = nullptr;
-    unsigned int n = 0;
-    if (!XQueryTree(d, atual, &raiz, &pai, &filhos, &n)) return falha("XQueryTree");
-    if (filhos) XFree(filhos);
-    if (pai == raiz) return atual;
-    atual = pai;
-  }
-}
-
-// On the main thread: whether the manager has marked the window hidden, as the server holds it now.
-bool marcada_oculta(GdkWindow* alvo) {
-  Display* d = gdk_x11_display_get_xdisplay(gdk_display_get_default());
-  Atom tipo = 0;
-  int formato = 0;
-  unsigned long n = 0, resto = 0;
-  unsigned char* dados = nullptr;
-  bool sim = false;
-  if (XGetWindowProperty(d, gdk_x11_window_get_xid(alvo), XInternAtom(d, "_NET_WM_STATE", False), 0, 64, False,
-                         XA_ATOM, &tipo, &formato, &n, &resto, &dados) == Success &&
-      dados) {
-    auto* atomos = reinterpret_cast<Atom*>(dados);
-    sim = std::find(atomos, atomos + n, XInternAtom(d, "_NET_WM_STATE_HIDDEN", False)) != atomos + n;
-  }
-  if (dados) XFree(dados);
-  return sim;
-}
-
-// On the main thread, polling the server only: GDK reads no event meanwhile.
-bool ate(const std::function<bool()>& condicao) {
-  auto prazo = std::chrono::steady_clock::now() + 10s;
-  while (!condicao()) {
-    if (std::chrono::steady_clock::now() > prazo) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
-
-}  // namespace
-
 std::pair<int, int> lugar_com_a_moldura_em(std::string_view rotulo, int x, int y) {
   // In one task on the main thread, so that no event of the moves is handled in between.
   auto r = janelas::no_principal([rotulo = std::string(rotulo), x, y]() -> Resultado<std::pair<int, int>> {
     GdkWindow* alvo = janela_gdk(rotulo);
     if (!alvo) return falha("sem janela " + rotulo);
     Display* d = gdk_x11_display_get_xdisplay(gdk_display_get_default());
-    auto moldura_ou_erro = moldura_de(alvo);
-    if (!moldura_ou_erro) return std::unexpected(moldura_ou_erro.error());
-    Window moldura = *moldura_ou_erro;
-    Window raiz = 0;
+    // The frame is the window's ancestor that is a child of the root.
+    Window moldura = gdk_x11_window_get_xid(alvo), raiz = 0, pai = 0;
+    for (;;) {
+      Window* filhos = nullptr;
+      unsigned int n = 0;
+      if (!XQueryTree(d, moldura, &raiz, &pai, &filhos, &n)) return falha("XQueryTree");
+      if (filhos) XFree(filhos);
+      if (pai == raiz) break;
+      moldura = pai;
+    }
     int antes_x = 0, antes_y = 0;
     unsigned int largura = 0, altura = 0, borda = 0, profundidade = 0;
     XGetGeometry(d, moldura, &raiz, &antes_x, &antes_y, &largura, &altura, &borda, &profundidade);
@@ -285,27 +241,26 @@ void mover_e_minimizar_de_uma_vez(std::string_view rotulo, int x, int y) {
   // In one task on the main thread, so that GDK reads none of the events it causes until the
   // manager has marked the window hidden.
   auto r = janelas::no_principal([rotulo = std::string(rotulo), x, y]() -> Resultado<> {
-    GdkWindow* alvo = janela_gdk(rotulo);
-    if (!alvo) return falha("sem janela " + rotulo);
-    gpointer dono = nullptr;
-    gdk_window_get_user_data(alvo, &dono);
-    if (!dono) return falha("sem widget " + rotulo);
-    GtkWindow* janela = GTK_WINDOW(dono);
+    janelas::interno::Janela* j = janelas::interno::achar_janela(rotulo);
+    if (!j) return falha("sem janela " + rotulo);
+    GtkWindow* janela = j->janela;
     Display* d = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    // Polled on the main thread, so GDK reads no event meanwhile.
+    auto marcada_oculta = [j] { return janelas::interno::no_estado_x11(*j, "_NET_WM_STATE_HIDDEN"); };
     // The manager handles requests in order: the mark of an earlier minimise is gone first.
-    if (!ate([&] { return !marcada_oculta(alvo); })) return falha("still marked hidden from before");
+    if (!esperar_que([&] { return !marcada_oculta(); }, 10s)) return falha("still marked hidden from before");
     gtk_window_move(janela, x, y);
     XFlush(d);
-    if (!ate([&] {
+    if (!esperar_que([&] {
           int agora_x = 0, agora_y = 0;
           gtk_window_get_position(janela, &agora_x, &agora_y);
           return agora_x == x && agora_y == y;
-        })) {
+        }, 10s)) {
       return falha("the manager did not move the window");
     }
     gtk_window_iconify(janela);
     XFlush(d);
-    if (!ate([&] { return marcada_oculta(alvo); })) return falha("the manager did not mark the window hidden");
+    if (!esperar_que(marcada_oculta, 10s)) return falha("the manager did not mark the window hidden");
     return {};
   });
   EXPECT_TRUE(r) << r.error().mensagem();

@@ -95,6 +95,9 @@ MapaViews& views();
 Janela* achar_janela(std::string_view rotulo);
 View* achar_view(std::string_view rotulo);
 
+// Whether the window's state property (_NET_WM_STATE), as the X server holds it now, names `nome`.
+bool no_estado_x11(Janela& j, const char* nome);
+
 std::string texto_sem_janela(std::string_view rotulo);
 std::string texto_sem_view(std::string_view rotulo);
 

@@ -155,7 +155,6 @@ bool mostrada(Janela& j) {
          !(gdk_window_get_state(gw) & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN));
 }
 
-
 gboolean ao_focar(GtkWidget* w, GdkEventFocus*, gpointer) {
   avisar(rotulo_de(w), EventoJanela{TipoEventoJanela::foco, {}});
   return FALSE;
@@ -187,15 +186,6 @@ std::vector<Atom> ler_atomos(Window xid, Atom propriedade) {
     XFree(dados);
   }
   return atomos;
-}
-
-// Whether the window's state property, as the server holds it now, names `nome`.
-bool no_estado_x11(Janela& j, const char* nome) {
-  Window xid = xid_de(j);
-  if (!xid) return false;
-  Display* d = display_x11();
-  auto atomos = ler_atomos(xid, XInternAtom(d, "_NET_WM_STATE", False));
-  return std::ranges::find(atomos, XInternAtom(d, nome, False)) != atomos.end();
 }
 
 // A configure event may be handled late (a queued one, on a loaded machine), after the manager
@@ -322,6 +312,14 @@ Resultado<> com_janela(std::string_view rotulo, F f) {
 }
 
 }  // namespace
+
+bool interno::no_estado_x11(Janela& j, const char* nome) {
+  Window xid = xid_de(j);
+  if (!xid) return false;
+  Display* d = display_x11();
+  auto atomos = ler_atomos(xid, XInternAtom(d, "_NET_WM_STATE", False));
+  return std::ranges::find(atomos, XInternAtom(d, nome, False)) != atomos.end();
+}
 
 }  // namespace velk::janelas
 

@@ -278,6 +278,11 @@ WebKitSettings* novas_configuracoes() {
   return s;
 }
 
+// Keeps a failed top-frame load of `v` at `uri` (the view's address, which may be none yet).
+void guardar_falha(View& v, const char* uri, std::string motivo) {
+  v.falha_de_carga = FalhaDeCarga{uri ? uri : "", std::move(motivo), ++v.cargas_falhas};
+}
+
 void parar_vigia_da_carga(View& v) {
   if (v.vigia_da_carga != 0) g_source_remove(v.vigia_da_carga);
   v.vigia_da_carga = 0;
@@ -330,8 +335,7 @@ gboolean ao_esgotar_carga(gpointer dados) {
   v->carga_em_curso = false;
   const char* uri = webkit_web_view_get_uri(v->view);
   const auto segundos = std::chrono::duration_cast<std::chrono::seconds>(v->sem_resposta).count();
-  v->falha_de_carga = FalhaDeCarga{uri ? uri : "", fmt::format(fmt::runtime(texto_jogo_sem_resposta), segundos),
-                                   ++v->cargas_falhas};
+  guardar_falha(*v, uri, fmt::format(fmt::runtime(texto_jogo_sem_resposta), segundos));
   webkit_web_view_stop_loading(v->view);
   return G_SOURCE_REMOVE;
 }
@@ -379,7 +383,7 @@ gboolean ao_falhar_carga(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* er
     parar_vigia_da_carga(*v);
   }
   if (recusada(rotulo, uri)) return TRUE;
-  if (v && falha_mostrada(erro)) v->falha_de_carga = FalhaDeCarga{uri ? uri : "", erro->message, ++v->cargas_falhas};
+  if (v && falha_mostrada(erro)) guardar_falha(*v, uri, erro->message);
   return FALSE;
 }
 
@@ -427,9 +431,7 @@ void ao_confirmar_documento(WebKitWebView* wv, WebKitLoadEvent evento, gpointer 
   trocar_documento(*v);
   if (pagina_de_erro(wv)) return;
   if (auto status = erro_do_servidor(wv)) {
-    const char* uri = webkit_web_view_get_uri(wv);
-    v->falha_de_carga =
-        FalhaDeCarga{uri ? uri : "", fmt::format(fmt::runtime(texto_servidor_respondeu), *status), ++v->cargas_falhas};
+    guardar_falha(*v, webkit_web_view_get_uri(wv), fmt::format(fmt::runtime(texto_servidor_respondeu), *status));
   } else {
     v->falha_de_carga.reset();
   }
