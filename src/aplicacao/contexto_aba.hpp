@@ -61,7 +61,7 @@ struct SituacaoAba {
   std::uint32_t bebidasNaoConfirmadas = 0;
   bool executando = false;
   bool carregando = true;
-  bool cargaFalhou = false;  // the page being prepared failed to load; it is tried again
+  bool cargaFalhou = false;  // an idle tab's page stands on a failed load; it is tried again
   bool missoesAtivas = false;
   bool survivalAtivo = false;
   bool missoesPausadas = false;

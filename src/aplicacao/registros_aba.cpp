@@ -66,7 +66,9 @@ nlohmann::json registro_da_aba(ContextoAba& aba, FormaDoRegistro forma) {
                                  (!s.energiaJogo || !(*s.energiaJogo >= limiar));
     e["abaId"] = aba.id;
     e["registro"] = s.registro;
-    e["carregando"] = s.carregando || (aba.ocupada.load() && !s.executando);
+    // A page standing on a failed load is opening again: the commands that use it wait, as they do
+    // while it is first prepared.
+    e["carregando"] = s.carregando || s.cargaFalhou || (aba.ocupada.load() && !s.executando);
     e["cargaFalhou"] = s.cargaFalhou;
     e["missoesAtivas"] = s.missoesAtivas;
     e["proximoSurvival"] = p.proximoSurvival;
@@ -89,7 +91,7 @@ nlohmann::json registro_da_aba(ContextoAba& aba, FormaDoRegistro forma) {
     dinheiro_ganho = *s.dinheiro - *s.dinheiroInicio + PRECO_STATUS * static_cast<double>(status_sessao);
   std::optional<double> xp_ganho;
   if (s.xp && s.xpInicio) xp_ganho = std::max(*s.xp - *s.xpInicio, 0.0);
-  e["carregando"] = s.carregando;
+  e["carregando"] = s.carregando || s.cargaFalhou;
   e["limiteEnergia"] = numero(o.limiteEnergia);
   e["status"] = o.status;
   e["missoes"] = o.missoes;

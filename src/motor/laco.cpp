@@ -48,22 +48,35 @@ void terminar(ContextoAba& aba, const Fim& fim) {
   publicar_aba(aba);
 }
 
-// A temporary failure: report, wait, reload. Nothing when the loop goes on; else why it ends.
+// Whether a top-frame load of the tab's page is under way; false when it cannot be told.
+bool carga_em_curso(ContextoAba& aba, const std::string& rotulo) {
+  auto carga = vista_jogo(aba.app).carga(rotulo);
+  return carga && carga->em_curso;
+}
+
+// A temporary failure: report, wait, reload. Nothing when the loop goes on; else why it ends. A
+// load under way (a slow server, the page's own navigation) is the retry already: reloading
+// would cut it, so the report says a reload only when none is under way, and the one said is
+// made unless a load began meanwhile, which is then logged.
 std::optional<Fim> nova_tentativa(ContextoAba& aba, const Erro& erro, unsigned falhas) {
   if (falhas > LIMITE_DE_TENTATIVAS)
     return por_erro(Erro(fmt::format(fmt::runtime(TEXTO_SEM_SUCESSO), erro.mensagem(), LIMITE_DE_TENTATIVAS)));
   const auto espera = ESPERAS_NOVA_TENTATIVA[falhas - 1];
+  auto rotulo = webview_da_aba(aba);
+  const bool recarregar = !(rotulo && carga_em_curso(aba, *rotulo));
   auto aviso = registrar_mensagem(aba,
-                                  fmt::format(fmt::runtime(TEXTO_FALHA_TEMPORARIA), falhas, LIMITE_DE_TENTATIVAS,
-                                              erro.mensagem(), espera.count() / 1000),
+                                  fmt::format(fmt::runtime(recarregar ? TEXTO_FALHA_TEMPORARIA : TEXTO_FALHA_TEMPORARIA_CARREGANDO),
+                                              falhas, LIMITE_DE_TENTATIVAS, erro.mensagem(), espera.count() / 1000),
                                   true);
   if (!aviso) return por_erro(aviso.error());
   dormir_interrompivel(aba, static_cast<std::uint64_t>(espera.count()));
   if (!aba.ativo.load()) return Fim{};
-  auto rotulo = webview_da_aba(aba);
   if (!rotulo) return por_erro(rotulo.error());
-  // A load still under way (a slow server) is the retry already: reloading would cut it.
-  if (auto carga = vista_jogo(aba.app).carga(*rotulo); carga && carga->em_curso) return std::nullopt;
+  if (!recarregar) return std::nullopt;
+  if (carga_em_curso(aba, *rotulo)) {
+    if (auto ok = registrar_mensagem(aba, TEXTO_RECARGA_DISPENSADA, true); !ok) return por_erro(ok.error());
+    return std::nullopt;
+  }
   if (auto ok = vista_jogo(aba.app).recarregar(*rotulo); !ok) return por_erro(ok.error());
   return std::nullopt;
 }

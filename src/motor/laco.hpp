@@ -24,6 +24,11 @@ inline constexpr const char* TEXTO_AUTOMACAO_RETOMADA = "Automação retomada. C
 inline constexpr const char* TEXTO_INTERRUPCAO_RESOLVIDA = "Interrupção resolvida. Retomando sem zerar os dados.";
 inline constexpr const char* TEXTO_FALHA_TEMPORARIA =
     "Falha temporária ({}/{}): {} Recarregando e tentando de novo em {} s.";
+// The same, when a load of the page is under way already: it is the retry, and is not cut.
+inline constexpr const char* TEXTO_FALHA_TEMPORARIA_CARREGANDO =
+    "Falha temporária ({}/{}): {} A página ainda está carregando; nova tentativa em {} s.";
+// A reload said and then not made: a load of the page began during the wait.
+inline constexpr const char* TEXTO_RECARGA_DISPENSADA = "A página já está carregando de novo; ela não foi recarregada.";
 inline constexpr const char* TEXTO_SEM_SUCESSO = "{} ({} novas tentativas sem sucesso)";
 inline constexpr const char* TEXTO_PARADA_PRESERVADA = "Automação parada. Os contadores foram preservados.";
 inline constexpr const char* TEXTO_PARADA = "Automação parada.";

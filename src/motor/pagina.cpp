@@ -101,13 +101,14 @@ Preparo ler_preparo(ContextoAba& aba, const std::stop_token& parada) {
   return Preparo::lida;
 }
 
-// The failed loads of the page being prepared, as the page task follows them.
+// The failed loads of an idle tab's page, as the page task follows them.
 struct CargaFalha {
   std::size_t falhas = 0;     // failed loads seen since a document last committed
   std::uint64_t numero = 0;   // the view's number of the last one seen
   std::uint64_t proxima = 0;  // when the view is loaded again
   std::string motivo;         // the cause last logged
   bool em_curso = false;      // the status says that a load is under way
+  std::string antes;          // the status text the first failure replaced
 };
 
 // The cause as a clause of a message: its own full stop would double the message's.
@@ -131,16 +132,21 @@ std::string texto_da_carga(const CargaFalha& carga, std::uint64_t agora) {
   return fmt::format(fmt::runtime(TEXTO_PAGINA_NAO_CARREGOU), motivo, (falta + 999) / 1000);
 }
 
-// While the page being prepared stands on a failed load: each new failure is told (a log line for
-// the first and for a new cause) and marks the tab, so that its reload command stays usable. A load
-// under way (the last try, one asked by hand, the page's own) is never cut: it ends with a document,
-// a failure or the view's own limit, and only then is the next try due, after the failure's delay.
-// The pause before the next pass; nothing when no failed load is there, and then a tab that had
-// one is back to its first state.
+// While an idle tab's page stands on a failed load (its first load, or any later one: the page
+// moved by itself, a click in the game, the page's process ended), each new failure is told (a
+// log line for the first and for a new cause) and marks the tab, so that it is not taken for
+// ready and its reload command stays usable. A load under way (the last try, one asked by hand,
+// the page's own) is never cut: it ends with a document, a failure or the view's own limit, and
+// only then is the next try due, after the failure's delay. The pause before the next pass, in
+// which the failed page is not read; nothing when no failed load is there, and then a tab that
+// had one is back as it was. A run meets failed loads itself, as temporary failures.
 std::optional<std::chrono::milliseconds> seguir_carga_falha(ContextoAba& aba, CargaFalha& carga) {
-  {
-    auto s = aba.situacao.travar();
-    if (!s->carregando || s->executando) return std::nullopt;
+  if (aba_executando(aba)) {
+    if (carga.falhas > 0) {
+      carga = {};
+      aba.situacao.travar()->cargaFalhou = false;
+    }
+    return std::nullopt;
   }
   auto rotulo = aba.jogo.obter();
   if (!rotulo) return std::nullopt;
@@ -148,11 +154,13 @@ std::optional<std::chrono::milliseconds> seguir_carga_falha(ContextoAba& aba, Ca
   // The window layer did not answer: things stay as they were until the next pass.
   if (!estado) return carga.falhas > 0 ? std::optional(PAUSA_DA_VIGIA) : std::nullopt;
   if (!estado->falha) {
-    // A document committed: the delays start over, and the page is read as it opens.
+    // A document committed: the delays start over, the status is what it was, and the page is
+    // read as it opens.
     if (carga.falhas > 0) {
+      const std::string antes = std::move(carga.antes);
       carga = {};
       aba.situacao.travar()->cargaFalhou = false;
-      (void)registrar_mensagem(aba, MENSAGEM_INICIAL, false);
+      (void)registrar_mensagem(aba, antes, false);
     }
     return std::nullopt;
   }
@@ -164,7 +172,11 @@ std::optional<std::chrono::milliseconds> seguir_carga_falha(ContextoAba& aba, Ca
     carga.motivo = atual.motivo;
     carga.proxima = agora + em_ms(espera_apos_falha(++carga.falhas));
     carga.em_curso = false;
-    aba.situacao.travar()->cargaFalhou = true;
+    {
+      auto s = aba.situacao.travar();
+      if (carga.falhas == 1) carga.antes = s->mensagem;
+      s->cargaFalhou = true;
+    }
     (void)registrar_mensagem(aba, texto_da_carga(carga, agora), anotar);
   }
   if (estado->em_curso != carga.em_curso) {

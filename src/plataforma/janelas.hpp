@@ -322,9 +322,10 @@ Resultado<> carregar_html(std::string_view rotulo, std::string_view html, std::s
 Resultado<> recarregar(std::string_view rotulo);
 Resultado<std::string> uri_atual(std::string_view rotulo);  // empty when nothing was loaded
 
-// A top-frame load of a game view that failed (no answer from the address, no network, or a
-// document the server answered with an error status): the browser shows its own error page in its
-// place, which counts as no document, or the server's page stands there.
+// A top-frame load of a game view that failed (no answer from the address, no network, a
+// document the server answered with an error status, or the page's process ending): the browser
+// shows its own error page in its place, which counts as no document, or the server's page, or
+// the dead page's last picture, stands there.
 struct FalhaDeCarga {
   std::string uri;     // the address that did not load
   std::string motivo;  // the browser's cause, as it gives it, or `texto_servidor_respondeu`
@@ -343,6 +344,8 @@ inline constexpr const char* texto_jogo_sem_resposta = "o endereço do jogo não
 // The cause of a document the game's server answered with a server error (5xx) or "too many
 // requests" (429), with the status: the game is down or refusing, so it is no game page.
 inline constexpr const char* texto_servidor_respondeu = "o servidor do jogo respondeu {}";
+// The cause of the failed load that the end of a view's page process leaves at its address.
+inline constexpr const char* texto_processo_terminou = "o processo da página terminou";
 Resultado<> definir_zoom(std::string_view rotulo, double zoom);
 Resultado<double> zoom_da_view(std::string_view rotulo);
 

@@ -4,14 +4,23 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
+#include <map>
 #include <mutex>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 #include "plataforma/gtk/interno.hpp"
 
@@ -283,6 +292,73 @@ void ativar_pela_barra(std::string_view rotulo) {
     return {};
   });
   EXPECT_TRUE(r) << r.error().mensagem();
+}
+
+namespace {
+
+struct Processo {
+  pid_t pai = 0;
+  std::string nome;
+  std::uint64_t cpu = 0;  // user and system time, in clock ticks
+};
+
+// Every process, as /proc/N/stat gives it: "N (name) state ppid … utime stime …".
+std::map<pid_t, Processo> processos() {
+  std::map<pid_t, Processo> todos;
+  for (const auto& entrada : std::filesystem::directory_iterator("/proc")) {
+    const std::string nome = entrada.path().filename();
+    if (nome.empty() || !std::ranges::all_of(nome, [](char c) { return c >= '0' && c <= '9'; })) continue;
+    std::ifstream arquivo(entrada.path() / "stat");
+    std::string linha;
+    if (!std::getline(arquivo, linha)) continue;
+    const auto abre = linha.find('('), fecha = linha.rfind(')');
+    if (abre == std::string::npos || fecha == std::string::npos) continue;
+    std::istringstream resto(linha.substr(fecha + 2));
+    std::string campo;
+    std::vector<std::string> campos;
+    while (resto >> campo) campos.push_back(campo);
+    if (campos.size() < 13) continue;  // state is field 3; utime and stime are 14 and 15
+    todos[std::stoi(nome)] = {static_cast<pid_t>(std::stol(campos[1])), linha.substr(abre + 1, fecha - abre - 1),
+                              std::stoull(campos[11]) + std::stoull(campos[12])};
+  }
+  return todos;
+}
+
+// This test process's browser processes (WebKit names them "WebKitWebProcess", cut to 15
+// characters), with their CPU time.
+std::map<pid_t, std::uint64_t> processos_de_paginas() {
+  const auto todos = processos();
+  std::map<pid_t, std::uint64_t> nossos;
+  for (const auto& [pid, p] : todos) {
+    if (!p.nome.starts_with("WebKitWebProces")) continue;
+    for (pid_t acima = p.pai; acima > 1;) {
+      if (acima == ::getpid()) {
+        nossos[pid] = p.cpu;
+        break;
+      }
+      auto it = todos.find(acima);
+      acima = it == todos.end() ? 0 : it->second.pai;
+    }
+  }
+  return nossos;
+}
+
+}  // namespace
+
+pid_t processo_da_pagina(std::string_view rotulo) {
+  const auto antes = processos_de_paginas();
+  // A fixed amount of work, a few tenths of a second of CPU however busy the machine is.
+  EXPECT_NE(avaliar_json(rotulo, "(()=>{let x=0;for(let i=0;i<3e8;i++)x=(x+i)%7;return 1})()"), "") << rotulo;
+  pid_t escolhido = 0;
+  std::uint64_t maior = 0;
+  for (const auto& [pid, cpu] : processos_de_paginas()) {
+    auto it = antes.find(pid);
+    const std::uint64_t cresceu = it == antes.end() ? 0 : cpu - std::min(cpu, it->second);
+    if (cresceu <= maior) continue;
+    escolhido = pid;
+    maior = cresceu;
+  }
+  return escolhido;
 }
 
 }  // namespace velk::teste

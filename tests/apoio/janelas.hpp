@@ -3,6 +3,8 @@
 // Xvfb). The window layer's loop runs once per test process on a thread of its own, which is
 // the layer's main thread; the test bodies run on gtest's thread and so use the layer as a
 // worker does.
+#include <sys/types.h>
+
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -46,5 +48,10 @@ std::pair<int, int> lugar_com_a_moldura_em(std::string_view rotulo, int x, int y
 // A window moved to (x, y) and minimised at once, as a loaded machine may see it: GDK reads none of
 // the events of the two until the manager has moved the window and marked it hidden.
 void mover_e_minimizar_de_uma_vez(std::string_view rotulo, int x, int y);
+
+// The browser process that runs the view's page, told apart from the others of this test process
+// by the work it is given: a script that keeps the page busy, and the process whose CPU time grew
+// the most meanwhile. 0 when none did.
+pid_t processo_da_pagina(std::string_view rotulo);
 
 }  // namespace velk::teste

@@ -132,22 +132,43 @@ TEST(Laco, CadaDesfechoDoCiclo) {
   }
 }
 
-// A load still under way when a retry wait ends (a slow server) is the retry already: a reload
-// would cut it, and a server slower than the wait would never be waited for.
+// A load still under way (a slow server, the page's own navigation) is the retry already: a reload
+// would cut it, and a server slower than the wait would never be waited for. The log says a reload
+// only when one is made.
 TEST(Laco, UmaCargaEmCursoNaoECortadaPelaNovaTentativa) {
-  MotorEmTeste m;
-  rodar(m, {T, T}, nullptr, [&](std::uint64_t&) {
-    if (m.jogo.carga("jogo-a")->em_curso) {
-      m.jogo.confirmar_carga();
-    } else {
+  const std::string CARREGANDO = "Falha temporária (1/5): " + SEM_RESPOSTA +
+                                 " A página ainda está carregando; nova tentativa em 5 s.";
+  {
+    SCOPED_TRACE("uma carga em curso quando a falha é dita");
+    MotorEmTeste m;
+    rodar(m, {T, T}, nullptr, [&](std::uint64_t&) {
+      if (m.jogo.carga("jogo-a")->em_curso) {
+        m.jogo.confirmar_carga();
+      } else {
+        m.jogo.iniciar_carga();
+      }
+    });
+    EXPECT_EQ(m.mensagens(), (Nomes{"Automação retomada. Contadores e limites preservados.", CARREGANDO,
+                                    falha_temporaria(2, SEM_RESPOSTA, 15),
+                                    "Automação parada. Os contadores foram preservados."}));
+    // Only the second wait, which began with no load under way, reloads.
+    EXPECT_EQ(m.jogo.recargas(), 1);
+  }
+  {
+    SCOPED_TRACE("uma carga que começa durante a espera");
+    MotorEmTeste m;
+    bool comecou = false;
+    m.tempo.durante_espera = [&](std::chrono::milliseconds) {
+      if (comecou || !m.status().starts_with("Falha temporária")) return;
+      comecou = true;
       m.jogo.iniciar_carga();
-    }
-  });
-  EXPECT_EQ(m.mensagens(), (Nomes{"Automação retomada. Contadores e limites preservados.",
-                                  falha_temporaria(1, SEM_RESPOSTA, 5), falha_temporaria(2, SEM_RESPOSTA, 15),
-                                  "Automação parada. Os contadores foram preservados."}));
-  // Only the second wait, which ended with no load under way, reloads.
-  EXPECT_EQ(m.jogo.recargas(), 1);
+    };
+    rodar(m, {T});
+    EXPECT_EQ(m.mensagens(), (Nomes{"Automação retomada. Contadores e limites preservados.",
+                                    falha_temporaria(1, SEM_RESPOSTA, 5), TEXTO_RECARGA_DISPENSADA,
+                                    "Automação parada. Os contadores foram preservados."}));
+    EXPECT_EQ(m.jogo.recargas(), 0);
+  }
 }
 
 TEST(Laco, ClassificacaoDasFalhas) {

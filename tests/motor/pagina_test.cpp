@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "aplicacao/mensagens.hpp"
 #include "aplicacao/registros_aba.hpp"
 #include "apoio/espera.hpp"
 #include "motor/apoio_motor.hpp"
@@ -322,6 +323,66 @@ TEST(VigiarPagina, UmaCargaEmCursoNuncaECortada) {
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(m.mensagens(), c.registro);
     EXPECT_EQ(m.aba->situacao.travar()->carregando, !c.documento);
+  }
+}
+
+// A tab that had shown the game and later stands on a failed load (its page moved by itself, a
+// click in the game, the page's process ended): it is tried again by itself as a first load is,
+// it is neither ready nor read meanwhile, and it is as it was once a document commits, its
+// automatic login too.
+TEST(VigiarPagina, AbaQueJaMostrouOJogoVoltaDeUmaCargaFalha) {
+  const std::string ANTES = "Automação parada. Os contadores foram preservados.";
+  for (const bool login : {false, true}) {
+    SCOPED_TRACE(login ? "na página de login, com login salvo" : "no jogo");
+    MotorEmTeste m;
+    ociosa(m);
+    teste::PaginaDeLogin pagina{m};
+    if (login) {
+      m.aba->dados.travar()->conta = teste::conta_selada(*m.amb.app);
+    } else {
+      m.jogo.definir_endereco(teste::BASE + "/game/godfather");
+    }
+    // Read once: as if the login or the run of a minute ago had been the last thing done.
+    m.aba->ultimoLogin.store(m.amb.relogio.agora_ms());
+    ASSERT_TRUE(registrar_mensagem(*m.aba, ANTES, false));
+    m.jogo.falhar_carga();
+    const std::uint64_t inicio = m.amb.relogio.agora_ms();
+    std::vector<std::uint64_t> recargas;
+    std::vector<Json> estados;
+    m.jogo.ao_recarregar = [&] {
+      recargas.push_back(m.amb.relogio.agora_ms() - inicio);
+      estados.push_back(estado_da_aba(*m.aba));
+      // The first try fails again; the second brings a document.
+      if (recargas.size() == 1) {
+        m.jogo.falhar_carga();
+      } else {
+        m.jogo.confirmar_carga();
+      }
+    };
+    int leituras_na_falha = 0;
+    pagina.ao_chamar = [&](const Chamada& c) { leituras_na_falha += c.metodo == "lerPagina" && recargas.size() < 2; };
+    vigiar_por(m, 2min);
+
+    EXPECT_EQ(recargas, (std::vector<std::uint64_t>{5000, 21500}));
+    EXPECT_EQ(leituras_na_falha, 0);
+    for (const Json& e : estados) {
+      EXPECT_EQ(e["mensagem"], nao_carregou(RECUSADA, 5 + 10 * (&e - estados.data())));
+      // Not ready: the commands that use the page wait, Reload game does not.
+      EXPECT_EQ(e["carregando"], true);
+      EXPECT_EQ(e["cargaFalhou"], true);
+    }
+    EXPECT_EQ(estado_da_aba(*m.aba)["carregando"], false);
+    EXPECT_EQ(estado_da_aba(*m.aba)["cargaFalhou"], false);
+    EXPECT_FALSE(m.aba->situacao.travar()->carregando);
+    Nomes registro{nao_carregou(RECUSADA, 5)};
+    if (login) {
+      registro.insert(registro.end(), {"Entrando na conta configurada…", "Login automático concluído."});
+      EXPECT_EQ(m.status(), "Login automático concluído.");
+    } else {
+      EXPECT_EQ(m.status(), ANTES);
+      EXPECT_EQ(chamadas_de(m, "login"), 0);
+    }
+    EXPECT_EQ(m.mensagens(), registro);
   }
 }
 

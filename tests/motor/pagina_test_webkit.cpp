@@ -1,8 +1,11 @@
 // The page task for real, in the verification mode: a game address that refuses connections when
-// the program starts and answers later, or whose server answers with an error, then slowly. The
-// tab's first load fails; the panel says so and lets the page be reloaded by hand; once the address
-// answers, the page task's next try brings the game.
+// the program starts and answers later, or whose server answers with an error, then slowly; a page
+// that had shown the game and then moves to an address that fails; a page whose process ends. The
+// failed load is told, the panel lets the page be reloaded by hand, and once the address answers,
+// the page task's next try brings the game.
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +19,7 @@
 #include "aplicacao/apoio_app_real.hpp"
 #include "aplicacao/contexto_aba.hpp"
 #include "apoio/espera.hpp"
+#include "apoio/janelas.hpp"
 #include "apoio/loopback.hpp"
 #include "apoio/site.hpp"
 #include "motor/ciclo.hpp"
@@ -65,6 +69,19 @@ void confere_jogo_por_si() {
                                 "document.getElementById('chip-estado').dataset.estado==='parado'"));
 }
 
+void usar_motor_em(const teste::SiteLocal& site) {
+  teste::usar_motor({site.endereco(),
+                     {.comandos = TabelaComandos(comandos_da_aba(PassosDoCiclo{})), .tarefa_da_pagina = vigiar_pagina}});
+}
+
+std::string view_do_jogo() {
+  auto aba = teste::aba_principal();
+  auto rotulo = aba ? aba->jogo.obter() : std::nullopt;
+  return rotulo ? *rotulo : std::string();
+}
+
+const char* const PAGINA_DO_JOGO = "<!doctype html><title>Corvane</title><p>Corvane</p>";
+
 TEST(PaginaQueNaoCarregou, VoltaSozinhaQuandoOEnderecoResponde) {
   // Held but not listening: the game's address refuses connections until the server opens.
   std::uint16_t porta = 0;
@@ -97,10 +114,9 @@ TEST(PaginaQueNaoCarregou, VoltaSozinhaQuandoOEnderecoResponde) {
 // failed load like any other, told with the status and tried again, never taken for the game. The
 // next try, held by a slow server, is under way and said so; then the game answers.
 TEST(PaginaQueNaoCarregou, ServidorQueResponde502EDepoisDevagarVoltaSozinho) {
-  teste::SiteLocal site("<!doctype html><title>Corvane</title><p>Corvane</p>");
+  teste::SiteLocal site(PAGINA_DO_JOGO);
   site.responder_com(502);
-  teste::usar_motor({site.endereco(),
-                     {.comandos = TabelaComandos(comandos_da_aba(PassosDoCiclo{})), .tarefa_da_pagina = vigiar_pagina}});
+  usar_motor_em(site);
   ASSERT_TRUE(teste::painel_desenhado()) << "sem tela X11 (rode sob xvfb-run)";
 
   ASSERT_TRUE(status_termina_com({": o servidor do jogo respondeu 502. Nova tentativa em 5 s."})) << estado().dump();
@@ -113,6 +129,59 @@ TEST(PaginaQueNaoCarregou, ServidorQueResponde502EDepoisDevagarVoltaSozinho) {
   site.responder_com(200);
   site.segurar(false);
   confere_jogo_por_si();
+}
+
+// A tab that had shown the game, whose page then moves by itself (a click in the game, the page's
+// own reload) to an address whose server answers 502: not ready meanwhile, and back by itself.
+TEST(PaginaQueNaoCarregou, AbaQueJaMostrouOJogoVoltaDeUmEnderecoQueFalha) {
+  teste::SiteLocal site(PAGINA_DO_JOGO);
+  usar_motor_em(site);
+  ASSERT_TRUE(teste::painel_desenhado()) << "sem tela X11 (rode sob xvfb-run)";
+  confere_jogo_por_si();
+
+  site.responder_com(502);
+  ASSERT_EQ(teste::avaliar_json(view_do_jogo(), "location.assign('/game/duel');1"), "1");
+  ASSERT_TRUE(status_termina_com({": o servidor do jogo respondeu 502. Nova tentativa em 5 s."})) << estado().dump();
+  confere_falha_mostrada();
+
+  site.responder_com(200);
+  confere_jogo_por_si();
+  EXPECT_TRUE(teste::esperar_verdadeiro(view_do_jogo(), "location.pathname==='/game/duel'"));
+}
+
+// The end of the game page's process is a failed load, at rest and during a load: told at once
+// with its cause (a load it cut short is not waited for until the view's 60 s limit), and the game
+// comes back by itself.
+TEST(PaginaQueNaoCarregou, ProcessoDaPaginaQueTerminaEUmaCargaFalha) {
+  const std::string TERMINOU = ": o processo da página terminou. Nova tentativa em 5 s.";
+  teste::SiteLocal site(PAGINA_DO_JOGO);
+  usar_motor_em(site);
+  ASSERT_TRUE(teste::painel_desenhado()) << "sem tela X11 (rode sob xvfb-run)";
+  confere_jogo_por_si();
+
+  {
+    SCOPED_TRACE("em repouso");
+    const pid_t processo = teste::processo_da_pagina(view_do_jogo());
+    ASSERT_GT(processo, 0);
+    ASSERT_EQ(::kill(processo, SIGKILL), 0);
+    ASSERT_TRUE(status_termina_com({TERMINOU})) << estado().dump();
+    confere_falha_mostrada();
+    confere_jogo_por_si();
+  }
+  {
+    SCOPED_TRACE("durante uma carga");
+    const pid_t processo = teste::processo_da_pagina(view_do_jogo());
+    ASSERT_GT(processo, 0);
+    site.segurar(true);
+    const std::size_t pedidos = site.pedidos().size();
+    ASSERT_EQ(teste::avaliar_json(view_do_jogo(), "location.reload();1"), "1");
+    ASSERT_TRUE(teste::esperar_que([&] { return site.pedidos().size() > pedidos; }));
+    ASSERT_EQ(::kill(processo, SIGKILL), 0);
+    ASSERT_TRUE(status_termina_com({TERMINOU})) << estado().dump();
+    confere_falha_mostrada();
+    site.segurar(false);
+    confere_jogo_por_si();
+  }
 }
 
 }  // namespace

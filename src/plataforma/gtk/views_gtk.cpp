@@ -439,9 +439,17 @@ void ao_confirmar_documento(WebKitWebView* wv, WebKitLoadEvent evento, gpointer 
 
 GtkWidget* ao_pedir_janela(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
-void ao_terminar_processo(WebKitWebView*, WebKitWebProcessTerminationReason motivo, gpointer dados) {
+// The page's process ended (it crashed, ran out of memory or was killed): whatever the view still
+// shows is dead, and a load under way ends with it, though WebKit signals no failure for it. Kept
+// as a failed load at the view's address, so that the engine tells it and loads it again.
+void ao_terminar_processo(WebKitWebView* wv, WebKitWebProcessTerminationReason motivo, gpointer dados) {
   const std::string& rotulo = *static_cast<std::string*>(dados);
-  if (View* v = achar_view(rotulo)) trocar_documento(*v);
+  if (View* v = achar_view(rotulo)) {
+    trocar_documento(*v);
+    v->carga_em_curso = false;
+    parar_vigia_da_carga(*v);
+    guardar_falha(*v, webkit_web_view_get_uri(wv), texto_processo_terminou);
+  }
   std::fprintf(stderr, "velk: o processo da página %s terminou (%d)\n", rotulo.c_str(),
                static_cast<int>(motivo));
 }
