@@ -157,7 +157,9 @@ function valorStatus(e) {
   return valor.trim();
 }
 
-function grupoAutomacoes(e) {
+// A tab whose saved choices cannot be read (`semDados`) has no counters to show.
+function grupoAutomacoes(e, semDados) {
+  const contador = (valor) => (semDados ? "—" : valor());
   let gratis = null;
   const prazo = Number(e.dueloGratisEm) || 0;
   if (e.duelos || prazo > Date.now()) {
@@ -168,10 +170,10 @@ function grupoAutomacoes(e) {
   }
   return grupo(
     t("Automações"),
-    numero(t("Missões"), formatar(e.concluidas)),
-    numero(t("Duelos"), placar(e.duelosRealizados, e.vitoriasDuelo, e.derrotasDuelo, true)),
+    numero(t("Missões"), contador(() => formatar(e.concluidas))),
+    numero(t("Duelos"), contador(() => placar(e.duelosRealizados, e.vitoriasDuelo, e.derrotasDuelo, true))),
     gratis,
-    numero(t("Survival"), placar(e.survivalsRealizados, e.vitoriasSurvival, e.derrotasSurvival, false)),
+    numero(t("Survival"), contador(() => placar(e.survivalsRealizados, e.vitoriasSurvival, e.derrotasSurvival, false))),
     e.status ? largo(numero(t("Status: compras na sessão · total"), valorStatus(e))) : null,
   );
 }
@@ -222,7 +224,7 @@ function cartao(item) {
   mensagem.title = mensagem.textContent;
 
   const numeros = bloco("div", "numeros");
-  numeros.append(...[grupoSessao(e), grupoAgora(e), grupoHoje(e), grupoAutomacoes(e)].filter(Boolean));
+  numeros.append(...[grupoSessao(e), grupoAgora(e), grupoHoje(e), grupoAutomacoes(e, falhou)].filter(Boolean));
 
   artigo.append(topo, mensagem, numeros, botaoAcao(item, e, mensagem));
   return artigo;

@@ -57,17 +57,20 @@ Resultado<std::shared_ptr<ContextoAba>> preparar_aba(EstadoApp& app, std::string
 }
 
 Resultado<void> selecionar_aba(EstadoApp& app, std::string_view id) {
-  VELK_TENTAR(mudar_e_salvar_registro(app, [id](Registro& r) -> Resultado<void> {
+  Resultado<void> desfecho = mudar_e_salvar_registro(app, [id](Registro& r) -> Resultado<void> {
     auto aba = std::ranges::find(r.abas, id, &Aba::id);
     if (aba == r.abas.end()) return falha("Aba não encontrada");
     aba->aberta = true;
     r.ativa = std::string(id);
     return {};
-  }));
-  if (auto aba = preparar_aba(app, id); !aba) return std::unexpected(aba.error());
+  });
+  if (desfecho)
+    if (auto aba = preparar_aba(app, id); !aba) desfecho = std::unexpected(aba.error());
+  // Whatever the outcome, the register may name a new active tab: the views are laid out for it
+  // and every window learns it, so that none goes on showing the account shown before.
   if (app.janelas) app.janelas->dispor_webviews(app);
   enviar_estado_da_aba(app, id);
-  return {};
+  return desfecho;
 }
 
 Resultado<void> conferir_preferencias_da_aba(EstadoApp& app, std::string_view id) {

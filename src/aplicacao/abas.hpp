@@ -31,7 +31,8 @@ Resultado<void> conferir_preferencias_da_aba(EstadoApp& app, std::string_view id
 
 // Marks the tab open and active and saves the register (a save that fails changes nothing),
 // prepares it, lays the views out and pushes its state. Earlier steps are not undone when a later
-// one fails.
+// one fails, and the views are laid out and the tabs pushed whatever the outcome: a tab that
+// could not be prepared stays the active one, showing no game.
 Resultado<void> selecionar_aba(EstadoApp& app, std::string_view id);
 
 // The tabs record {ativa, abas: [{id, nome, aberta, legada, executando}]} in register order.

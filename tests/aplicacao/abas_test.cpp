@@ -115,7 +115,11 @@ TEST(Abas, PreferenciasDanificadasDeixamAAbaAbertaSemContexto) {
   EXPECT_EQ(salvo.ativa, "c");
   EXPECT_TRUE(salvo.abas[2].aberta);
   EXPECT_FALSE(no_mapa(amb, "c"));
-  EXPECT_EQ(amb.janelas->disposicoes, 0);
+  // It is the active tab all the same: the views are laid out for it (no game shows) and every
+  // window learns it.
+  EXPECT_EQ(amb.janelas->disposicoes, 1);
+  EXPECT_EQ(amb.eventos->nomes(), Nomes{"abas"});
+  EXPECT_EQ(amb.eventos->eventos().back().dados["ativa"], "c");
   EXPECT_TRUE(amb.janelas->abertas().empty());
   // The mini window's card says why too; a tab merely not prepared yet has no such word.
   const json resumo = resumir_abas(*amb.app);

@@ -382,6 +382,68 @@ TEST(PainelAbas, PreferenciasDanificadasDizemQualArquivoESoTravam) {
   EXPECT_EQ(teste::ler(arquivo), danificado);
 }
 
+// Clicks the tab named `nome` (as the strip shows it) in the panel page of `view`.
+void clicar_aba(std::string_view view, std::string_view nome) {
+  const std::string rotulo = "[...document.querySelectorAll('#abas .aba .rotulo')].find(b=>b.title===" + js(nome) + ")";
+  ASSERT_TRUE(verdade(view, "Boolean(" + rotulo + ")")) << nome;
+  ASSERT_EQ(avaliar_json(view, rotulo + ".click();true"), "true") << nome;
+}
+
+// A switch to a tab whose saved choices cannot be read, made as a user makes it (a click on its tab
+// in the strip, the panel docked or detached): the game of the account shown before is covered, and
+// every window names the same active tab, docked back too; the mini window's card of that tab
+// shows no counters.
+TEST(PainelAbas, TrocaParaUmaAbaDanificadaNaoMostraOJogoDeOutraConta) {
+  ASSERT_TRUE(iniciar()) << "sem tela X11 (rode sob xvfb-run)";
+  clicar("painel", "#nova-aba");
+  ASSERT_TRUE(no_arquivo([](const Registro& r) { return r.abas.size() == 2 && r.ativa == r.abas[1].id; }));
+  const std::string primeira = registro().abas[0].id;
+  const std::string nova = registro().abas[1].id;
+  ASSERT_TRUE(verdade("painel", "document.getElementById('painel').dataset.pronto==='true'"));
+  clicar("painel", ".aba.ativa .fechar");
+  ASSERT_TRUE(no_arquivo([&](const Registro& r) { return !aberta(r, nova); }));
+  teste::escrever(teste::programa().dados() / "perfis" / nova / "preferencias.json", R"({"opcoes":{"cidade":5}})");
+  // Reopened, it is open and has no context, as after a start with its file damaged.
+  ASSERT_TRUE(verdade("painel", "[...document.getElementById('reabrir-aba').options].some(o=>o.value===" + js(nova) + ")"));
+  escolher("painel", "reabrir-aba", nova);
+  ASSERT_TRUE(no_arquivo([&](const Registro& r) { return r.ativa == nova && aberta(r, nova); }));
+  ASSERT_TRUE(esperar_que([] { return teste::aba_principal() && teste::aba_principal()->jogo.obter(); }));
+  const std::string jogo = *teste::aba_principal()->jogo.obter();
+  const std::string ativa = "document.querySelector('#abas .aba.ativa .rotulo')?.title===";
+  const std::string travado = "document.getElementById('iniciar').disabled&&"
+                              "document.getElementById('estado').textContent.startsWith('Could not open the account Account 2')";
+
+  for (const bool solto : {false, true}) {
+    SCOPED_TRACE(solto ? "painel solto" : "painel na janela principal");
+    const std::string_view view = solto ? VIEW_CONTROLE : "painel";
+    if (solto) {
+      clicar("painel", "#alternar-painel");
+      ASSERT_TRUE(esperar_que([] { return j::existe_janela(JANELA_CONTROLE); }));
+      ASSERT_TRUE(teste::pagina_pronta(VIEW_CONTROLE));
+    }
+    clicar_aba(view, "Account 1");
+    ASSERT_TRUE(no_arquivo([&](const Registro& r) { return r.ativa == primeira; }));
+    ASSERT_TRUE(esperar_que([&] { return !j::view_coberta(jogo); }));
+
+    clicar_aba(view, "Account 2");
+    EXPECT_TRUE(no_arquivo([&](const Registro& r) { return r.ativa == nova; }));
+    EXPECT_TRUE(esperar_que([&] { return j::view_coberta(jogo); }));
+    EXPECT_TRUE(verdade(view, travado));
+    // The strip of the main window, beside the detached panel, says the same.
+    EXPECT_TRUE(verdade("painel", ativa + js("Account 2")));
+  }
+  clicar(VIEW_CONTROLE, "#alternar-painel");
+  ASSERT_TRUE(esperar_que([] { return !j::existe_janela(JANELA_CONTROLE); }));
+  EXPECT_TRUE(verdade("painel", ativa + js("Account 2") + "&&" + travado));
+  EXPECT_TRUE(j::view_coberta(jogo));
+
+  clicar("painel", "#abrir-mini");
+  ASSERT_TRUE(teste::pagina_pronta(VIEW_MINI, "mini.html"));
+  EXPECT_TRUE(verdade(VIEW_MINI, "(()=>{const c=document.querySelector('article.conta[data-id=" + js(nova) +
+                                     "]');const v=c?[...c.querySelectorAll('.celulas b')]:[];"
+                                     "return v.length>0&&v.every(b=>b.textContent==='—')})()"));
+}
+
 // A tab whose game page does not load (nothing answers at the game's address here) says so in
 // its status line, and the first ready text comes back once the page is ready.
 TEST(PainelEstado, PaginaDoJogoQueNaoCarregaEDitaNaLinhaDeStatus) {

@@ -127,6 +127,11 @@ describe("the cards", () => {
     assert.deepEqual([c.querySelector(".mensagem").textContent, c.querySelector(".mensagem").title], [esperado, esperado]);
     assert.equal(c.querySelector(".mensagem").className, "mensagem erro");
     assert.deepEqual(botao(c), ["acao primario", "iniciar", "Start", true]);
+    // No reading and no counter of an account whose records are unknown: "—", as the panel shows.
+    assert.deepEqual(grupos(c), [
+      ["Now", "Level—", "Cash—", "Gold—", "Rank—", "Energy—"],
+      ["Automations", "Missions—", "Duels—", "Survival—"],
+    ]);
   });
 
   test("a card's groups, in order, with label and value run together", async (t) => {
