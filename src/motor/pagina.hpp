@@ -37,16 +37,18 @@ inline constexpr std::uint64_t INTERVALO_DO_PERFIL_MS = 120000;
 inline constexpr std::uint64_t LIMITE_DO_BALAO_MS = 5000;
 // A frame counter that stood still this long: the page is no longer painted.
 inline constexpr std::uint64_t QUADROS_PARADOS_MS = 3000;
-// A page being prepared whose load failed is loaded again after these delays, each counted from
-// a failure; the last one repeats. A load under way is waited for, never cut. A document that
-// commits starts them over.
+// An idle tab's page that stands on a failed load is loaded again after these delays, each
+// counted from a failure; the last one repeats. A load under way is waited for, never cut. A
+// document that commits starts them over.
 inline constexpr std::array<std::chrono::seconds, 5> ESPERAS_APOS_FALHA_DE_CARGA{5s, 15s, 30s, 60s, 120s};
 
 // The page task of an open tab, on the calling thread, until the tab is closed or `parada` asks
-// it to stop. It never ends on an error. While the page being prepared has failed to load (no
-// answer from the game's address, no network yet, the game's server answering with an error), it
-// says so in the status text, with a log line for the first failure and for each new cause, and
-// reloads the view after each delay above, once no load is under way.
+// it to stop. It never ends on an error. While no run goes on and the page stands on a failed
+// load, the first one or any later one (no answer from the game's address, no network, the game's
+// server answering with an error, the page's process ending), it says so in the status text, with
+// a log line for the first failure and for each new cause, reads nothing of the page, and reloads
+// the view after each delay above, once no load is under way; once a document commits, the status
+// text is what it was before and the page is read again as usual.
 void vigiar_pagina(ContextoAba& aba, std::stop_token parada);
 
 // The page library's reading of the game page ("lerPagina").
