@@ -64,9 +64,10 @@ std::optional<Fim> nova_tentativa(ContextoAba& aba, const Erro& erro, unsigned f
   const auto espera = ESPERAS_NOVA_TENTATIVA[falhas - 1];
   auto rotulo = webview_da_aba(aba);
   const bool recarregar = !(rotulo && carga_em_curso(aba, *rotulo));
+  const char* modelo = recarregar ? TEXTO_FALHA_TEMPORARIA : TEXTO_FALHA_TEMPORARIA_CARREGANDO;
   auto aviso = registrar_mensagem(aba,
-                                  fmt::format(fmt::runtime(recarregar ? TEXTO_FALHA_TEMPORARIA : TEXTO_FALHA_TEMPORARIA_CARREGANDO),
-                                              falhas, LIMITE_DE_TENTATIVAS, erro.mensagem(), espera.count() / 1000),
+                                  fmt::format(fmt::runtime(modelo), falhas, LIMITE_DE_TENTATIVAS, erro.mensagem(),
+                                              espera.count() / 1000),
                                   true);
   if (!aviso) return por_erro(aviso.error());
   dormir_interrompivel(aba, static_cast<std::uint64_t>(espera.count()));
