@@ -271,12 +271,14 @@ class Janelas {
     VELK_TENTAR(destacar_painel(app_, true));
     VELK_TENTAR(conferir(j::existe_janela(JANELA_CONTROLE), TEXTO_SOLTO_NAO_REABRIU));
     VELK_TENTAR(j::pedir_fechamento(JANELA_CONTROLE));
+    // The register is saved before the views are laid out again: both are waited for.
     VELK_OBTER(bool acoplado, prazo_.esperar_que(PAUSA_DA_SONDAGEM, LIMITE_DA_SONDAGEM, [&]() -> Resultado<bool> {
                  VELK_OBTER(Registro r, carregar_registro(app_.pastaDados));
-                 return !r.painel_solto;
+                 if (r.painel_solto) return false;
+                 VELK_OBTER(bool ocupa_agora, jogo_ocupa_a_janela(app_, aba_));
+                 return !ocupa_agora;
                }));
-    VELK_OBTER(ocupa, jogo_ocupa_a_janela(app_, aba_));
-    return conferir(acoplado && !ocupa, TEXTO_FECHAR_NAO_DEVOLVEU);
+    return conferir(acoplado, TEXTO_FECHAR_NAO_DEVOLVEU);
   }
 
   Resultado<j::EstadoJanela> exigir_principal() {

@@ -7,6 +7,7 @@
 #include <gdk/gdkx.h>
 
 #include <algorithm>
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -168,44 +169,66 @@ Window xid_de(Janela& j) {
   return gw ? gdk_x11_window_get_xid(gw) : 0;
 }
 
-std::vector<Atom> ler_atomos(Window xid, Atom propriedade) {
-  std::vector<Atom> atomos;
-  Atom tipo = 0;
+// A property of 32-bit items of `tipo` (atoms, cardinals), as Xlib stores them: as longs. Empty
+// when the window has none.
+std::vector<long> ler_propriedade(Window xid, Atom propriedade, Atom tipo) {
+  std::vector<long> valores;
+  Atom tipo_lido = 0;
   int formato = 0;
   unsigned long quantos = 0, resto = 0;
   unsigned char* dados = nullptr;
   gdk_x11_display_error_trap_push(gdk_display_get_default());
-  int r = XGetWindowProperty(display_x11(), xid, propriedade, 0, 1024, False, XA_ATOM, &tipo,
-                             &formato, &quantos, &resto, &dados);
+  int r = XGetWindowProperty(display_x11(), xid, propriedade, 0, 1024, False, tipo, &tipo_lido, &formato, &quantos,
+                             &resto, &dados);
   gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
   if (r == Success && dados) {
-    if (tipo == XA_ATOM && formato == 32) {
-      auto* lista = reinterpret_cast<Atom*>(dados);  // format 32 is stored as long
-      atomos.assign(lista, lista + quantos);
+    if (tipo_lido == tipo && formato == 32) {
+      auto* lista = reinterpret_cast<long*>(dados);
+      valores.assign(lista, lista + quantos);
     }
     XFree(dados);
   }
-  return atomos;
+  return valores;
+}
+
+std::vector<Atom> ler_atomos(Window xid, Atom propriedade) {
+  auto valores = ler_propriedade(xid, propriedade, XA_ATOM);
+  return {valores.begin(), valores.end()};
+}
+
+// The left and top widths of the manager's frame around the window, as the manager publishes
+// them; none without a manager that does.
+std::optional<std::pair<int, int>> bordas_da_moldura(Janela& j) {
+  Window xid = xid_de(j);
+  if (!xid) return std::nullopt;
+  // left, right, top, bottom
+  auto v = ler_propriedade(xid, XInternAtom(display_x11(), "_NET_FRAME_EXTENTS", False), XA_CARDINAL);
+  if (v.size() != 4) return std::nullopt;
+  return std::pair{static_cast<int>(v[0]), static_cast<int>(v[2])};
 }
 
 // A configure event may be handled late (a queued one, on a loaded machine), after the manager
 // has begun to minimise the window: it marks the window hidden and then animates its frame toward
 // the icon, while GDK calls it minimised only once it has read the mark. So the place is taken
-// from the manager's own notice of a move, which says where the window was put when it was sent
-// (root coordinates of the window inside the frame, that the frame's extents set apart); any other
-// configure event reads it live, and a place read live under the hidden mark is dropped.
+// from the manager's own notice of a move, which says where the window was put when it was sent:
+// the root coordinates of the window inside the frame, less the frame's widths as the manager
+// publishes them (a live read of the frame may catch it mid-animation). Any other configure event
+// reads the place live, and a place read live under the hidden mark is dropped.
 gboolean ao_configurar(GtkWidget* w, GdkEventConfigure* ev, gpointer) {
   Janela* j = achar_janela(rotulo_de(w));
   if (!j || !mostrada(*j)) return FALSE;
+  if (!ev->send_event && no_estado_x11(*j, "_NET_WM_STATE_HIDDEN")) return FALSE;
   int x = 0, y = 0;
   gtk_window_get_position(j->janela, &x, &y);
   if (ev->send_event) {
-    int dentro_x = 0, dentro_y = 0;
-    gdk_window_get_origin(gtk_widget_get_window(w), &dentro_x, &dentro_y);
-    x = ev->x - (dentro_x - x);
-    y = ev->y - (dentro_y - y);
-  } else if (no_estado_x11(*j, "_NET_WM_STATE_HIDDEN")) {
-    return FALSE;
+    auto bordas = bordas_da_moldura(*j);
+    if (!bordas) {
+      int dentro_x = 0, dentro_y = 0;
+      gdk_window_get_origin(gtk_widget_get_window(w), &dentro_x, &dentro_y);
+      bordas = std::pair{dentro_x - x, dentro_y - y};
+    }
+    x = ev->x - bordas->first;
+    y = ev->y - bordas->second;
   }
   j->lugar_normal = std::pair{x, y};
   return FALSE;
