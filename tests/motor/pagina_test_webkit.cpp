@@ -69,8 +69,9 @@ void confere_jogo_por_si() {
                                 "document.getElementById('chip-estado').dataset.estado==='parado'"));
 }
 
-void usar_motor_em(const teste::SiteLocal& site) {
-  teste::usar_motor({site.endereco(),
+// The program's own page task and tab commands, against a game at `origem`.
+void usar_motor_em(std::string origem) {
+  teste::usar_motor({std::move(origem),
                      {.comandos = TabelaComandos(comandos_da_aba(PassosDoCiclo{})), .tarefa_da_pagina = vigiar_pagina}});
 }
 
@@ -86,9 +87,7 @@ TEST(PaginaQueNaoCarregou, VoltaSozinhaQuandoOEnderecoResponde) {
   // Held but not listening: the game's address refuses connections until the server opens.
   std::uint16_t porta = 0;
   DescritorArquivo ouvinte(teste::reservar_no_loopback(porta));
-  const std::string origem = "http://127.0.0.1:" + std::to_string(porta);
-  teste::usar_motor({origem,
-                     {.comandos = TabelaComandos(comandos_da_aba(PassosDoCiclo{})), .tarefa_da_pagina = vigiar_pagina}});
+  usar_motor_em("http://127.0.0.1:" + std::to_string(porta));
   ASSERT_TRUE(teste::painel_desenhado()) << "sem tela X11 (rode sob xvfb-run)";
 
   // The first load fails: the status line gives the browser's cause and the next try, the tab is
@@ -116,7 +115,7 @@ TEST(PaginaQueNaoCarregou, VoltaSozinhaQuandoOEnderecoResponde) {
 TEST(PaginaQueNaoCarregou, ServidorQueResponde502EDepoisDevagarVoltaSozinho) {
   teste::SiteLocal site(PAGINA_DO_JOGO);
   site.responder_com(502);
-  usar_motor_em(site);
+  usar_motor_em(site.endereco());
   ASSERT_TRUE(teste::painel_desenhado()) << "sem tela X11 (rode sob xvfb-run)";
 
   ASSERT_TRUE(status_termina_com({": o servidor do jogo respondeu 502. Nova tentativa em 5 s."})) << estado().dump();
@@ -135,7 +134,7 @@ TEST(PaginaQueNaoCarregou, ServidorQueResponde502EDepoisDevagarVoltaSozinho) {
 // own reload) to an address whose server answers 502: not ready meanwhile, and back by itself.
 TEST(PaginaQueNaoCarregou, AbaQueJaMostrouOJogoVoltaDeUmEnderecoQueFalha) {
   teste::SiteLocal site(PAGINA_DO_JOGO);
-  usar_motor_em(site);
+  usar_motor_em(site.endereco());
   ASSERT_TRUE(teste::painel_desenhado()) << "sem tela X11 (rode sob xvfb-run)";
   confere_jogo_por_si();
 
@@ -155,7 +154,7 @@ TEST(PaginaQueNaoCarregou, AbaQueJaMostrouOJogoVoltaDeUmEnderecoQueFalha) {
 TEST(PaginaQueNaoCarregou, ProcessoDaPaginaQueTerminaEUmaCargaFalha) {
   const std::string TERMINOU = ": o processo da página terminou. Nova tentativa em 5 s.";
   teste::SiteLocal site(PAGINA_DO_JOGO);
-  usar_motor_em(site);
+  usar_motor_em(site.endereco());
   ASSERT_TRUE(teste::painel_desenhado()) << "sem tela X11 (rode sob xvfb-run)";
   confere_jogo_por_si();
 
